@@ -1,0 +1,215 @@
+#include "d88/d88_image.h"
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+
+namespace {
+
+// Byte offsets of the fields of a disk header.
+constexpr int kNameOffset = 0;
+constexpr int kMediaOffset = 27;
+constexpr int kDiskSizeOffset = 28;
+constexpr int kTrackTableOffset = 32;
+
+// Byte offsets of the fields of a sector header.
+constexpr int kIdOffset = 0;  // C, H, R, N, one byte each
+constexpr int kCountOffset = 4;
+constexpr int kDataLengthOffset = 14;
+
+// The largest size code whose sector size, 128 << n, is still a positive int.
+constexpr int kMaxSizeCode = 23;
+constexpr int kSizeCodeZeroBytes = 128;
+
+// Offsets and sizes are held as signed 32-bit values; a disk that would start
+// past this offset is out of reach.
+constexpr std::int64_t kMaxFileOffset = std::numeric_limits<std::int32_t>::max();
+
+// Little-endian integers of the image file, assembled from their bytes so the
+// host's byte order doesn't matter.
+std::uint32_t decodeFixed16(const std::uint8_t* bytes) {
+  return std::uint32_t{bytes[0]} | std::uint32_t{bytes[1]} << 8;
+}
+
+std::uint32_t decodeFixed32(const std::uint8_t* bytes) {
+  return std::uint32_t{bytes[0]} | std::uint32_t{bytes[1]} << 8 | std::uint32_t{bytes[2]} << 16 |
+         std::uint32_t{bytes[3]} << 24;
+}
+
+// A 32-bit field held in a signed int: values of 2^31 and more become
+// negative, which the track lookup treats as absent.
+int toSigned32(std::uint32_t value) { return static_cast<std::int32_t>(value); }
+
+}  // namespace
+
+bool D88Image::open(const char* path) {
+  if (stream.is_open()) stream.close();
+  numDisks = 0;
+  if (path == nullptr) {
+    media = -1;
+    return true;
+  }
+
+  stream.clear();
+  stream.open(path, std::ios::binary);
+  // A pipe or socket opens but can't be positioned, and a sector search has
+  // to go back and forth in the file.
+  if (!stream.is_open() || !seekTo(0)) {
+    stream.close();
+    return false;
+  }
+
+  std::uint8_t header[kDiskHeaderSize];
+  std::int64_t candidateOffset = 0;
+  while (numDisks < kMaxDisks && readDiskHeader(candidateOffset, header)) {
+    diskOffsets[numDisks++] = static_cast<int>(candidateOffset);
+    const std::uint32_t size = decodeFixed32(header + kDiskSizeOffset);
+    // A size below the header's own would find this header again, or one
+    // inside it; such a disk ends the chain.
+    if (size < kDiskHeaderSize) break;
+    candidateOffset += size;
+    if (candidateOffset > kMaxFileOffset) break;
+  }
+  // A read that failed, rather than ran into the end of the file, means this
+  // is no file at all (a directory, for one).
+  if (stream.bad()) {
+    stream.close();
+    numDisks = 0;
+    return false;
+  }
+  return true;
+}
+
+int D88Image::diskCount() const { return numDisks; }
+
+void D88Image::setSectorRange(int first, int last) {
+  firstSector = first;
+  lastSector = last;
+}
+
+bool D88Image::selectDisk(int index) {
+  if (!stream.is_open()) return false;
+  clearSelection();
+  if (index < 0 || index >= numDisks) return false;
+
+  std::uint8_t header[kDiskHeaderSize];
+  if (!readDiskHeader(diskOffsets[index], header)) return false;
+
+  diskOffset = diskOffsets[index];
+  for (int track = 0; track < kTrackCount; ++track) {
+    trackOffsets[track] = toSigned32(decodeFixed32(header + kTrackTableOffset + 4 * track));
+  }
+  media = header[kMediaOffset];
+  diskSize = toSigned32(decodeFixed32(header + kDiskSizeOffset));
+  const std::uint8_t* nameField = header + kNameOffset;
+  const std::uint8_t* nameEnd = std::find(nameField, nameField + kNameSize, 0);
+  std::fill(std::copy(nameField, nameEnd, name), name + sizeof name, '\0');
+  return true;
+}
+
+const char* D88Image::diskName() const { return name; }
+
+int D88Image::mediaType() const { return media; }
+
+int D88Image::readSector(int track, int c, int h, int r, int n, std::uint8_t* dest, int maxBytes) {
+  if (maxBytes < 0 || !seekTrack(track)) return 0;
+  for (std::int64_t position = 0;; ++position) {
+    SectorHeader header;
+    if (!readSectorHeader(&header) || header.count == 0) return 0;
+    if (header.c == c && header.h == h && header.r == r && header.n == n) {
+      return readBytes(dest, std::min(header.dataLength, maxBytes));
+    }
+    if (position == header.count - 1 || !skipForward(header.dataLength)) return 0;
+  }
+}
+
+int D88Image::readSectors(int track, int c, int h, int r, int n, std::uint8_t* dest,
+                          int totalBytes) {
+  if (n < 0 || n > kMaxSizeCode || totalBytes <= 0) return 0;
+  const int sectorBytes = kSizeCodeZeroBytes << n;
+  int total = 0;
+  while (total < totalBytes) {
+    const int stepBytes = std::min(sectorBytes, totalBytes - total);
+    if (readSector(track, c, h, r, n, dest + total, stepBytes) < stepBytes) break;
+    total += stepBytes;
+    // The sector just read matched, so track, c and r are in 0..255 and
+    // can't overflow here.
+    if (r == lastSector) {
+      ++track;
+      if (h == 0) {
+        h = 1;
+      } else {
+        h = 0;
+        ++c;
+      }
+      r = firstSector;
+    } else {
+      ++r;
+    }
+  }
+  return total;
+}
+
+int D88Image::readSectorIds(int track, std::uint8_t* dest, int maxBytes) {
+  constexpr int kIdBytes = sizeof(SectorId);
+  if (maxBytes < kIdBytes || !seekTrack(track)) return 0;
+  int written = 0;
+  for (int position = 0; written + kIdBytes <= maxBytes; ++position) {
+    SectorHeader header;
+    if (!readSectorHeader(&header)) break;
+    const std::uint8_t id[kIdBytes] = {
+        static_cast<std::uint8_t>(header.c), static_cast<std::uint8_t>(header.h),
+        static_cast<std::uint8_t>(header.r), static_cast<std::uint8_t>(header.n)};
+    std::memcpy(dest + written, id, kIdBytes);
+    written += kIdBytes;
+    if (position == header.count - 1 || !skipForward(header.dataLength)) break;
+  }
+  return written;
+}
+
+bool D88Image::seekTrack(int track) {
+  if (!stream.is_open() || track < 0 || track >= kTrackCount) return false;
+  // 0 marks an absent track, and a negative value is a field of 2^31 or more.
+  const int trackOffset = trackOffsets[track];
+  if (trackOffset <= 0 || trackOffset > diskSize) return false;
+  return seekTo(std::int64_t{diskOffset} + trackOffset);
+}
+
+bool D88Image::seekTo(std::int64_t fileOffset) {
+  stream.clear();
+  stream.seekg(fileOffset);
+  return !stream.fail();
+}
+
+bool D88Image::skipForward(int bytes) {
+  stream.seekg(bytes, std::ios::cur);
+  return !stream.fail();
+}
+
+int D88Image::readBytes(std::uint8_t* dest, int count) {
+  stream.read(reinterpret_cast<char*>(dest), count);
+  return static_cast<int>(stream.gcount());
+}
+
+bool D88Image::readSectorHeader(SectorHeader* header) {
+  std::uint8_t bytes[kSectorHeaderSize];
+  if (readBytes(bytes, kSectorHeaderSize) < kSectorHeaderSize) return false;
+  header->c = bytes[kIdOffset];
+  header->h = bytes[kIdOffset + 1];
+  header->r = bytes[kIdOffset + 2];
+  header->n = bytes[kIdOffset + 3];
+  header->count = static_cast<int>(decodeFixed16(bytes + kCountOffset));
+  header->dataLength = static_cast<int>(decodeFixed16(bytes + kDataLengthOffset));
+  return true;
+}
+
+bool D88Image::readDiskHeader(std::int64_t fileOffset, std::uint8_t* header) {
+  return seekTo(fileOffset) && readBytes(header, kDiskHeaderSize) == kDiskHeaderSize;
+}
+
+void D88Image::clearSelection() {
+  diskOffset = -1;
+  media = -1;
+  diskSize = 0;
+  std::fill(name, name + sizeof name, '\0');
+}

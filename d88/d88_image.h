@@ -1,0 +1,140 @@
+// D88Image reads floppy-disk images in the D88 format, read only.
+//
+// A D88 file is a chain of disk images, one after another from file offset 0.
+// Each disk starts with a 688-byte header: a 16-byte name, a media type byte at
+// 27, the disk's size in bytes at 28 (the distance to the next disk) and a
+// table of 164 track offsets at 32, relative to the disk's header. A track is
+// a run of sector records, each a 16-byte sector header (C, H, R, N, the
+// track's record count, the data length) followed by the sector's data.
+// Sectors are found by the identifier stored with them, never by position.
+// All integers in the file are little-endian.
+//
+// Failures are quiet: operations return false or a short byte count and never
+// print. The object is used from one thread at a time.
+
+#ifndef D88_D88_IMAGE_H_
+#define D88_D88_IMAGE_H_
+
+#include <cstdint>
+#include <fstream>
+
+// The identifier of one sector record, as readSectorIds() lists it.
+struct SectorId {
+  std::uint8_t c;  // cylinder
+  std::uint8_t h;  // head
+  std::uint8_t r;  // record: the sector number
+  std::uint8_t n;  // size code: the sector holds 128 << n bytes
+};
+static_assert(sizeof(SectorId) == 4, "a SectorId is four bytes C, H, R, N");
+
+class D88Image {
+ public:
+  static constexpr int kMaxDisks = 64;
+  static constexpr int kTrackCount = 164;
+  static constexpr int kDiskHeaderSize = 688;
+  static constexpr int kSectorHeaderSize = 16;
+  static constexpr int kNameSize = 16;
+
+  // A new object has no image open and the sector range 1..16.
+  D88Image() = default;
+  D88Image(const D88Image&) = delete;
+  D88Image& operator=(const D88Image&) = delete;
+  // Closes the image file if one is open.
+  ~D88Image() = default;
+
+  // With a path: closes any image that is open, opens the file for binary
+  // reading and records the file offset of each disk in the chain, at most 64.
+  // Returns false, with no image open, when the file can't be opened, isn't a
+  // seekable file or can't be read (a directory, a pipe); a file too short for
+  // a disk header is no error and holds 0 disks. Walking stops at the first
+  // header that can't be read in full, after a disk whose size field is below
+  // the header size, or where the next disk would start past 2^31 - 1.
+  // With nullptr: closes the image if one is open and returns true.
+  // Neither touches the selected disk's header fields or the sector range.
+  bool open(const char* path);
+
+  // The number of disks found by the last open(), 0 when none is open.
+  int diskCount() const;
+
+  // Sets the sector numbers R of a track's first and last sector, used by
+  // readSectors() to step from one track to the next. Not checked.
+  void setSectorRange(int first, int last);
+
+  // Loads the header of disk `index` (0-based, in chain order). Returns false
+  // when no image is open (nothing changes), or when `index` is outside
+  // 0..diskCount()-1 or its header can't be read in full (then no disk is
+  // selected: diskName() is empty and mediaType() is -1).
+  bool selectDisk(int index);
+
+  // The selected disk's name: at most 16 bytes, zero-terminated, stopping at
+  // the first zero byte of the header's name field. Empty when no disk is
+  // selected; closing the image keeps the last selected disk's name.
+  const char* diskName() const;
+
+  // The selected disk's media type byte (0x00 2D, 0x10 2DD, 0x20 2HD), or -1
+  // on a new object, after a failed selection and after closing.
+  int mediaType() const;
+
+  // Finds the first record in file order on track `track` (0..163) of the
+  // selected disk whose C, H, R and N equal the arguments (compared as bytes
+  // 0..255, so other values match nothing), and reads up to `maxBytes` of its
+  // data into `dest`. The search ends, finding nothing, at a record whose
+  // count is 0 and after the record at position count - 1.
+  // Returns the number of bytes placed in `dest`: min(data length, maxBytes),
+  // fewer when the file ends inside the data; 0 when the track is absent, the
+  // sector isn't found, no image is open or `maxBytes` is negative.
+  // Requires `dest` to hold `maxBytes` bytes.
+  int readSector(int track, int c, int h, int r, int n, std::uint8_t* dest, int maxBytes);
+
+  // Reads `totalBytes` of consecutive sectors of size code `n` (0..23) into
+  // `dest`, starting at (track, c, h, r), one readSector() call per sector of
+  // 128 << n bytes; the last step is shortened to what remains. After the
+  // sector whose R is the last of the range, the run continues on the next
+  // track at the range's first R, on the other head (h 0 becomes 1; any other
+  // h becomes 0 and the cylinder grows by one).
+  // Returns the bytes of the whole steps read, stopping before the first
+  // sector that is missing or shorter than its step; bytes of such a sector
+  // may still have been placed in `dest`. Returns 0 when `totalBytes` isn't
+  // positive or `n` is outside 0..23. Requires `dest` to hold `totalBytes`.
+  int readSectors(int track, int c, int h, int r, int n, std::uint8_t* dest, int totalBytes);
+
+  // Lists the identifiers of the records on track `track` in file order as
+  // 4-byte SectorIds at `dest`, as many as fit in `maxBytes`. The list ends
+  // after the record at position count - 1, or where the file ends; a count
+  // of 0 ends nothing, so the bytes that follow are listed as records too.
+  // Returns the number of bytes written, a multiple of 4; 0 when the track is
+  // absent, no image is open or `maxBytes` is below 4.
+  int readSectorIds(int track, std::uint8_t* dest, int maxBytes);
+
+ private:
+  // The 16-byte header of a sector record, decoded.
+  struct SectorHeader {
+    int c, h, r, n;
+    int count;       // records on this track, as this record states it
+    int dataLength;  // bytes of data that follow the header
+  };
+
+  // Positions the stream at the first record of `track`; false when there is
+  // no image, the track is absent or the position can't be reached.
+  bool seekTrack(int track);
+  bool seekTo(std::int64_t fileOffset);
+  bool skipForward(int bytes);
+  // Reads up to `count` bytes; returns how many arrived.
+  int readBytes(std::uint8_t* dest, int count);
+  bool readSectorHeader(SectorHeader* header);
+  bool readDiskHeader(std::int64_t fileOffset, std::uint8_t* header);
+  void clearSelection();
+
+  std::ifstream stream;
+  int numDisks = 0;
+  int firstSector = 1;
+  int lastSector = 16;
+  int diskOffsets[kMaxDisks] = {};
+  int diskSize = 0;
+  int diskOffset = 0;
+  int trackOffsets[kTrackCount] = {};
+  int media = -1;
+  char name[kNameSize + 1] = {};
+};
+
+#endif  // D88_D88_IMAGE_H_

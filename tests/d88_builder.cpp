@@ -1,0 +1,137 @@
+#include "tests/d88_builder.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <stdexcept>
+
+namespace {
+
+constexpr int kHeaderSize = 688;
+constexpr int kNameBytes = 16;
+constexpr int kMediaField = 27;
+constexpr int kTrackTableEntries = 164;
+constexpr int kSectorHeaderBytes = 16;
+
+constexpr int kSampleTracks = 80;
+constexpr int kSampleSectorsPerTrack = 16;
+constexpr int kSampleSectorBytes = 256;
+
+}  // namespace
+
+const std::string kSystemLabel = "Ultima IV    Sys ";
+
+void putFixed16(Bytes& bytes, std::size_t offset, std::uint16_t value) {
+  bytes.at(offset) = static_cast<std::uint8_t>(value);
+  bytes.at(offset + 1) = static_cast<std::uint8_t>(value >> 8);
+}
+
+void putFixed32(Bytes& bytes, std::size_t offset, std::uint32_t value) {
+  putFixed16(bytes, offset, static_cast<std::uint16_t>(value));
+  putFixed16(bytes, offset + 2, static_cast<std::uint16_t>(value >> 16));
+}
+
+std::uint32_t getFixed32(const Bytes& bytes, std::size_t offset) {
+  std::uint32_t value = 0;
+  for (int i = 3; i >= 0; --i) value = value << 8 | bytes.at(offset + i);
+  return value;
+}
+
+Bytes buildDisk(const DiskSpec& disk) {
+  Bytes bytes(kHeaderSize, 0);
+  std::copy_n(disk.name.begin(), std::min<std::size_t>(disk.name.size(), kNameBytes),
+              bytes.begin());
+  bytes[kMediaField] = disk.media;
+  for (const auto& [track, sectors] : disk.tracks) {
+    putFixed32(bytes, kTrackTableField + 4 * track, static_cast<std::uint32_t>(bytes.size()));
+    for (const SectorSpec& sector : sectors) {
+      Bytes header(kSectorHeaderBytes, 0);
+      header[0] = sector.c;
+      header[1] = sector.h;
+      header[2] = sector.r;
+      header[3] = sector.n;
+      putFixed16(header, kSectorCountField,
+                 sector.count.value_or(static_cast<std::uint16_t>(sectors.size())));
+      putFixed16(header, kSectorDataLengthField,
+                 sector.dataLength.value_or(static_cast<std::uint16_t>(sector.data.size())));
+      bytes.insert(bytes.end(), header.begin(), header.end());
+      bytes.insert(bytes.end(), sector.data.begin(), sector.data.end());
+    }
+  }
+  for (const auto& [track, offset] : disk.trackOffsetOverrides) {
+    putFixed32(bytes, kTrackTableField + 4 * track, offset);
+  }
+  putFixed32(bytes, kDiskSizeField,
+             disk.sizeField.value_or(static_cast<std::uint32_t>(bytes.size())));
+  return bytes;
+}
+
+Bytes buildChain(const std::vector<DiskSpec>& disks) {
+  Bytes chain;
+  for (const DiskSpec& disk : disks) {
+    const Bytes bytes = buildDisk(disk);
+    chain.insert(chain.end(), bytes.begin(), bytes.end());
+  }
+  return chain;
+}
+
+Bytes sampleSectorData(int track, int r) {
+  char line[64];
+  std::snprintf(line, sizeof line, "t%03d r%02d c%02d h%d\n", track, r, track / 2, track % 2);
+  Bytes data;
+  while (data.size() < kSampleSectorBytes) data.insert(data.end(), line, line + 16);
+  return data;
+}
+
+DiskSpec sampleSystemDisk(bool scrambled) {
+  DiskSpec disk;
+  disk.name = "SAMPLE SYSTEM";
+  std::minstd_rand shuffler(88);
+  for (int track = 0; track < kSampleTracks; ++track) {
+    std::vector<SectorSpec>& sectors = disk.tracks[track];
+    for (int r = 1; r <= kSampleSectorsPerTrack; ++r) {
+      SectorSpec sector;
+      sector.c = static_cast<std::uint8_t>(track / 2);
+      sector.h = static_cast<std::uint8_t>(track % 2);
+      sector.r = static_cast<std::uint8_t>(r);
+      sector.n = 1;
+      sector.data = sampleSectorData(track, r);
+      sectors.push_back(sector);
+    }
+    if (scrambled) std::shuffle(sectors.begin(), sectors.end(), shuffler);
+  }
+  Bytes& boot = std::find_if(disk.tracks[0].begin(), disk.tracks[0].end(),
+                             [](const SectorSpec& s) { return s.r == 1; })
+                    ->data;
+  boot[0] = 0x01;
+  std::copy(kSystemLabel.begin(), kSystemLabel.end(), boot.begin() + 1);
+  return disk;
+}
+
+Bytes sampleRunData(int track, int r, int sectorCount) {
+  Bytes data;
+  for (int i = 0; i < sectorCount; ++i) {
+    const Bytes sector = sampleSectorData(track, r);
+    data.insert(data.end(), sector.begin(), sector.end());
+    if (r == kSampleSectorsPerTrack) {
+      ++track;
+      r = 1;
+    } else {
+      ++r;
+    }
+  }
+  return data;
+}
+
+void writeFile(const std::string& path, const Bytes& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  if (!out.flush()) throw std::runtime_error("cannot write " + path);
+}
+
+Bytes readFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}

@@ -1,0 +1,68 @@
+// Builds D88 image files byte by byte for tests, benchmarks and the sample
+// image: any track table, sector records in any order with any field values,
+// chains of disks. Each test states the image it needs in a few lines and can
+// then damage the bytes.
+
+#ifndef TESTS_D88_BUILDER_H_
+#define TESTS_D88_BUILDER_H_
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+using Bytes = std::vector<std::uint8_t>;
+
+// One sector record: its identifier, the fields that tests may want to get
+// wrong, and its data.
+struct SectorSpec {
+  std::uint8_t c = 0, h = 0, r = 1, n = 1;
+  Bytes data;
+  std::optional<std::uint16_t> count;       // default: the number of records on the track
+  std::optional<std::uint16_t> dataLength;  // default: data.size()
+};
+
+struct DiskSpec {
+  std::string name;  // up to 16 bytes are stored; no zero is added after 16
+  std::uint8_t media = 0;
+  std::map<int, std::vector<SectorSpec>> tracks;  // by track index; others are absent
+  std::optional<std::uint32_t> sizeField;         // default: the bytes the disk occupies
+  std::map<int, std::uint32_t> trackOffsetOverrides;  // track table entries to force
+};
+
+// Byte offsets of header fields, for tests that damage them.
+constexpr int kDiskSizeField = 28;
+constexpr int kTrackTableField = 32;
+constexpr int kSectorCountField = 4;
+constexpr int kSectorDataLengthField = 14;
+
+void putFixed16(Bytes& bytes, std::size_t offset, std::uint16_t value);
+void putFixed32(Bytes& bytes, std::size_t offset, std::uint32_t value);
+std::uint32_t getFixed32(const Bytes& bytes, std::size_t offset);
+
+// The disk's bytes: the 688-byte header, then the tracks in index order.
+Bytes buildDisk(const DiskSpec& disk);
+// The disks one after another.
+Bytes buildChain(const std::vector<DiskSpec>& disks);
+
+// The 17-byte label that marks the game's system disk at bytes 1..17 of the
+// boot sector (track 0, C 0 H 0 R 1 N 1).
+extern const std::string kSystemLabel;
+
+// The recognisable 256 bytes of sector R of track index `track` on the
+// sample disk: lines "t061 r09 c30 h1\n".
+Bytes sampleSectorData(int track, int r);
+// The sample system disk: 80 tracks (track index 2 x C + H) of 16 sectors
+// R 1..16 of 256 bytes holding sampleSectorData(); the boot sector holds 0x01
+// at byte 0 and the label at bytes 1..17. `scrambled` stores each track's
+// records in a shuffled, reproducible order.
+DiskSpec sampleSystemDisk(bool scrambled = false);
+// The data that the sample disk holds for the run of `sectorCount` sectors
+// from (track, r), in the order the run visits them.
+Bytes sampleRunData(int track, int r, int sectorCount);
+
+void writeFile(const std::string& path, const Bytes& bytes);
+Bytes readFile(const std::string& path);
+
+#endif  // TESTS_D88_BUILDER_H_

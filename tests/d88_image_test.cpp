@@ -1,0 +1,457 @@
+#include "d88/d88_image.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/d88_builder.h"
+#include "tests/temp_dir.h"
+
+namespace {
+
+constexpr int kHeader = D88Image::kDiskHeaderSize;
+
+Bytes filled(std::size_t size, std::uint8_t value) { return Bytes(size, value); }
+
+SectorSpec sector(std::uint8_t c, std::uint8_t h, std::uint8_t r, std::uint8_t n, Bytes data) {
+  SectorSpec spec;
+  spec.c = c;
+  spec.h = h;
+  spec.r = r;
+  spec.n = n;
+  spec.data = std::move(data);
+  return spec;
+}
+
+// A disk whose track 0 holds the given records.
+DiskSpec diskWithTrack0(std::vector<SectorSpec> records) {
+  DiskSpec disk;
+  disk.tracks[0] = std::move(records);
+  return disk;
+}
+
+// Writes an image into a temporary file and opens it.
+class D88ImageTest : public ::testing::Test {
+ protected:
+  void openImage(const Bytes& bytes) {
+    writeFile(path, bytes);
+    ASSERT_TRUE(image.open(path.c_str()));
+  }
+  void openAndSelect(const Bytes& bytes) {
+    openImage(bytes);
+    ASSERT_TRUE(image.selectDisk(0));
+  }
+
+  TempDir dir;
+  std::string path = dir.file("image.d88");
+  D88Image image;
+};
+
+// --- The disk chain ---------------------------------------------------------
+
+struct ChainCase {
+  const char* label;
+  Bytes file;
+  std::vector<int> expectedOffsets;
+};
+
+Bytes headerWithSize(std::uint32_t size, std::size_t fileLength = kHeader) {
+  Bytes bytes(fileLength, 0);
+  putFixed32(bytes, kDiskSizeField, size);
+  return bytes;
+}
+
+Bytes chainOf(int disks) {
+  std::vector<DiskSpec> specs(static_cast<std::size_t>(disks));
+  return buildChain(specs);
+}
+
+std::vector<int> offsetsEvery(int step, int count) {
+  std::vector<int> offsets;
+  for (int i = 0; i < count; ++i) offsets.push_back(i * step);
+  return offsets;
+}
+
+TEST_F(D88ImageTest, WalksTheChainOfDiskHeaders) {
+  Bytes truncatedSecond = chainOf(2);
+  truncatedSecond.resize(2 * kHeader - 1);
+  const ChainCase cases[] = {
+      {"empty file", {}, {}},
+      {"687 bytes", Bytes(kHeader - 1, 0), {}},
+      {"one disk, size is the file length", chainOf(1), {0}},
+      {"three disks", chainOf(3), {0, kHeader, 2 * kHeader}},
+      {"second header cut short", truncatedSecond, {0}},
+      {"more than 64 disks", chainOf(70), offsetsEvery(kHeader, 64)},
+      // A size below the header's own would find the same header again.
+      {"size 0 ends the chain", headerWithSize(0, 3 * kHeader), {0}},
+      {"size 687 ends the chain", headerWithSize(kHeader - 1, 3 * kHeader), {0}},
+      {"size past 2^31 - 1 ends the chain", headerWithSize(0x80000000u, 2 * kHeader), {0}},
+      {"size larger than the file", headerWithSize(100000), {0}},
+  };
+  for (const ChainCase& c : cases) {
+    SCOPED_TRACE(c.label);
+    openImage(c.file);
+    ASSERT_EQ(image.diskCount(), static_cast<int>(c.expectedOffsets.size()));
+    for (std::size_t i = 0; i < c.expectedOffsets.size(); ++i) {
+      ASSERT_TRUE(image.selectDisk(static_cast<int>(i)));
+    }
+    EXPECT_FALSE(image.selectDisk(image.diskCount()));
+  }
+}
+
+TEST_F(D88ImageTest, DisksAreSelectedAtTheirChainOffsets) {
+  DiskSpec first = diskWithTrack0({sector(0, 0, 1, 1, filled(256, 0x11))});
+  first.name = "FIRST";
+  DiskSpec second = diskWithTrack0({sector(0, 0, 1, 1, filled(256, 0x22))});
+  second.name = "SECOND";
+  second.media = 0x20;
+  openImage(buildChain({first, second}));
+  ASSERT_EQ(image.diskCount(), 2);
+
+  Bytes data(256);
+  ASSERT_TRUE(image.selectDisk(1));
+  EXPECT_STREQ(image.diskName(), "SECOND");
+  EXPECT_EQ(image.mediaType(), 0x20);
+  ASSERT_EQ(image.readSector(0, 0, 0, 1, 1, data.data(), 256), 256);
+  EXPECT_EQ(data, filled(256, 0x22));
+
+  ASSERT_TRUE(image.selectDisk(0));
+  EXPECT_STREQ(image.diskName(), "FIRST");
+  EXPECT_EQ(image.mediaType(), 0);
+  ASSERT_EQ(image.readSector(0, 0, 0, 1, 1, data.data(), 256), 256);
+  EXPECT_EQ(data, filled(256, 0x11));
+}
+
+// --- Selection and the object's lifecycle -----------------------------------
+
+TEST_F(D88ImageTest, NameStopsAtTheFirstZeroOrAfterSixteenBytes) {
+  Bytes disk = buildDisk(DiskSpec{});
+  const std::string sixteen = "ABCDEFGHIJKLMNOP";
+  std::copy(sixteen.begin(), sixteen.end(), disk.begin());
+  disk[16] = 'Q';  // the byte after the name field is no part of it
+  openAndSelect(disk);
+  EXPECT_STREQ(image.diskName(), "ABCDEFGHIJKLMNOP");
+
+  disk[5] = 0;
+  openAndSelect(disk);
+  EXPECT_STREQ(image.diskName(), "ABCDE");
+}
+
+TEST_F(D88ImageTest, FailedSelectionLeavesNoDiskSelected) {
+  DiskSpec spec = diskWithTrack0({sector(0, 0, 1, 1, filled(256, 7))});
+  spec.name = "DISK";
+  spec.media = 0x10;
+  openAndSelect(buildDisk(spec));
+  Bytes data(256);
+  for (int index : {-1, 1}) {
+    SCOPED_TRACE(index);
+    ASSERT_TRUE(image.selectDisk(0));
+    EXPECT_FALSE(image.selectDisk(index));
+    EXPECT_EQ(image.mediaType(), -1);
+    EXPECT_STREQ(image.diskName(), "");
+    EXPECT_EQ(image.readSector(0, 0, 0, 1, 1, data.data(), 256), 0);
+  }
+}
+
+TEST_F(D88ImageTest, HeaderThatCanNoLongerBeReadClearsTheSelection) {
+  DiskSpec spec;
+  spec.name = "GONE";
+  openAndSelect(buildDisk(spec));
+  std::filesystem::resize_file(path, kHeader - 1);
+  EXPECT_FALSE(image.selectDisk(0));
+  EXPECT_STREQ(image.diskName(), "");
+  EXPECT_EQ(image.mediaType(), -1);
+}
+
+TEST_F(D88ImageTest, ClosingKeepsTheNameAndForgetsTheDisks) {
+  DiskSpec spec;
+  spec.name = "KEPT";
+  spec.media = 0x20;
+  openAndSelect(buildDisk(spec));
+  EXPECT_TRUE(image.open(nullptr));
+  EXPECT_STREQ(image.diskName(), "KEPT");
+  EXPECT_EQ(image.mediaType(), -1);
+  EXPECT_EQ(image.diskCount(), 0);
+  // With no image open a selection fails and changes nothing.
+  EXPECT_FALSE(image.selectDisk(0));
+  EXPECT_STREQ(image.diskName(), "KEPT");
+  EXPECT_TRUE(image.open(nullptr));
+}
+
+TEST_F(D88ImageTest, NewObjectAndFailedOpenHaveNothingToRead) {
+  Bytes data(256, 0xAA);
+  EXPECT_TRUE(image.open(nullptr));
+  EXPECT_EQ(image.diskCount(), 0);
+  EXPECT_EQ(image.mediaType(), -1);
+  EXPECT_STREQ(image.diskName(), "");
+  EXPECT_FALSE(image.selectDisk(0));
+  EXPECT_EQ(image.readSector(0, 0, 0, 1, 1, data.data(), 256), 0);
+  EXPECT_EQ(image.readSectors(0, 0, 0, 1, 1, data.data(), 256), 0);
+  EXPECT_EQ(image.readSectorIds(0, data.data(), 256), 0);
+
+  openImage(buildDisk(diskWithTrack0({sector(0, 0, 1, 1, filled(256, 1))})));
+  EXPECT_FALSE(image.open(dir.file("missing.d88").c_str()));
+  EXPECT_EQ(image.diskCount(), 0);
+  EXPECT_FALSE(image.selectDisk(0));
+  EXPECT_EQ(image.readSector(0, 0, 0, 1, 1, data.data(), 256), 0);
+  EXPECT_EQ(data, filled(256, 0xAA));
+}
+
+TEST_F(D88ImageTest, OpeningAgainClosesTheImageThatWasOpen) {
+  const std::filesystem::path fdDir = "/proc/self/fd";
+  if (!std::filesystem::exists(fdDir)) GTEST_SKIP() << "no /proc/self/fd to count open files";
+  auto openFiles = [&] {
+    auto entries = std::filesystem::directory_iterator(fdDir);
+    return std::distance(begin(entries), end(entries));
+  };
+  writeFile(path, chainOf(2));
+  ASSERT_TRUE(image.open(path.c_str()));
+  const auto filesWithOneImage = openFiles();
+  for (int i = 0; i < 20; ++i) ASSERT_TRUE(image.open(path.c_str()));
+  EXPECT_EQ(openFiles(), filesWithOneImage);
+  EXPECT_EQ(image.diskCount(), 2);
+}
+
+// --- Finding one sector -----------------------------------------------------
+
+struct SectorCase {
+  const char* label;
+  std::vector<SectorSpec> track0;
+  int track, c, h, r, n, maxBytes;
+  Bytes expected;  // the bytes returned; its size is the expected result
+};
+
+SectorSpec withCount(SectorSpec spec, std::uint16_t count) {
+  spec.count = count;
+  return spec;
+}
+
+TEST_F(D88ImageTest, FindsSectorsByTheirIdentifier) {
+  const Bytes a = filled(256, 0xA1), b = filled(256, 0xB2);
+  const SectorCase cases[] = {
+      {"the first of two records with one identifier",
+       {sector(0, 0, 3, 1, a), sector(0, 0, 3, 1, b)}, 0, 0, 0, 3, 1, 256, a},
+      {"a record after others", {sector(0, 0, 1, 1, a), sector(0, 0, 2, 1, b)}, 0, 0, 0, 2, 1,
+       256, b},
+      {"maxBytes below the data length", {sector(0, 0, 1, 1, a)}, 0, 0, 0, 1, 1, 100,
+       filled(100, 0xA1)},
+      {"maxBytes above the data length", {sector(0, 0, 1, 1, a)}, 0, 0, 0, 1, 1, 4096, a},
+      {"maxBytes 0", {sector(0, 0, 1, 1, a)}, 0, 0, 0, 1, 1, 0, {}},
+      {"negative maxBytes", {sector(0, 0, 1, 1, a)}, 0, 0, 0, 1, 1, -1, {}},
+      {"identifiers are all compared", {sector(1, 0, 1, 1, a), sector(0, 1, 1, 1, a),
+                                         sector(0, 0, 2, 1, a), sector(0, 0, 1, 2, a)},
+       0, 0, 0, 1, 1, 256, {}},
+      {"C 255 doesn't match -1", {sector(255, 0, 1, 1, a)}, 0, -1, 0, 1, 1, 256, {}},
+      {"R 0 doesn't match 256", {sector(0, 0, 0, 1, a)}, 0, 0, 0, 256, 1, 256, {}},
+      {"a count of 0 ends the search even on a match", {withCount(sector(0, 0, 1, 1, a), 0)},
+       0, 0, 0, 1, 1, 256, {}},
+      {"the search ends after position count - 1",
+       {withCount(sector(0, 0, 1, 1, a), 1), sector(0, 0, 2, 1, b)}, 0, 0, 0, 2, 1, 256, {}},
+      {"an absent track", {sector(0, 0, 1, 1, a)}, 1, 0, 0, 1, 1, 256, {}},
+      {"track -1", {sector(0, 0, 1, 1, a)}, -1, 0, 0, 1, 1, 256, {}},
+      {"track 164", {sector(0, 0, 1, 1, a)}, 164, 0, 0, 1, 1, 256, {}},
+  };
+  for (const SectorCase& c : cases) {
+    SCOPED_TRACE(c.label);
+    openAndSelect(buildDisk(diskWithTrack0(c.track0)));
+    Bytes dest(4096, 0xEE);
+    const int got = image.readSector(c.track, c.c, c.h, c.r, c.n, dest.data(), c.maxBytes);
+    ASSERT_EQ(got, static_cast<int>(c.expected.size()));
+    EXPECT_TRUE(std::equal(c.expected.begin(), c.expected.end(), dest.begin()));
+    EXPECT_EQ(dest[c.expected.size()], 0xEE) << "wrote past the returned bytes";
+  }
+}
+
+TEST_F(D88ImageTest, TrackOffsetMayEqualTheDiskSizeButNotExceedIt) {
+  const DiskSpec disk = diskWithTrack0({sector(0, 0, 1, 1, filled(256, 5))});
+  const std::uint32_t trackOffset = getFixed32(buildDisk(disk), kTrackTableField);
+  struct {
+    std::uint32_t sizeField;
+    int expected;
+  } const cases[] = {{trackOffset, 256}, {trackOffset - 1, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.sizeField);
+    DiskSpec sized = disk;
+    sized.sizeField = c.sizeField;
+    openAndSelect(buildDisk(sized));
+    Bytes dest(256);
+    EXPECT_EQ(image.readSector(0, 0, 0, 1, 1, dest.data(), 256), c.expected);
+  }
+}
+
+TEST_F(D88ImageTest, TrackOffsetOfTwoToThe31IsAbsent) {
+  DiskSpec disk = diskWithTrack0({sector(0, 0, 1, 1, filled(256, 5))});
+  disk.trackOffsetOverrides[0] = 0x80000000u;
+  openAndSelect(buildDisk(disk));
+  Bytes dest(256);
+  EXPECT_EQ(image.readSector(0, 0, 0, 1, 1, dest.data(), 256), 0);
+  EXPECT_EQ(image.readSectorIds(0, dest.data(), 256), 0);
+}
+
+TEST_F(D88ImageTest, DataCutShortByTheEndOfTheFileCountsOnlyWhatArrived) {
+  Bytes disk = buildDisk(diskWithTrack0({sector(0, 0, 1, 1, filled(256, 0x5A))}));
+  disk.resize(disk.size() - 56);
+  openAndSelect(disk);
+  Bytes dest(256, 0xEE);
+  EXPECT_EQ(image.readSector(0, 0, 0, 1, 1, dest.data(), 256), 200);
+  EXPECT_EQ(Bytes(dest.begin(), dest.begin() + 200), filled(200, 0x5A));
+  EXPECT_EQ(Bytes(dest.begin() + 200, dest.end()), filled(56, 0xEE));
+  EXPECT_EQ(image.readSectors(0, 0, 0, 1, 1, dest.data(), 256), 0);
+}
+
+// --- Runs of sectors --------------------------------------------------------
+
+// Two tracks per cylinder, `sectorsPerTrack` sectors of 2^(7+n) bytes whose
+// bytes hold their track index and R.
+DiskSpec runDisk(int tracks, int sectorsPerTrack, std::uint8_t n = 1) {
+  DiskSpec disk;
+  for (int track = 0; track < tracks; ++track) {
+    for (int r = 1; r <= sectorsPerTrack; ++r) {
+      disk.tracks[track].push_back(sector(static_cast<std::uint8_t>(track / 2),
+                                          static_cast<std::uint8_t>(track % 2),
+                                          static_cast<std::uint8_t>(r), n,
+                                          filled(128u << n, static_cast<std::uint8_t>(track * 16 + r))));
+    }
+  }
+  return disk;
+}
+
+struct RunCase {
+  const char* label;
+  int track, c, h, r, totalBytes;
+  std::vector<std::pair<int, int>> sectors;  // (track, R) of each step, in order
+  int lastStepBytes;                         // bytes of the last step
+};
+
+TEST_F(D88ImageTest, RunsCrossTracksAtTheEndOfTheSectorRange) {
+  openAndSelect(buildDisk(runDisk(6, 4)));
+  image.setSectorRange(1, 4);
+  const RunCase cases[] = {
+      {"within a track", 0, 0, 0, 2, 512, {{0, 2}, {0, 3}}, 256},
+      {"h 0 moves to h 1 of the same cylinder", 0, 0, 0, 3, 768, {{0, 3}, {0, 4}, {1, 1}}, 256},
+      {"h 1 moves to h 0 of the next cylinder", 1, 0, 1, 4, 512, {{1, 4}, {2, 1}}, 256},
+      {"a run that starts at the last sector", 2, 1, 0, 4, 256, {{2, 4}}, 256},
+      {"a whole cylinder and more", 2, 1, 0, 1, 9 * 256,
+       {{2, 1}, {2, 2}, {2, 3}, {2, 4}, {3, 1}, {3, 2}, {3, 3}, {3, 4}, {4, 1}}, 256},
+      {"a total that isn't a multiple of the sector", 0, 0, 0, 1, 300, {{0, 1}, {0, 2}}, 44},
+      {"the run stops where the disk ends", 5, 2, 1, 3, 1024, {{5, 3}, {5, 4}}, 256},
+      {"a run off its cylinder finds nothing", 0, 1, 0, 1, 256, {}, 0},
+      {"totalBytes 0", 0, 0, 0, 1, 0, {}, 0},
+      {"negative totalBytes", 0, 0, 0, 1, -256, {}, 0},
+  };
+  for (const RunCase& c : cases) {
+    SCOPED_TRACE(c.label);
+    Bytes expected;
+    for (auto [track, r] : c.sectors) {
+      const Bytes data = filled(256, static_cast<std::uint8_t>(track * 16 + r));
+      expected.insert(expected.end(), data.begin(), data.end());
+    }
+    if (!c.sectors.empty()) expected.resize(expected.size() - 256 + c.lastStepBytes);
+    Bytes dest(4096, 0xEE);
+    const int got = image.readSectors(c.track, c.c, c.h, c.r, 1, dest.data(), c.totalBytes);
+    ASSERT_EQ(got, static_cast<int>(expected.size()));
+    EXPECT_TRUE(std::equal(expected.begin(), expected.end(), dest.begin()));
+  }
+}
+
+TEST_F(D88ImageTest, ShortSectorStopsARunUnlessItFitsTheLastStep) {
+  DiskSpec disk = runDisk(1, 4);
+  disk.tracks[0][2].data.resize(128);  // R 3 holds half a sector
+  openAndSelect(buildDisk(disk));
+  image.setSectorRange(1, 4);
+  Bytes dest(1024);
+  EXPECT_EQ(image.readSectors(0, 0, 0, 1, 1, dest.data(), 1024), 512);
+  EXPECT_EQ(image.readSectors(0, 0, 0, 1, 1, dest.data(), 512 + 128), 512 + 128);
+  EXPECT_EQ(image.readSectors(0, 0, 0, 1, 1, dest.data(), 512 + 129), 512);
+}
+
+TEST_F(D88ImageTest, SizeCodeOutsideTheRangeReadsNothing) {
+  openAndSelect(buildDisk(runDisk(1, 4, 0)));
+  Bytes dest(256, 0xEE);
+  EXPECT_EQ(image.readSectors(0, 0, 0, 1, 0, dest.data(), 256), 256);
+  dest.assign(256, 0xEE);
+  for (int n : {-1, 24, 31, 1000}) {
+    EXPECT_EQ(image.readSectors(0, 0, 0, 1, n, dest.data(), 256), 0) << n;
+  }
+  EXPECT_EQ(dest, filled(256, 0xEE));
+}
+
+TEST_F(D88ImageTest, SectorRangeSurvivesOpenSelectionAndClosing) {
+  const Bytes file = buildDisk(runDisk(2, 4));
+  writeFile(path, file);
+  image.setSectorRange(1, 2);
+  ASSERT_TRUE(image.open(path.c_str()));
+  ASSERT_TRUE(image.selectDisk(0));
+  ASSERT_TRUE(image.open(nullptr));
+  ASSERT_TRUE(image.open(path.c_str()));
+  ASSERT_TRUE(image.selectDisk(0));
+  Bytes dest(768);
+  ASSERT_EQ(image.readSectors(0, 0, 0, 1, 1, dest.data(), 768), 768);
+  EXPECT_EQ(dest[512], 1 * 16 + 1) << "the third sector is R 1 of track 1";
+}
+
+// Every truncation of a valid image: nothing crashes, and a run returns only
+// bytes that really are the image's, up to the first sector cut short.
+TEST_F(D88ImageTest, EveryTruncationReadsOnlyTheBytesPresent) {
+  const Bytes full = buildDisk(runDisk(2, 4));
+  constexpr int kRunBytes = 8 * 256;
+  Bytes expected(kRunBytes);
+  openAndSelect(full);
+  image.setSectorRange(1, 4);
+  ASSERT_EQ(image.readSectors(0, 0, 0, 1, 1, expected.data(), kRunBytes), kRunBytes);
+
+  for (std::size_t length = 0; length < full.size(); length += 7) {
+    SCOPED_TRACE(length);
+    openImage(Bytes(full.begin(), full.begin() + static_cast<std::ptrdiff_t>(length)));
+    image.selectDisk(0);
+    Bytes dest(kRunBytes, 0);
+    const int got = image.readSectors(0, 0, 0, 1, 1, dest.data(), kRunBytes);
+    ASSERT_GE(got, 0);
+    ASSERT_EQ(got % 256, 0);
+    const std::size_t sectorsRead = static_cast<std::size_t>(got / 256);
+    if (sectorsRead > 0) {
+      ASSERT_LE(kHeader + sectorsRead * (16 + 256), length) << "counted bytes the file lacks";
+    }
+    EXPECT_TRUE(std::equal(dest.begin(), dest.begin() + got, expected.begin()));
+    Bytes ids(64 * 4);
+    EXPECT_LE(image.readSectorIds(0, ids.data(), static_cast<int>(ids.size())), 16);
+  }
+}
+
+// --- Listing a track's sector identifiers -----------------------------------
+
+TEST_F(D88ImageTest, ListsSectorIdentifiersInFileOrder) {
+  openAndSelect(buildDisk(diskWithTrack0({sector(0, 0, 3, 1, filled(256, 0)),
+                                          sector(0, 0, 1, 1, filled(256, 0)),
+                                          sector(1, 1, 2, 0, filled(128, 0))})));
+  const Bytes all = {0, 0, 3, 1, 0, 0, 1, 1, 1, 1, 2, 0};
+  struct {
+    int maxBytes;
+    int expected;
+  } const cases[] = {{64, 12}, {12, 12}, {8, 8}, {6, 4}, {4, 4}, {3, 0}, {0, 0}, {-4, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.maxBytes);
+    Bytes dest(64, 0xEE);
+    ASSERT_EQ(image.readSectorIds(0, dest.data(), c.maxBytes), c.expected);
+    EXPECT_TRUE(std::equal(all.begin(), all.begin() + c.expected, dest.begin()));
+    EXPECT_EQ(dest[static_cast<std::size_t>(c.expected)], 0xEE);
+  }
+}
+
+TEST_F(D88ImageTest, CountOfZeroDoesNotEndTheListing) {
+  // Track 0's records claim a count of 0, so the listing runs on into the
+  // records of track 1 until one of them is at position count - 1.
+  DiskSpec disk = diskWithTrack0({withCount(sector(0, 0, 1, 1, filled(256, 0)), 0),
+                                  withCount(sector(0, 0, 2, 1, filled(256, 0)), 0)});
+  disk.tracks[1] = {withCount(sector(0, 1, 9, 1, filled(256, 0)), 3),
+                    sector(0, 1, 10, 1, filled(256, 0))};
+  openAndSelect(buildDisk(disk));
+  Bytes dest(64);
+  ASSERT_EQ(image.readSectorIds(0, dest.data(), 64), 12);
+  const Bytes expected = {0, 0, 1, 1, 0, 0, 2, 1, 0, 1, 9, 1};
+  EXPECT_TRUE(std::equal(expected.begin(), expected.end(), dest.begin()));
+}
+
+}  // namespace

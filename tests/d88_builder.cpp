@@ -102,9 +102,9 @@ DiskSpec sampleSystemDisk(bool scrambled) {
     }
     if (scrambled) std::shuffle(sectors.begin(), sectors.end(), shuffler);
   }
-  Bytes& boot = std::find_if(disk.tracks[0].begin(), disk.tracks[0].end(),
-                             [](const SectorSpec& s) { return s.r == 1; })
-                    ->data;
+  Bytes& boot = std::find_if(disk.tracks[0].begin(), disk.tracks[0].end(), [](const SectorSpec& s) {
+                  return s.r == 1;
+                })->data;
   boot[0] = 0x01;
   std::copy(kSystemLabel.begin(), kSystemLabel.end(), boot.begin() + 1);
   return disk;
@@ -127,7 +127,8 @@ Bytes sampleRunData(int track, int r, int sectorCount) {
 
 void writeFile(const std::string& path, const Bytes& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
   if (!out.flush()) throw std::runtime_error("cannot write " + path);
 }
 

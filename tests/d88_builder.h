@@ -26,8 +26,8 @@ struct SectorSpec {
 struct DiskSpec {
   std::string name;  // up to 16 bytes are stored; no zero is added after 16
   std::uint8_t media = 0;
-  std::map<int, std::vector<SectorSpec>> tracks;  // by track index; others are absent
-  std::optional<std::uint32_t> sizeField;         // default: the bytes the disk occupies
+  std::map<int, std::vector<SectorSpec>> tracks;      // by track index; others are absent
+  std::optional<std::uint32_t> sizeField;             // default: the bytes the disk occupies
   std::map<int, std::uint32_t> trackOffsetOverrides;  // track table entries to force
 };
 

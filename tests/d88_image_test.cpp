@@ -232,23 +232,64 @@ TEST_F(D88ImageTest, FindsSectorsByTheirIdentifier) {
   const Bytes a = filled(256, 0xA1), b = filled(256, 0xB2);
   const SectorCase cases[] = {
       {"the first of two records with one identifier",
-       {sector(0, 0, 3, 1, a), sector(0, 0, 3, 1, b)}, 0, 0, 0, 3, 1, 256, a},
-      {"a record after others", {sector(0, 0, 1, 1, a), sector(0, 0, 2, 1, b)}, 0, 0, 0, 2, 1,
-       256, b},
-      {"maxBytes below the data length", {sector(0, 0, 1, 1, a)}, 0, 0, 0, 1, 1, 100,
+       {sector(0, 0, 3, 1, a), sector(0, 0, 3, 1, b)},
+       0,
+       0,
+       0,
+       3,
+       1,
+       256,
+       a},
+      {"a record after others",
+       {sector(0, 0, 1, 1, a), sector(0, 0, 2, 1, b)},
+       0,
+       0,
+       0,
+       2,
+       1,
+       256,
+       b},
+      {"maxBytes below the data length",
+       {sector(0, 0, 1, 1, a)},
+       0,
+       0,
+       0,
+       1,
+       1,
+       100,
        filled(100, 0xA1)},
       {"maxBytes above the data length", {sector(0, 0, 1, 1, a)}, 0, 0, 0, 1, 1, 4096, a},
       {"maxBytes 0", {sector(0, 0, 1, 1, a)}, 0, 0, 0, 1, 1, 0, {}},
       {"negative maxBytes", {sector(0, 0, 1, 1, a)}, 0, 0, 0, 1, 1, -1, {}},
-      {"identifiers are all compared", {sector(1, 0, 1, 1, a), sector(0, 1, 1, 1, a),
-                                         sector(0, 0, 2, 1, a), sector(0, 0, 1, 2, a)},
-       0, 0, 0, 1, 1, 256, {}},
+      {"identifiers are all compared",
+       {sector(1, 0, 1, 1, a), sector(0, 1, 1, 1, a), sector(0, 0, 2, 1, a), sector(0, 0, 1, 2, a)},
+       0,
+       0,
+       0,
+       1,
+       1,
+       256,
+       {}},
       {"C 255 doesn't match -1", {sector(255, 0, 1, 1, a)}, 0, -1, 0, 1, 1, 256, {}},
       {"R 0 doesn't match 256", {sector(0, 0, 0, 1, a)}, 0, 0, 0, 256, 1, 256, {}},
-      {"a count of 0 ends the search even on a match", {withCount(sector(0, 0, 1, 1, a), 0)},
-       0, 0, 0, 1, 1, 256, {}},
+      {"a count of 0 ends the search even on a match",
+       {withCount(sector(0, 0, 1, 1, a), 0)},
+       0,
+       0,
+       0,
+       1,
+       1,
+       256,
+       {}},
       {"the search ends after position count - 1",
-       {withCount(sector(0, 0, 1, 1, a), 1), sector(0, 0, 2, 1, b)}, 0, 0, 0, 2, 1, 256, {}},
+       {withCount(sector(0, 0, 1, 1, a), 1), sector(0, 0, 2, 1, b)},
+       0,
+       0,
+       0,
+       2,
+       1,
+       256,
+       {}},
       {"an absent track", {sector(0, 0, 1, 1, a)}, 1, 0, 0, 1, 1, 256, {}},
       {"track -1", {sector(0, 0, 1, 1, a)}, -1, 0, 0, 1, 1, 256, {}},
       {"track 164", {sector(0, 0, 1, 1, a)}, 164, 0, 0, 1, 1, 256, {}},
@@ -309,10 +350,10 @@ DiskSpec runDisk(int tracks, int sectorsPerTrack, std::uint8_t n = 1) {
   DiskSpec disk;
   for (int track = 0; track < tracks; ++track) {
     for (int r = 1; r <= sectorsPerTrack; ++r) {
-      disk.tracks[track].push_back(sector(static_cast<std::uint8_t>(track / 2),
-                                          static_cast<std::uint8_t>(track % 2),
-                                          static_cast<std::uint8_t>(r), n,
-                                          filled(128u << n, static_cast<std::uint8_t>(track * 16 + r))));
+      disk.tracks[track].push_back(
+          sector(static_cast<std::uint8_t>(track / 2), static_cast<std::uint8_t>(track % 2),
+                 static_cast<std::uint8_t>(r), n,
+                 filled(128u << n, static_cast<std::uint8_t>(track * 16 + r))));
     }
   }
   return disk;
@@ -333,8 +374,14 @@ TEST_F(D88ImageTest, RunsCrossTracksAtTheEndOfTheSectorRange) {
       {"h 0 moves to h 1 of the same cylinder", 0, 0, 0, 3, 768, {{0, 3}, {0, 4}, {1, 1}}, 256},
       {"h 1 moves to h 0 of the next cylinder", 1, 0, 1, 4, 512, {{1, 4}, {2, 1}}, 256},
       {"a run that starts at the last sector", 2, 1, 0, 4, 256, {{2, 4}}, 256},
-      {"a whole cylinder and more", 2, 1, 0, 1, 9 * 256,
-       {{2, 1}, {2, 2}, {2, 3}, {2, 4}, {3, 1}, {3, 2}, {3, 3}, {3, 4}, {4, 1}}, 256},
+      {"a whole cylinder and more",
+       2,
+       1,
+       0,
+       1,
+       9 * 256,
+       {{2, 1}, {2, 2}, {2, 3}, {2, 4}, {3, 1}, {3, 2}, {3, 3}, {3, 4}, {4, 1}},
+       256},
       {"a total that isn't a multiple of the sector", 0, 0, 0, 1, 300, {{0, 1}, {0, 2}}, 44},
       {"the run stops where the disk ends", 5, 2, 1, 3, 1024, {{5, 3}, {5, 4}}, 256},
       {"a run off its cylinder finds nothing", 0, 1, 0, 1, 256, {}, 0},
@@ -423,9 +470,9 @@ TEST_F(D88ImageTest, EveryTruncationReadsOnlyTheBytesPresent) {
 // --- Listing a track's sector identifiers -----------------------------------
 
 TEST_F(D88ImageTest, ListsSectorIdentifiersInFileOrder) {
-  openAndSelect(buildDisk(diskWithTrack0({sector(0, 0, 3, 1, filled(256, 0)),
-                                          sector(0, 0, 1, 1, filled(256, 0)),
-                                          sector(1, 1, 2, 0, filled(128, 0))})));
+  openAndSelect(buildDisk(
+      diskWithTrack0({sector(0, 0, 3, 1, filled(256, 0)), sector(0, 0, 1, 1, filled(256, 0)),
+                      sector(1, 1, 2, 0, filled(128, 0))})));
   const Bytes all = {0, 0, 3, 1, 0, 0, 1, 1, 1, 1, 2, 0};
   struct {
     int maxBytes;

@@ -1,0 +1,283 @@
+// End-to-end tests of d88cut, run as a process in a fresh directory.
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "tests/d88_builder.h"
+#include "tests/process.h"
+#include "tests/temp_dir.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string kUsageTail = " [d88file]\n";
+const std::string kOpenError =
+    "\x83\x74\x83\x40\x83\x43\x83\x8B\x82\xF0\x83\x49\x81\x5B\x83\x76\x83\x93\x82\xC5\x82\xAB"
+    "\x82\xDC\x82\xB9\x82\xF1\x2E\x0A";
+const std::string kRecognised =
+    "\x55\x6C\x74\x69\x6D\x61\x20\x44\x69\x73\x6B\x20\x82\xF0\x94\x46\x8E\xAF\x82\xB5\x82\xDC"
+    "\x82\xB5\x82\xBD\x2E\x0A";
+
+// Each output and the run of the sample disk's sectors it must hold.
+struct Output {
+  const char* name;
+  int track, r, sectors;
+};
+const Output kOutputs[] = {
+    {"PROG", 4, 1, 176}, {"DRIVER", 51, 10, 6}, {"MUS00", 61, 9, 5}, {"MUS01", 62, 1, 8},
+    {"MUS02", 62, 9, 8}, {"MUS03", 63, 1, 8},   {"MUS04", 63, 9, 8},
+};
+
+// What d88cut prints for one recognised disk.
+std::string recognitionAndProgress() {
+  std::string lines = kRecognised;
+  for (const Output& output : kOutputs) lines += "cutting ... " + std::string(output.name) + "\n";
+  return lines;
+}
+
+SectorSpec* findSector(DiskSpec& disk, int track, int r) {
+  for (SectorSpec& sector : disk.tracks.at(track)) {
+    if (sector.r == r) return &sector;
+  }
+  return nullptr;
+}
+
+void removeSector(DiskSpec& disk, int track, int r) {
+  auto& sectors = disk.tracks.at(track);
+  sectors.erase(sectors.begin() + (findSector(disk, track, r) - sectors.data()));
+}
+
+// Every data byte but the boot sector's changed, so that outputs cut from this
+// disk differ from the sample's.
+Bytes variantOf(const Bytes& data) {
+  Bytes changed = data;
+  for (std::uint8_t& byte : changed) byte ^= 0x20;
+  return changed;
+}
+
+DiskSpec variantSystemDisk() {
+  DiskSpec disk = sampleSystemDisk(true);
+  for (auto& [track, sectors] : disk.tracks) {
+    for (SectorSpec& sector : sectors) {
+      if (track != 0 || sector.r != 1) sector.data = variantOf(sector.data);
+    }
+  }
+  return disk;
+}
+
+class D88cutTest : public ::testing::Test {
+ protected:
+  // Runs d88cut with `args` in the work directory.
+  ProcessResult run(const std::vector<std::string>& args, const ProcessOptions& options = {}) {
+    std::vector<std::string> argv = {D88CUT_PATH};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return runProcess(argv, work.path(), options);
+  }
+
+  // Writes `image` to `imagePath` and runs d88cut on it; the image must come
+  // out unchanged.
+  ProcessResult cut(const Bytes& image, const ProcessOptions& options = {}) {
+    writeFile(imagePath, image);
+    ProcessResult result = run({imagePath}, options);
+    EXPECT_EQ(readFile(imagePath), image) << "the image was changed";
+    return result;
+  }
+
+  std::set<std::string> workFiles() const {
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(work.path())) {
+      names.insert(entry.path().filename().string());
+    }
+    return names;
+  }
+
+  // Every output holds the runs that the sample disk's data, passed through
+  // `transform`, gives; `except` names outputs to leave to the test.
+  void expectOutputs(Bytes (*transform)(const Bytes&) = nullptr,
+                     const std::set<std::string>& except = {}) {
+    for (const Output& output : kOutputs) {
+      if (except.count(output.name)) continue;
+      SCOPED_TRACE(output.name);
+      Bytes expected = sampleRunData(output.track, output.r, output.sectors);
+      if (transform) expected = transform(expected);
+      const Bytes actual = readFile(work.file(output.name));
+      ASSERT_EQ(actual.size(), expected.size());
+      EXPECT_TRUE(actual == expected);
+    }
+  }
+
+  TempDir work;
+  std::string imagePath = work.file("image.d88");
+};
+
+TEST_F(D88cutTest, WrongArgumentCountPrintsUsage) {
+  const std::vector<std::vector<std::string>> cases = {{}, {"a.d88", "b.d88"}};
+  for (const auto& args : cases) {
+    SCOPED_TRACE(args.size());
+    const ProcessResult result = run(args);
+    EXPECT_EQ(result.exitStatus, 1);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, "Usage: " + std::string(D88CUT_PATH) + kUsageTail);
+    EXPECT_TRUE(workFiles().empty());
+  }
+}
+
+TEST_F(D88cutTest, ImageThatCannotBeOpenedIsAnError) {
+  const ProcessResult result = run({work.file("missing.d88")});
+  EXPECT_EQ(result.exitStatus, 1);
+  EXPECT_EQ(result.out, "");
+  EXPECT_EQ(result.err, kOpenError);
+}
+
+TEST_F(D88cutTest, ImagesWithoutTheSystemDiskGiveNothing) {
+  struct Case {
+    const char* label;
+    std::string bootBytes;  // written over the sample boot sector from byte 0
+  };
+  const Case cases[] = {
+      {"no label", std::string(18, '\0')},
+      {"label at bytes 0..16", kSystemLabel + '\0'},
+      {"letter case differs", "\x01ultima IV    Sys "},
+      {"three spaces after IV", "\x01Ultima IV   Sys  "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    DiskSpec disk = sampleSystemDisk();
+    Bytes& boot = findSector(disk, 0, 1)->data;
+    std::copy(c.bootBytes.begin(), c.bootBytes.end(), boot.begin());
+    const ProcessResult result = cut(buildDisk(disk));
+    EXPECT_EQ(result.exitStatus, 0);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(workFiles(), std::set<std::string>{"image.d88"});
+  }
+  const ProcessResult empty = cut({});
+  EXPECT_EQ(empty.exitStatus, 0);
+  EXPECT_EQ(empty.out + empty.err, "");
+}
+
+TEST_F(D88cutTest, CutsTheSevenFilesOfASystemDisk) {
+  const ProcessResult result = cut(buildDisk(sampleSystemDisk(true)));
+  EXPECT_EQ(result.exitStatus, 0);
+  EXPECT_EQ(result.out, recognitionAndProgress());
+  EXPECT_EQ(result.err, "");
+  expectOutputs();
+  std::set<std::string> expectedFiles = {"image.d88"};
+  for (const Output& output : kOutputs) expectedFiles.insert(output.name);
+  EXPECT_EQ(workFiles(), expectedFiles);
+}
+
+TEST_F(D88cutTest, EachSystemDiskOfAChainIsCutInTurn) {
+  const Bytes chain = buildChain({sampleSystemDisk(), DiskSpec{}, variantSystemDisk()});
+  const ProcessResult result = cut(chain);
+  EXPECT_EQ(result.exitStatus, 0);
+  EXPECT_EQ(result.out, recognitionAndProgress() + recognitionAndProgress());
+  EXPECT_EQ(result.err, "");
+  expectOutputs(variantOf);
+}
+
+TEST_F(D88cutTest, ExistingOutputIsTruncatedAndRewritten) {
+  writeFile(work.file("PROG"), Bytes(100000, 0xFF));
+  const ProcessResult result = cut(buildDisk(sampleSystemDisk()));
+  EXPECT_EQ(result.exitStatus, 0);
+  expectOutputs();
+}
+
+TEST_F(D88cutTest, SectorsThatAreMissingOrShortBecomeZeros) {
+  // The first disk fills the buffer, so leftovers of its runs would show in
+  // the second disk's outputs.
+  DiskSpec damaged = variantSystemDisk();
+  removeSector(damaged, 6, 5);                    // PROG's 37th sector
+  findSector(damaged, 51, 12)->data.resize(128);  // DRIVER's third, half there
+  const ProcessResult result = cut(buildChain({sampleSystemDisk(), damaged}));
+  EXPECT_EQ(result.exitStatus, 1);
+  EXPECT_EQ(result.out, recognitionAndProgress() + recognitionAndProgress());
+  EXPECT_EQ(result.err,
+            "PROG: only 9216 of 45056 bytes could be read; the rest is zero\n"
+            "DRIVER: only 512 of 1536 bytes could be read; the rest is zero\n");
+
+  Bytes prog = variantOf(sampleRunData(4, 1, 36));
+  prog.resize(45056, 0);
+  EXPECT_TRUE(readFile(work.file("PROG")) == prog);
+  Bytes driver = variantOf(sampleRunData(51, 10, 2));
+  driver.resize(1536, 0);
+  EXPECT_TRUE(readFile(work.file("DRIVER")) == driver);
+  expectOutputs(variantOf, {"PROG", "DRIVER"});
+}
+
+TEST_F(D88cutTest, DiskIsJudgedOnlyByItsOwnBootSector) {
+  struct Case {
+    const char* label;
+    int bootBytes;  // -1: no boot sector at all
+  };
+  const Case cases[] = {{"no boot sector", -1},
+                        {"10-byte boot sector", 10},
+                        {"boot sector ending inside the label", 17}};
+  // The first disk's last cut, MUS04, starts with a copy of its boot sector,
+  // so the buffer holds the label when the second disk's turn comes.
+  DiskSpec firstDisk = sampleSystemDisk();
+  Bytes& mus04Start = findSector(firstDisk, 63, 9)->data;
+  const Bytes& boot = findSector(firstDisk, 0, 1)->data;
+  std::copy(boot.begin(), boot.begin() + 18, mus04Start.begin());
+  Bytes firstMus04 = mus04Start;
+  const Bytes mus04Rest = sampleRunData(63, 10, 7);
+  firstMus04.insert(firstMus04.end(), mus04Rest.begin(), mus04Rest.end());
+
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    DiskSpec second = variantSystemDisk();
+    if (c.bootBytes < 0) {
+      removeSector(second, 0, 1);
+    } else {
+      findSector(second, 0, 1)->data.resize(static_cast<std::size_t>(c.bootBytes));
+    }
+    const ProcessResult result = cut(buildChain({firstDisk, second}));
+    EXPECT_EQ(result.exitStatus, 0);
+    EXPECT_EQ(result.out, recognitionAndProgress());
+    expectOutputs(nullptr, {"MUS04"});
+    EXPECT_TRUE(readFile(work.file("MUS04")) == firstMus04);
+  }
+}
+
+TEST_F(D88cutTest, OutputThatCannotBeCreatedIsReportedAndTheRestCut) {
+  fs::create_directory(work.path() / "PROG");
+  const ProcessResult result = cut(buildDisk(sampleSystemDisk()));
+  EXPECT_EQ(result.exitStatus, 1);
+  EXPECT_EQ(result.out, recognitionAndProgress());
+  EXPECT_EQ(result.err, "cannot write PROG: " + std::string(std::strerror(EISDIR)) + "\n");
+  expectOutputs(nullptr, {"PROG"});
+}
+
+TEST_F(D88cutTest, NeverWritesTheImageThroughAnOutputName) {
+  enum class Kind { kImageNamedProg, kSymbolicLink, kHardLink };
+  for (Kind kind : {Kind::kImageNamedProg, Kind::kSymbolicLink, Kind::kHardLink}) {
+    SCOPED_TRACE(static_cast<int>(kind));
+    TempDir elsewhere;
+    const Bytes image = buildDisk(sampleSystemDisk());
+    std::string path = elsewhere.file("image.d88");
+    fs::remove_all(work.file("PROG"));
+    if (kind == Kind::kImageNamedProg) {
+      path = "PROG";
+      writeFile(work.file("PROG"), image);
+    } else {
+      writeFile(path, image);
+      if (kind == Kind::kSymbolicLink) fs::create_symlink(path, work.file("PROG"));
+      if (kind == Kind::kHardLink) fs::create_hard_link(path, work.file("PROG"));
+    }
+    const ProcessResult result = run({path});
+    EXPECT_EQ(result.exitStatus, 1);
+    EXPECT_EQ(result.out, recognitionAndProgress());
+    EXPECT_EQ(result.err, "cannot write PROG: it is the image being read\n");
+    EXPECT_TRUE(readFile(work.file("PROG")) == image);
+    expectOutputs(nullptr, {"PROG"});
+  }
+}
+
+}  // namespace

@@ -1,0 +1,28 @@
+// Runs a program as a child process, for the end-to-end tests: in a given
+// working directory, with no standard input, capturing what it prints.
+
+#ifndef TESTS_PROCESS_H_
+#define TESTS_PROCESS_H_
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+struct ProcessOptions {
+  std::optional<long> fileSizeLimit;  // bytes a file may grow to; SIGXFSZ is ignored
+  int timeoutSeconds = 30;            // the child is killed after this
+};
+
+struct ProcessResult {
+  int exitStatus = -1;  // -1 when the process didn't exit by itself
+  int signal = 0;       // the signal that ended it, if one did
+  std::string out;      // standard output, byte for byte
+  std::string err;      // standard error, byte for byte
+};
+
+// Runs argv[0] with the arguments argv[1..] in `workDir`.
+ProcessResult runProcess(const std::vector<std::string>& argv, const std::filesystem::path& workDir,
+                         const ProcessOptions& options = {});
+
+#endif  // TESTS_PROCESS_H_

@@ -1,0 +1,52 @@
+// d88cut IMAGE: finds every system disk of the game in a D88 image file and
+// cuts PROG, DRIVER and MUS00..MUS04 out of it into the current directory.
+
+#include <cstdio>
+
+#include "tool/cut_file.h"
+#include "tool/d88cut.h"
+#include "tool/system_disk.h"
+
+D88Image diskImage;
+std::uint8_t transferBuffer[kTransferBufferSize];
+const char* imagePath = nullptr;
+
+namespace {
+
+// The console's Japanese lines, in Shift_JIS.
+// "ファイルをオープンできません." (the file can't be opened)
+constexpr char kOpenError[] =
+    "\x83\x74\x83\x40\x83\x43\x83\x8B\x82\xF0\x83\x49\x81\x5B\x83\x76\x83\x93\x82\xC5\x82\xAB"
+    "\x82\xDC\x82\xB9\x82\xF1.\n";
+// "Ultima Disk を認識しました." (the Ultima disk was recognised)
+constexpr char kRecognised[] =
+    "Ultima Disk \x82\xF0\x94\x46\x8E\xAF\x82\xB5\x82\xDC\x82\xB5\x82\xBD.\n";
+
+constexpr int kFirstSector = 1;
+constexpr int kLastSector = 16;
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "Usage: %s [d88file]\n", argc > 0 ? argv[0] : "d88cut");
+    return 1;
+  }
+  imagePath = argv[1];
+  if (!diskImage.open(imagePath)) {
+    std::fputs(kOpenError, stderr);
+    return 1;
+  }
+
+  const int disks = diskImage.diskCount();
+  diskImage.setSectorRange(kFirstSector, kLastSector);
+  bool allCut = true;
+  for (int index = 0; index < disks; ++index) {
+    // A disk whose header can't be read has no boot sector to recognise.
+    diskImage.selectDisk(index);
+    if (!isSystemDisk(diskImage, transferBuffer)) continue;
+    std::fputs(kRecognised, stdout);
+    if (!runExtractionPlan()) allCut = false;
+  }
+  return allCut ? 0 : 1;
+}

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "tests/d88_builder.h"
+#include "tests/process.h"
 #include "tests/temp_dir.h"
 
 namespace {
@@ -197,6 +198,17 @@ TEST_F(D88ImageTest, NewObjectAndFailedOpenHaveNothingToRead) {
   EXPECT_FALSE(image.selectDisk(0));
   EXPECT_EQ(image.readSector(0, 0, 0, 1, 1, data.data(), 256), 0);
   EXPECT_EQ(data, filled(256, 0xAA));
+}
+
+TEST_F(D88ImageTest, PathThatIsNoSeekableFileDoesNotOpen) {
+  const Bytes disk = buildDisk(DiskSpec{});
+  FifoWriter fifo(dir.file("pipe.d88"), std::string(disk.begin(), disk.end()));
+  for (const char* name : {"pipe.d88", "."}) {
+    SCOPED_TRACE(name);
+    EXPECT_FALSE(image.open(dir.file(name).c_str()));
+    EXPECT_EQ(image.diskCount(), 0);
+    EXPECT_FALSE(image.selectDisk(0)) << "no image may be left open";
+  }
 }
 
 TEST_F(D88ImageTest, OpeningAgainClosesTheImageThatWasOpen) {

@@ -136,6 +136,30 @@ TEST_F(D88cutTest, ImageThatCannotBeOpenedIsAnError) {
   EXPECT_EQ(result.err, kOpenError);
 }
 
+TEST_F(D88cutTest, PathThatIsNoSeekableFileIsAnOpenError) {
+  const Bytes image = buildDisk(sampleSystemDisk());
+  FifoWriter fifo(work.file("pipe.d88"), std::string(image.begin(), image.end()));
+  fs::create_directory(work.path() / "folder.d88");
+  struct Case {
+    const char* path;
+    std::string err;
+    int exitStatus;
+  };
+  const Case cases[] = {
+      {"folder.d88", kOpenError, 1},
+      {"pipe.d88", kOpenError, 1},
+      {"/dev/null", "", 0},  // a device that can be positioned: holds no disk
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    const ProcessResult result = run({c.path});
+    EXPECT_EQ(result.exitStatus, c.exitStatus);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, c.err);
+  }
+  EXPECT_EQ(workFiles(), (std::set<std::string>{"folder.d88", "pipe.d88"}));
+}
+
 TEST_F(D88cutTest, ImagesWithoutTheSystemDiskGiveNothing) {
   struct Case {
     const char* label;

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -69,4 +70,25 @@ ProcessResult runProcess(const std::vector<std::string>& argv, const std::filesy
   result.out = slurp(outPath);
   result.err = slurp(errPath);
   return result;
+}
+
+FifoWriter::FifoWriter(const std::string& path, const std::string& bytes) {
+  if (mkfifo(path.c_str(), 0600) != 0) throw std::runtime_error("mkfifo failed: " + path);
+  std::fflush(nullptr);
+  writer = fork();
+  if (writer < 0) throw std::runtime_error("fork failed");
+  if (writer == 0) {
+    constexpr unsigned kGiveUpSeconds = 10;
+    alarm(kGiveUpSeconds);
+    const int fd = open(path.c_str(), O_WRONLY);
+    const bool written =
+        fd >= 0 && write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+    _exit(written ? 0 : 1);
+  }
+}
+
+FifoWriter::~FifoWriter() {
+  kill(writer, SIGKILL);
+  int status = 0;
+  waitpid(writer, &status, 0);
 }

@@ -25,4 +25,18 @@ struct ProcessResult {
 ProcessResult runProcess(const std::vector<std::string>& argv, const std::filesystem::path& workDir,
                          const ProcessOptions& options = {});
 
+// Makes a FIFO at `path` and writes `bytes` into it from a child process once
+// a reader opens it, so that a test can hand a pipe to the code under test.
+// The writer gives up after a few seconds; destruction ends and reaps it.
+class FifoWriter {
+ public:
+  FifoWriter(const std::string& path, const std::string& bytes);
+  ~FifoWriter();
+  FifoWriter(const FifoWriter&) = delete;
+  FifoWriter& operator=(const FifoWriter&) = delete;
+
+ private:
+  int writer = -1;  // the child's process id
+};
+
 #endif  // TESTS_PROCESS_H_

@@ -43,21 +43,17 @@ int toSigned32(std::uint32_t value) { return static_cast<std::int32_t>(value); }
 }  // namespace
 
 bool D88Image::open(const char* path) {
-  if (stream.is_open()) stream.close();
+  streamBuffer.close();
+  stream.clear();
   numDisks = 0;
   if (path == nullptr) {
     media = -1;
     return true;
   }
 
-  stream.clear();
-  stream.open(path, std::ios::binary);
   // A pipe or socket opens but can't be positioned, and a sector search has
   // to go back and forth in the file.
-  if (!stream.is_open() || !seekTo(0)) {
-    stream.close();
-    return false;
-  }
+  if (!streamBuffer.open(path)) return false;
 
   std::uint8_t header[kDiskHeaderSize];
   std::int64_t candidateOffset = 0;
@@ -73,7 +69,7 @@ bool D88Image::open(const char* path) {
   // A read that failed, rather than ran into the end of the file, means this
   // is no file at all (a directory, for one).
   if (stream.bad()) {
-    stream.close();
+    streamBuffer.close();
     numDisks = 0;
     return false;
   }
@@ -88,10 +84,12 @@ void D88Image::setSectorRange(int first, int last) {
 }
 
 bool D88Image::selectDisk(int index) {
-  if (!stream.is_open()) return false;
+  if (!streamBuffer.isOpen()) return false;
   clearSelection();
   if (index < 0 || index >= numDisks) return false;
 
+  // The header comes from the file as it is now, not from an earlier read.
+  streamBuffer.discard();
   std::uint8_t header[kDiskHeaderSize];
   if (!readDiskHeader(diskOffsets[index], header)) return false;
 
@@ -168,7 +166,7 @@ int D88Image::readSectorIds(int track, std::uint8_t* dest, int maxBytes) {
 }
 
 bool D88Image::seekTrack(int track) {
-  if (!stream.is_open() || track < 0 || track >= kTrackCount) return false;
+  if (!streamBuffer.isOpen() || track < 0 || track >= kTrackCount) return false;
   // 0 marks an absent track, and a negative value is a field of 2^31 or more.
   const int trackOffset = trackOffsets[track];
   if (trackOffset <= 0 || trackOffset > diskSize) return false;

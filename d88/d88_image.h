@@ -16,7 +16,9 @@
 #define D88_D88_IMAGE_H_
 
 #include <cstdint>
-#include <fstream>
+#include <istream>
+
+#include "d88/read_buffer.h"
 
 // The identifier of one sector record, as readSectorIds() lists it.
 struct SectorId {
@@ -125,7 +127,8 @@ class D88Image {
   bool readDiskHeader(std::int64_t fileOffset, std::uint8_t* header);
   void clearSelection();
 
-  std::ifstream stream;
+  ReadBuffer streamBuffer;
+  std::istream stream{&streamBuffer};
   int numDisks = 0;
   int firstSector = 1;
   int lastSector = 16;

@@ -9,113 +9,13 @@
 #include <string>
 #include <vector>
 
-#include "tests/d88_builder.h"
-#include "tests/process.h"
-#include "tests/temp_dir.h"
+#include "tests/d88cut_harness.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
 const std::string kUsageTail = " [d88file]\n";
-const std::string kOpenError =
-    "\x83\x74\x83\x40\x83\x43\x83\x8B\x82\xF0\x83\x49\x81\x5B\x83\x76\x83\x93\x82\xC5\x82\xAB"
-    "\x82\xDC\x82\xB9\x82\xF1\x2E\x0A";
-const std::string kRecognised =
-    "\x55\x6C\x74\x69\x6D\x61\x20\x44\x69\x73\x6B\x20\x82\xF0\x94\x46\x8E\xAF\x82\xB5\x82\xDC"
-    "\x82\xB5\x82\xBD\x2E\x0A";
-
-// Each output and the run of the sample disk's sectors it must hold.
-struct Output {
-  const char* name;
-  int track, r, sectors;
-};
-const Output kOutputs[] = {
-    {"PROG", 4, 1, 176}, {"DRIVER", 51, 10, 6}, {"MUS00", 61, 9, 5}, {"MUS01", 62, 1, 8},
-    {"MUS02", 62, 9, 8}, {"MUS03", 63, 1, 8},   {"MUS04", 63, 9, 8},
-};
-
-// What d88cut prints for one recognised disk.
-std::string recognitionAndProgress() {
-  std::string lines = kRecognised;
-  for (const Output& output : kOutputs) lines += "cutting ... " + std::string(output.name) + "\n";
-  return lines;
-}
-
-SectorSpec* findSector(DiskSpec& disk, int track, int r) {
-  for (SectorSpec& sector : disk.tracks.at(track)) {
-    if (sector.r == r) return &sector;
-  }
-  return nullptr;
-}
-
-void removeSector(DiskSpec& disk, int track, int r) {
-  auto& sectors = disk.tracks.at(track);
-  sectors.erase(sectors.begin() + (findSector(disk, track, r) - sectors.data()));
-}
-
-// Every data byte but the boot sector's changed, so that outputs cut from this
-// disk differ from the sample's.
-Bytes variantOf(const Bytes& data) {
-  Bytes changed = data;
-  for (std::uint8_t& byte : changed) byte ^= 0x20;
-  return changed;
-}
-
-DiskSpec variantSystemDisk() {
-  DiskSpec disk = sampleSystemDisk(true);
-  for (auto& [track, sectors] : disk.tracks) {
-    for (SectorSpec& sector : sectors) {
-      if (track != 0 || sector.r != 1) sector.data = variantOf(sector.data);
-    }
-  }
-  return disk;
-}
-
-class D88cutTest : public ::testing::Test {
- protected:
-  // Runs d88cut with `args` in the work directory.
-  ProcessResult run(const std::vector<std::string>& args, const ProcessOptions& options = {}) {
-    std::vector<std::string> argv = {D88CUT_PATH};
-    argv.insert(argv.end(), args.begin(), args.end());
-    return runProcess(argv, work.path(), options);
-  }
-
-  // Writes `image` to `imagePath` and runs d88cut on it; the image must come
-  // out unchanged.
-  ProcessResult cut(const Bytes& image, const ProcessOptions& options = {}) {
-    writeFile(imagePath, image);
-    ProcessResult result = run({imagePath}, options);
-    EXPECT_EQ(readFile(imagePath), image) << "the image was changed";
-    return result;
-  }
-
-  std::set<std::string> workFiles() const {
-    std::set<std::string> names;
-    for (const auto& entry : fs::directory_iterator(work.path())) {
-      names.insert(entry.path().filename().string());
-    }
-    return names;
-  }
-
-  // Every output holds the runs that the sample disk's data, passed through
-  // `transform`, gives; `except` names outputs to leave to the test.
-  void expectOutputs(Bytes (*transform)(const Bytes&) = nullptr,
-                     const std::set<std::string>& except = {}) {
-    for (const Output& output : kOutputs) {
-      if (except.count(output.name)) continue;
-      SCOPED_TRACE(output.name);
-      Bytes expected = sampleRunData(output.track, output.r, output.sectors);
-      if (transform) expected = transform(expected);
-      const Bytes actual = readFile(work.file(output.name));
-      ASSERT_EQ(actual.size(), expected.size());
-      EXPECT_TRUE(actual == expected);
-    }
-  }
-
-  TempDir work;
-  std::string imagePath = work.file("image.d88");
-};
 
 TEST_F(D88cutTest, WrongArgumentCountPrintsUsage) {
   const std::vector<std::vector<std::string>> cases = {{}, {"a.d88", "b.d88"}};

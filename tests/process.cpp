@@ -2,69 +2,74 @@
 
 #include <fcntl.h>
 #include <signal.h>
-#include <sys/resource.h>
+#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <stdexcept>
+#include <thread>
 
+#include "tests/d88_builder.h"
 #include "tests/temp_dir.h"
 
 namespace {
 
 std::string slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-// In the child: only async-signal-safe calls until exec.
-[[noreturn]] void startChild(const std::vector<std::string>& argv,
-                             const std::filesystem::path& workDir, const ProcessOptions& options,
-                             const std::string& outPath, const std::string& errPath) {
-  std::vector<char*> args;
-  for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
-  args.push_back(nullptr);
-  const int in = open("/dev/null", O_RDONLY);
-  const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  if (in < 0 || out < 0 || err < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0 ||
-      chdir(workDir.c_str()) != 0) {
-    _exit(127);
-  }
-  if (options.fileSizeLimit) {
-    signal(SIGXFSZ, SIG_IGN);
-    const rlimit limit = {static_cast<rlim_t>(*options.fileSizeLimit),
-                          static_cast<rlim_t>(*options.fileSizeLimit)};
-    setrlimit(RLIMIT_FSIZE, &limit);
-  }
-  alarm(static_cast<unsigned>(options.timeoutSeconds));  // survives exec and kills a hang
-  execv(args[0], args.data());
-  _exit(127);
+  const Bytes bytes = readFile(path);
+  return std::string(bytes.begin(), bytes.end());
 }
 
 }  // namespace
 
 ProcessResult runProcess(const std::vector<std::string>& argv, const std::filesystem::path& workDir,
                          const ProcessOptions& options) {
+  std::vector<std::string> command = argv;
+  if (options.fileSizeLimit) {
+    // The limit and the ignored SIGXFSZ apply to the child alone: a shell
+    // sets them and then becomes the program. ulimit counts 512-byte blocks.
+    const std::string script = "ulimit -f " + std::to_string(*options.fileSizeLimit / 512) +
+                               " && trap '' XFSZ && exec \"$@\"";
+    command.insert(command.begin(), {"/bin/sh", "-c", script, "sh"});
+  }
+  std::vector<char*> args;
+  for (const std::string& arg : command) args.push_back(const_cast<char*>(arg.c_str()));
+  args.push_back(nullptr);
+
+  // posix_spawn, unlike fork, doesn't copy the page tables of a test process
+  // that runs under AddressSanitizer.
   const TempDir captures;
   const std::string outPath = captures.file("stdout");
   const std::string errPath = captures.file("stderr");
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                   0600);
+  posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                   0600);
+  posix_spawn_file_actions_addchdir_np(&actions, workDir.c_str());
+  pid_t child = -1;
   std::fflush(nullptr);
-  const pid_t child = fork();
-  if (child < 0) throw std::runtime_error("fork failed");
-  if (child == 0) startChild(argv, workDir, options, outPath, errPath);
+  const int spawnError = posix_spawn(&child, args[0], &actions, nullptr, args.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (spawnError != 0) throw std::runtime_error("cannot start " + command[0]);
 
-  int status = 0;
-  while (waitpid(child, &status, 0) < 0) {
-    if (errno != EINTR) throw std::runtime_error("waitpid failed");
-  }
   ProcessResult result;
+  const auto deadline =
+      std::chrono::steady_clock::now() + std::chrono::seconds(options.timeoutSeconds);
+  int status = 0;
+  for (;;) {
+    const pid_t done = waitpid(child, &status, WNOHANG);
+    if (done == child) break;
+    if (done < 0 && errno != EINTR) throw std::runtime_error("waitpid failed");
+    if (std::chrono::steady_clock::now() > deadline) kill(child, SIGKILL);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
   if (WIFEXITED(status)) result.exitStatus = WEXITSTATUS(status);
   if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
   result.out = slurp(outPath);

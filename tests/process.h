@@ -10,7 +10,8 @@
 #include <vector>
 
 struct ProcessOptions {
-  std::optional<long> fileSizeLimit;  // bytes a file may grow to; SIGXFSZ is ignored
+  std::optional<long> fileSizeLimit;  // bytes a file may grow to, rounded down to 512;
+                                      // SIGXFSZ is ignored
   int timeoutSeconds = 30;            // the child is killed after this
 };
 

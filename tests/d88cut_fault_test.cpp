@@ -1,0 +1,238 @@
+// d88cut against damaged images, images shaped the way other D88 tools write
+// them, and a file system that refuses writes.
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <regex>
+
+#include "tests/d88cut_harness.h"
+
+namespace {
+
+// Where the sample disk keeps things: the tracks are stored in index order,
+// their records in R order, each a 16-byte header and 256 bytes of data.
+constexpr int kHeaderBytes = 688;
+constexpr int kSectorBytes = 256;
+constexpr int kRecordBytes = 16 + kSectorBytes;
+constexpr int kTrackBytes = 16 * kRecordBytes;
+constexpr int kBootBytesNeeded = 18;  // byte 0 and the 17-byte label
+
+std::size_t recordOffset(int track, int r) {
+  return static_cast<std::size_t>(kHeaderBytes + track * kTrackBytes + (r - 1) * kRecordBytes);
+}
+
+// Sector (track, r) of the run that starts at (track, r) after `steps` steps.
+std::pair<int, int> runSector(int track, int r, int steps) {
+  const int index = (r - 1) + steps;
+  return {track + index / 16, index % 16 + 1};
+}
+
+class D88cutFaultTest : public D88cutTest {
+ protected:
+  // What any run must give, whatever the image: no crash or hang, status 0
+  // or 1, only known lines, outputs of full length, and status 0 exactly
+  // when no message was needed.
+  void expectClearResult(const ProcessResult& result) {
+    ASSERT_EQ(result.signal, 0) << "killed";
+    ASSERT_TRUE(result.exitStatus == 0 || result.exitStatus == 1) << result.exitStatus;
+    static const std::regex knownErrors(
+        "([A-Z0-9]+: only [0-9]+ of [0-9]+ bytes could be read; the rest is zero\n)*");
+    EXPECT_TRUE(std::regex_match(result.err, knownErrors)) << result.err;
+    EXPECT_EQ(result.exitStatus == 1, !result.err.empty());
+    static const std::regex knownLines("(" + kRecognised + "|cutting \\.\\.\\. [A-Z0-9]+\n)*");
+    EXPECT_TRUE(std::regex_match(result.out, knownLines));
+    for (const Output& output : kOutputs) {
+      const std::filesystem::path file = work.path() / output.name;
+      if (!std::filesystem::exists(file)) continue;
+      EXPECT_EQ(std::filesystem::file_size(file),
+                static_cast<std::uintmax_t>(output.sectors * kSectorBytes))
+          << output.name;
+    }
+  }
+
+  void removeOutputs() {
+    for (const Output& output : kOutputs) std::filesystem::remove(work.path() / output.name);
+  }
+};
+
+TEST_F(D88cutFaultTest, WriteThatFailsPartWayIsReported) {
+  writeFile(imagePath, buildDisk(sampleSystemDisk()));
+  ProcessOptions options;
+  options.fileSizeLimit = 40000;  // PROG is 45,056 bytes, the others 2,048 at most
+  const ProcessResult result = run({imagePath}, options);
+  EXPECT_EQ(result.exitStatus, 1);
+  EXPECT_EQ(result.out, recognitionAndProgress());
+  EXPECT_EQ(result.err, "cannot write PROG: " + std::string(std::strerror(EFBIG)) + "\n");
+  expectOutputs(nullptr, {"PROG"});
+}
+
+// The sample image cut short at offsets through the header, the track table
+// and the sector data: each output holds the sectors that are there in full,
+// then zeros, and a warning names every output that came up short.
+TEST_F(D88cutFaultTest, ImageCutShortGivesWhatIsThereAndZeros) {
+  const Bytes full = buildDisk(sampleSystemDisk());
+  std::vector<std::size_t> lengths;
+  for (std::size_t length = 0; length < 1500; length += 37) lengths.push_back(length);
+  for (std::size_t length = 1500; length < full.size(); length += 1009) lengths.push_back(length);
+  lengths.push_back(full.size() - 1);
+
+  for (const std::size_t length : lengths) {
+    SCOPED_TRACE(length);
+    removeOutputs();
+    const ProcessResult result =
+        cut(Bytes(full.begin(), full.begin() + static_cast<std::ptrdiff_t>(length)));
+    expectClearResult(result);
+    if (length < recordOffset(0, 1) + 16 + kBootBytesNeeded) {
+      EXPECT_EQ(result.exitStatus, 0);
+      EXPECT_EQ(result.out, "");
+      continue;
+    }
+    EXPECT_EQ(result.out, recognitionAndProgress());
+    std::string warnings;
+    for (const Output& output : kOutputs) {
+      int whole = 0;
+      while (whole < output.sectors) {
+        const auto [track, r] = runSector(output.track, output.r, whole);
+        if (recordOffset(track, r) + kRecordBytes > length) break;
+        ++whole;
+      }
+      Bytes expected = sampleRunData(output.track, output.r, whole);
+      expected.resize(static_cast<std::size_t>(output.sectors * kSectorBytes), 0);
+      EXPECT_TRUE(readFile(work.file(output.name)) == expected) << output.name;
+      if (whole < output.sectors) {
+        warnings += std::string(output.name) + ": only " + std::to_string(whole * kSectorBytes) +
+                    " of " + std::to_string(output.sectors * kSectorBytes) +
+                    " bytes could be read; the rest is zero\n";
+      }
+    }
+    EXPECT_EQ(result.err, warnings);
+    EXPECT_EQ(result.exitStatus, warnings.empty() ? 0 : 1);
+  }
+}
+
+// Every bit of the fields that steer the reader, flipped one at a time.
+TEST_F(D88cutFaultTest, FlippedHeaderBitsGiveAClearResult) {
+  const Bytes good = buildDisk(sampleSystemDisk());
+  std::vector<std::size_t> offsets;
+  auto addField = [&](std::size_t at, int width) {
+    for (int i = 0; i < width; ++i) offsets.push_back(at + static_cast<std::size_t>(i));
+  };
+  addField(kDiskSizeField, 4);
+  for (int track : {0, 4, 9, 14, 51, 61, 62, 63}) addField(kTrackTableField + 4 * track, 4);
+  for (auto [track, r] : {std::pair{0, 1}, {4, 1}, {4, 16}, {51, 10}, {63, 16}}) {
+    const std::size_t record = recordOffset(track, r);
+    addField(record + 3, 1);  // N
+    addField(record + kSectorCountField, 2);
+    addField(record + kSectorDataLengthField, 2);
+  }
+  for (const std::size_t offset : offsets) {
+    for (int bit = 0; bit < 8; ++bit) {
+      SCOPED_TRACE(testing::Message() << "offset " << offset << " bit " << bit);
+      Bytes flipped = good;
+      flipped[offset] ^= static_cast<std::uint8_t>(1 << bit);
+      removeOutputs();
+      expectClearResult(cut(flipped));
+    }
+  }
+}
+
+// Shapes of images that D88 tools really write, and what the reading rules
+// make of them.
+TEST_F(D88cutFaultTest, ImagesShapedByOtherToolsAreReadByTheRules) {
+  const Bytes sample = buildDisk(sampleSystemDisk());
+  const auto sampleSize = static_cast<std::uint32_t>(sample.size());
+
+  // A 672-byte header: the table has 160 entries and the track data starts
+  // where entries 160..163 would be.
+  Bytes shortHeader = sample;
+  shortHeader.erase(shortHeader.begin() + 672, shortHeader.begin() + kHeaderBytes);
+  for (int track = 0; track < 160; ++track) {
+    const std::size_t entry = kTrackTableField + 4 * static_cast<std::size_t>(track);
+    if (getFixed32(shortHeader, entry) != 0) {
+      putFixed32(shortHeader, entry, getFixed32(shortHeader, entry) - 16);
+    }
+  }
+  putFixed32(shortHeader, kDiskSizeField, sampleSize - 16);
+
+  Bytes unusedAtEnd = sample;  // tracks 80..163 point at the end of the disk
+  for (int track = 80; track < 164; ++track) {
+    putFixed32(unusedAtEnd, kTrackTableField + 4 * static_cast<std::size_t>(track), sampleSize);
+  }
+
+  DiskSpec oddLengths = sampleSystemDisk();
+  findSector(oddLengths, 4, 1)->data.resize(300, 0xEE);  // longer than 128 << N
+  findSector(oddLengths, 51, 11)->data.resize(200);      // shorter
+
+  DiskSpec bigCounts = sampleSystemDisk();
+  for (auto& [track, sectors] : bigCounts.tracks) {
+    for (SectorSpec& sector : sectors) sector.count = 0x1000;
+  }
+
+  DiskSpec duplicates = sampleSystemDisk();
+  SectorSpec firstProg = *findSector(duplicates, 4, 1);
+  firstProg.data.assign(kSectorBytes, 0x55);
+  duplicates.tracks[4].insert(duplicates.tracks[4].begin(), firstProg);
+  duplicates.tracks[51].push_back(*findSector(duplicates, 51, 10));
+  duplicates.tracks[51].back().data.assign(kSectorBytes, 0x66);
+  Bytes progFromDuplicate(kSectorBytes, 0x55);
+  const Bytes progRest = sampleRunData(4, 2, 175);
+  progFromDuplicate.insert(progFromDuplicate.end(), progRest.begin(), progRest.end());
+
+  DiskSpec largeSize = sampleSystemDisk();
+  largeSize.sizeField = sampleSize + 100000;
+
+  // A size that ends the disk at track 40: later tracks are absent, and the
+  // next "disk" starts in track 40's data, which holds no boot sector.
+  DiskSpec smallSize = sampleSystemDisk();
+  smallSize.sizeField = static_cast<std::uint32_t>(recordOffset(40, 1));
+
+  Bytes driverShort = sampleRunData(51, 10, 1);
+  driverShort.resize(1536, 0);
+  std::string missingAfterTrack40;
+  std::map<std::string, Bytes> zerosAfterTrack40;
+  for (const Output& output : kOutputs) {
+    if (output.track < 40) continue;
+    const int bytes = output.sectors * kSectorBytes;
+    missingAfterTrack40 += std::string(output.name) + ": only 0 of " + std::to_string(bytes) +
+                           " bytes could be read; the rest is zero\n";
+    zerosAfterTrack40[output.name] = Bytes(static_cast<std::size_t>(bytes), 0);
+  }
+
+  struct Case {
+    const char* label;
+    Bytes image;
+    std::string err;                      // the status is 1 exactly when there is one
+    std::map<std::string, Bytes> differ;  // outputs that aren't the sample's
+  };
+  const Case cases[] = {
+      {"672-byte header", shortHeader, "", {}},
+      {"unused track entries at the end of the disk", unusedAtEnd, "", {}},
+      {"data lengths other than 128 << N",
+       buildDisk(oddLengths),
+       "DRIVER: only 256 of 1536 bytes could be read; the rest is zero\n",
+       {{"DRIVER", driverShort}}},
+      {"a sector count of 0x1000", buildDisk(bigCounts), "", {}},
+      {"duplicate sector identifiers", buildDisk(duplicates), "", {{"PROG", progFromDuplicate}}},
+      {"a size field beyond the file's end", buildDisk(largeSize), "", {}},
+      {"a size field inside the disk", buildDisk(smallSize), missingAfterTrack40,
+       zerosAfterTrack40},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    removeOutputs();
+    const ProcessResult result = cut(c.image);
+    expectClearResult(result);
+    EXPECT_EQ(result.out, recognitionAndProgress());
+    EXPECT_EQ(result.err, c.err);
+    std::set<std::string> differing;
+    for (const auto& [name, bytes] : c.differ) {
+      differing.insert(name);
+      EXPECT_TRUE(readFile(work.file(name)) == bytes) << name;
+    }
+    expectOutputs(nullptr, differing);
+  }
+}
+
+}  // namespace

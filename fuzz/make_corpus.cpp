@@ -1,0 +1,53 @@
+// make_corpus DIR: writes the fuzzer's seed images into DIR: a system disk
+// that holds only the tracks the extraction plan reads, a chain of it with a
+// disk that isn't one, a scrambled copy, and copies cut short or with
+// damaged header fields.
+
+#include <cstdio>
+#include <iterator>
+#include <set>
+#include <string>
+
+#include "tests/d88_builder.h"
+
+namespace {
+
+// The sample system disk reduced to the tracks that d88cut reads, so that a
+// seed stays small enough for the fuzzer to mutate quickly.
+DiskSpec compactSystemDisk(bool scrambled) {
+  const std::set<int> needed = {0, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 51, 61, 62, 63};
+  DiskSpec disk = sampleSystemDisk(scrambled);
+  for (auto track = disk.tracks.begin(); track != disk.tracks.end();) {
+    track = needed.count(track->first) ? std::next(track) : disk.tracks.erase(track);
+  }
+  return disk;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "Usage: %s DIR\n", argc > 0 ? argv[0] : "make_corpus");
+    return 2;
+  }
+  const std::string dir = argv[1];
+  const Bytes system = buildDisk(compactSystemDisk(false));
+  DiskSpec other;
+  other.name = "DATA";
+  other.tracks[0] = {SectorSpec{0, 0, 1, 1, Bytes(256, 0xE5), {}, {}}};
+
+  writeFile(dir + "/system.d88", system);
+  writeFile(dir + "/scrambled.d88", buildDisk(compactSystemDisk(true)));
+  writeFile(dir + "/chain.d88", buildChain({other, compactSystemDisk(false)}));
+  for (std::size_t length : {std::size_t{700}, system.size() / 3, system.size() - 100}) {
+    writeFile(dir + "/cut-" + std::to_string(length) + ".d88",
+              Bytes(system.begin(), system.begin() + static_cast<std::ptrdiff_t>(length)));
+  }
+  Bytes zeroSize = system;
+  putFixed32(zeroSize, kDiskSizeField, 0);
+  writeFile(dir + "/size-0.d88", zeroSize);
+  Bytes bigCount = system;
+  putFixed16(bigCount, getFixed32(system, kTrackTableField) + kSectorCountField, 0x1000);
+  writeFile(dir + "/count-4096.d88", bigCount);
+  return 0;
+}

@@ -109,6 +109,19 @@ const char* D88Image::diskName() const { return name; }
 
 int D88Image::mediaType() const { return media; }
 
+int D88Image::diskFileOffset(int index) const {
+  return index >= 0 && index < numDisks ? diskOffsets[index] : -1;
+}
+
+std::uint32_t D88Image::diskSizeField() const { return static_cast<std::uint32_t>(diskSize); }
+
+bool D88Image::trackPresent(int track) const {
+  if (!streamBuffer.isOpen() || track < 0 || track >= kTrackCount) return false;
+  // 0 marks an absent track, and a negative value is a field of 2^31 or more.
+  const int trackOffset = trackOffsets[track];
+  return trackOffset > 0 && trackOffset <= diskSize;
+}
+
 int D88Image::readSector(int track, int c, int h, int r, int n, std::uint8_t* dest, int maxBytes) {
   if (maxBytes < 0 || !seekTrack(track)) return 0;
   for (std::int64_t position = 0;; ++position) {
@@ -166,11 +179,8 @@ int D88Image::readSectorIds(int track, std::uint8_t* dest, int maxBytes) {
 }
 
 bool D88Image::seekTrack(int track) {
-  if (!streamBuffer.isOpen() || track < 0 || track >= kTrackCount) return false;
-  // 0 marks an absent track, and a negative value is a field of 2^31 or more.
-  const int trackOffset = trackOffsets[track];
-  if (trackOffset <= 0 || trackOffset > diskSize) return false;
-  return seekTo(std::int64_t{diskOffset} + trackOffset);
+  if (!trackPresent(track)) return false;
+  return seekTo(std::int64_t{diskOffset} + trackOffsets[track]);
 }
 
 bool D88Image::seekTo(std::int64_t fileOffset) {

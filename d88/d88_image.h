@@ -77,6 +77,20 @@ class D88Image {
   // on a new object, after a failed selection and after closing.
   int mediaType() const;
 
+  // The file offset of disk `index` of the chain, or -1 when `index` is
+  // outside 0..diskCount()-1.
+  int diskFileOffset(int index) const;
+
+  // The selected disk's size field as stored: the distance from its header to
+  // the next disk's. 0 when no disk is selected.
+  std::uint32_t diskSizeField() const;
+
+  // Whether track `track` of the selected disk is present: an image is open,
+  // `track` is in 0..163, and its track-table entry is neither 0 nor 2^31 or
+  // more and doesn't exceed the size field. The sector reads find nothing on
+  // any other track. A present track may still hold no readable record.
+  bool trackPresent(int track) const;
+
   // Finds the first record in file order on track `track` (0..163) of the
   // selected disk whose C, H, R and N equal the arguments (compared as bytes
   // 0..255, so other values match nothing), and reads up to `maxBytes` of its

@@ -59,7 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const int disks = image.diskCount();
   require(disks >= 0 && disks <= D88Image::kMaxDisks, "disk count in 0..64");
   require(disks <= static_cast<int>(size / D88Image::kDiskHeaderSize), "disks fit the file");
-  image.setSectorRange(1, 16);
+  image.setSectorRange(kFirstSector, kLastSector);
   for (int index = 0; index < disks; ++index) {
     if (!image.selectDisk(index)) continue;
     require(std::strlen(image.diskName()) <= D88Image::kNameSize, "name of 16 bytes at most");

@@ -108,13 +108,23 @@ TEST_F(D88ImageTest, DisksAreSelectedAtTheirChainOffsets) {
   DiskSpec second = diskWithTrack0({sector(0, 0, 1, 1, filled(256, 0x22))});
   second.name = "SECOND";
   second.media = 0x20;
+  second.sizeField = kHeader + 16 + 256;
   openImage(buildChain({first, second}));
   ASSERT_EQ(image.diskCount(), 2);
+  const int secondOffset = static_cast<int>(buildDisk(first).size());
+  EXPECT_EQ(image.diskFileOffset(0), 0);
+  EXPECT_EQ(image.diskFileOffset(1), secondOffset);
+  EXPECT_EQ(image.diskFileOffset(2), -1);
+  EXPECT_EQ(image.diskFileOffset(-1), -1);
 
   Bytes data(256);
   ASSERT_TRUE(image.selectDisk(1));
   EXPECT_STREQ(image.diskName(), "SECOND");
   EXPECT_EQ(image.mediaType(), 0x20);
+  EXPECT_EQ(image.diskSizeField(), std::uint32_t{kHeader + 16 + 256});
+  EXPECT_TRUE(image.trackPresent(0));
+  EXPECT_FALSE(image.trackPresent(1));  // a table entry of 0
+  EXPECT_FALSE(image.trackPresent(D88Image::kTrackCount));
   ASSERT_EQ(image.readSector(0, 0, 0, 1, 1, data.data(), 256), 256);
   EXPECT_EQ(data, filled(256, 0x22));
 
@@ -331,6 +341,7 @@ TEST_F(D88ImageTest, TrackOffsetMayEqualTheDiskSizeButNotExceedIt) {
     openAndSelect(buildDisk(sized));
     Bytes dest(256);
     EXPECT_EQ(image.readSector(0, 0, 0, 1, 1, dest.data(), 256), c.expected);
+    EXPECT_EQ(image.trackPresent(0), c.expected > 0);
   }
 }
 
@@ -338,6 +349,7 @@ TEST_F(D88ImageTest, TrackOffsetOfTwoToThe31IsAbsent) {
   DiskSpec disk = diskWithTrack0({sector(0, 0, 1, 1, filled(256, 5))});
   disk.trackOffsetOverrides[0] = 0x80000000u;
   openAndSelect(buildDisk(disk));
+  EXPECT_FALSE(image.trackPresent(0));
   Bytes dest(256);
   EXPECT_EQ(image.readSector(0, 0, 0, 1, 1, dest.data(), 256), 0);
   EXPECT_EQ(image.readSectorIds(0, dest.data(), 256), 0);

@@ -14,7 +14,7 @@ bool cutFile(const char* name, int track, int c, int h, int r, int n, int skip, 
   std::fill(transferBuffer + bytesRead, transferBuffer + runBytes, 0);
 
   std::printf("cutting ... %s\n", name);
-  const int supplied = std::clamp(bytesRead - skip, 0, length);
+  const int supplied = suppliedBytes(bytesRead, skip, length);
   if (supplied < length) {
     std::fprintf(stderr, "%s: only %d of %d bytes could be read; the rest is zero\n", name,
                  supplied, length);

@@ -1,5 +1,6 @@
 #include "tool/extraction_plan.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -27,4 +28,8 @@ std::vector<Cut> extractionPlan() {
                     kSizeCode256, 0, entry.length});
   }
   return plan;
+}
+
+int suppliedBytes(int bytesRead, int skip, int length) {
+  return std::clamp(bytesRead - skip, 0, length);
 }

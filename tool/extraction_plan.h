@@ -30,9 +30,18 @@ struct Cut {
   int skip, length;
 };
 
+// The sector numbers R of a track's first and last sector on the system
+// disk, the range that a run steps through before moving to the next track.
+constexpr int kFirstSector = 1;
+constexpr int kLastSector = 16;
+
 // The seven cuts in the order they are made: PROG, DRIVER, MUS00..MUS04.
 // Every run fits in kTransferBufferSize bytes and expects a track's sectors to
-// be numbered R 1..16.
+// be numbered kFirstSector..kLastSector.
 std::vector<Cut> extractionPlan();
+
+// How many of a cut's `length` bytes a run read of `bytesRead` bytes supplies,
+// when the cut starts `skip` bytes into the run: 0..length.
+int suppliedBytes(int bytesRead, int skip, int length);
 
 #endif  // TOOL_EXTRACTION_PLAN_H_

@@ -22,9 +22,6 @@ constexpr char kOpenError[] =
 constexpr char kRecognised[] =
     "Ultima Disk \x82\xF0\x94\x46\x8E\xAF\x82\xB5\x82\xDC\x82\xB5\x82\xBD.\n";
 
-constexpr int kFirstSector = 1;
-constexpr int kLastSector = 16;
-
 }  // namespace
 
 int main(int argc, char** argv) {

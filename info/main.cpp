@@ -1,0 +1,96 @@
+// d88info [-s|--sectors] [--json] IMAGE: shows which disks a D88 image file
+// holds, what their headers say, whether d88cut would recognise each as the
+// system disk, and which of the sectors it would cut are missing. Reads the
+// image only and writes no file.
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "d88/d88_image.h"
+#include "info/disk_report.h"
+#include "info/listing.h"
+
+namespace {
+
+constexpr int kExitFailure = 1;
+constexpr int kExitUsage = 2;
+
+constexpr char kUsage[] = "Usage: d88info [-s|--sectors] [--json] IMAGE\n";
+constexpr char kHelp[] =
+    "Lists the disks of the D88 image file IMAGE: each disk's file offset, name,\n"
+    "media type, size field and present tracks, whether d88cut recognises it as\n"
+    "the system disk, and for a system disk how many bytes of each output its\n"
+    "sectors supply, naming the first sector missing or short.\n"
+    "\n"
+    "  -s, --sectors  also list the sector identifiers of every present track\n"
+    "      --json     write the same facts as one JSON document\n"
+    "  -h, --help     show this help\n";
+
+struct Options {
+  bool sectors = false;
+  bool json = false;
+  bool help = false;
+  const char* imagePath = nullptr;
+};
+
+// Reads the command line into `options`; false, with a message on standard
+// error, when it isn't one.
+bool parseCommandLine(int argc, char** argv, Options* options) {
+  int paths = 0;
+  bool optionsEnded = false;
+  for (int index = 1; index < argc; ++index) {
+    const std::string arg = argv[index];
+    if (optionsEnded || arg.size() < 2 || arg[0] != '-') {
+      options->imagePath = argv[index];
+      ++paths;
+    } else if (arg == "--") {
+      optionsEnded = true;
+    } else if (arg == "-s" || arg == "--sectors") {
+      options->sectors = true;
+    } else if (arg == "--json") {
+      options->json = true;
+    } else if (arg == "-h" || arg == "--help") {
+      options->help = true;
+    } else {
+      std::fprintf(stderr, "d88info: unknown option %s\n", argv[index]);
+      return false;
+    }
+  }
+  return options->help || paths == 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options options;
+  if (!parseCommandLine(argc, argv, &options)) {
+    std::fputs(kUsage, stderr);
+    return kExitUsage;
+  }
+  if (options.help) {
+    std::fputs(kUsage, stdout);
+    std::fputs(kHelp, stdout);
+    return 0;
+  }
+
+  D88Image image;
+  errno = 0;
+  if (!image.open(options.imagePath)) {
+    const char* reason = errno != 0 ? std::strerror(errno) : "not a file that can be read";
+    std::fprintf(stderr, "d88info: cannot open %s: %s\n", options.imagePath, reason);
+    return kExitFailure;
+  }
+  const std::vector<DiskReport> reports = inspectImage(image, options.sectors);
+  const std::string listing = options.json
+                                  ? jsonListing(options.imagePath, reports, options.sectors)
+                                  : textListing(options.imagePath, reports, options.sectors);
+  std::fwrite(listing.data(), 1, listing.size(), stdout);
+  if (std::fflush(stdout) != 0) {
+    std::fprintf(stderr, "d88info: cannot write the listing: %s\n", std::strerror(errno));
+    return kExitFailure;
+  }
+  return 0;
+}

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -212,8 +213,13 @@ TEST_F(D88ImageTest, NewObjectAndFailedOpenHaveNothingToRead) {
 
 TEST_F(D88ImageTest, PathThatIsNoSeekableFileDoesNotOpen) {
   const Bytes disk = buildDisk(DiskSpec{});
-  FifoWriter fifo(dir.file("pipe.d88"), std::string(disk.begin(), disk.end()));
-  for (const char* name : {"pipe.d88", "."}) {
+  std::vector<std::string> names = {"."};
+  std::optional<FifoWriter> fifo;
+  if (kHaveFifos) {
+    fifo.emplace(dir.file("pipe.d88"), std::string(disk.begin(), disk.end()));
+    names.push_back("pipe.d88");
+  }
+  for (const std::string& name : names) {
     SCOPED_TRACE(name);
     EXPECT_FALSE(image.open(dir.file(name).c_str()));
     EXPECT_EQ(image.diskCount(), 0);
@@ -222,8 +228,10 @@ TEST_F(D88ImageTest, PathThatIsNoSeekableFileDoesNotOpen) {
 }
 
 TEST_F(D88ImageTest, OpeningAgainClosesTheImageThatWasOpen) {
-  const std::filesystem::path fdDir = "/proc/self/fd";
-  if (!std::filesystem::exists(fdDir)) GTEST_SKIP() << "no /proc/self/fd to count open files";
+  if (kOpenFilesDir == nullptr || !std::filesystem::exists(kOpenFilesDir)) {
+    GTEST_SKIP() << "no list of this process's open files";
+  }
+  const std::filesystem::path fdDir = kOpenFilesDir;
   auto openFiles = [&] {
     auto entries = std::filesystem::directory_iterator(fdDir);
     return std::distance(begin(entries), end(entries));

@@ -58,6 +58,7 @@ class D88cutFaultTest : public D88cutTest {
 };
 
 TEST_F(D88cutFaultTest, WriteThatFailsPartWayIsReported) {
+  if (!kHaveFileSizeLimit) GTEST_SKIP() << "no file-size limit for a child process";
   writeFile(imagePath, buildDisk(sampleSystemDisk()));
   ProcessOptions options;
   options.fileSizeLimit = 40000;  // PROG is 45,056 bytes, the others 2,048 at most

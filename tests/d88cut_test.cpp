@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -37,19 +37,24 @@ TEST_F(D88cutTest, ImageThatCannotBeOpenedIsAnError) {
 }
 
 TEST_F(D88cutTest, PathThatIsNoSeekableFileIsAnOpenError) {
-  const Bytes image = buildDisk(sampleSystemDisk());
-  FifoWriter fifo(work.file("pipe.d88"), std::string(image.begin(), image.end()));
   fs::create_directory(work.path() / "folder.d88");
   struct Case {
     const char* path;
     std::string err;
     int exitStatus;
   };
-  const Case cases[] = {
+  std::vector<Case> cases = {
       {"folder.d88", kOpenError, 1},
-      {"pipe.d88", kOpenError, 1},
-      {"/dev/null", "", 0},  // a device that can be positioned: holds no disk
+      {kNullDevice, "", 0},  // a device that can be positioned: holds no disk
   };
+  std::set<std::string> expectedFiles = {"folder.d88"};
+  std::optional<FifoWriter> fifo;
+  if (kHaveFifos) {
+    const Bytes image = buildDisk(sampleSystemDisk());
+    fifo.emplace(work.file("pipe.d88"), std::string(image.begin(), image.end()));
+    cases.push_back({"pipe.d88", kOpenError, 1});
+    expectedFiles.insert("pipe.d88");
+  }
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
     const ProcessResult result = run({c.path});
@@ -57,7 +62,7 @@ TEST_F(D88cutTest, PathThatIsNoSeekableFileIsAnOpenError) {
     EXPECT_EQ(result.out, "");
     EXPECT_EQ(result.err, c.err);
   }
-  EXPECT_EQ(workFiles(), (std::set<std::string>{"folder.d88", "pipe.d88"}));
+  EXPECT_EQ(workFiles(), expectedFiles);
 }
 
 TEST_F(D88cutTest, ImagesWithoutTheSystemDiskGiveNothing) {
@@ -175,13 +180,15 @@ TEST_F(D88cutTest, OutputThatCannotBeCreatedIsReportedAndTheRestCut) {
   const ProcessResult result = cut(buildDisk(sampleSystemDisk()));
   EXPECT_EQ(result.exitStatus, 1);
   EXPECT_EQ(result.out, recognitionAndProgress());
-  EXPECT_EQ(result.err, "cannot write PROG: " + std::string(std::strerror(EISDIR)) + "\n");
+  EXPECT_EQ(result.err,
+            "cannot write PROG: " + std::string(std::strerror(kDirectoryOpenErrno)) + "\n");
   expectOutputs(nullptr, {"PROG"});
 }
 
 TEST_F(D88cutTest, NeverWritesTheImageThroughAnOutputName) {
   enum class Kind { kImageNamedProg, kSymbolicLink, kHardLink };
   for (Kind kind : {Kind::kImageNamedProg, Kind::kSymbolicLink, Kind::kHardLink}) {
+    if (kind == Kind::kSymbolicLink && !kHaveSymlinks) continue;
     SCOPED_TRACE(static_cast<int>(kind));
     TempDir elsewhere;
     const Bytes image = buildDisk(sampleSystemDisk());

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -245,7 +246,8 @@ TEST_F(D88infoTest, CommandLineErrorsAndHelp) {
        "d88info: cannot open " + work.file("missing.d88") + ": No such file or directory\n"},
       {{work.path().string()},
        1,
-       "d88info: cannot open " + work.path().string() + ": Is a directory\n"},
+       "d88info: cannot open " + work.path().string() + ": " + std::strerror(kDirectoryOpenErrno) +
+           "\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args.empty() ? "no arguments" : c.args.front());

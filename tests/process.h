@@ -1,5 +1,7 @@
 // Runs a program as a child process, for the end-to-end tests: in a given
-// working directory, with no standard input, capturing what it prints.
+// working directory, with no standard input, capturing what it prints. This
+// and what else differs between POSIX and Windows for the tests is here;
+// process_posix.cpp and process_windows.cpp implement it.
 
 #ifndef TESTS_PROCESS_H_
 #define TESTS_PROCESS_H_
@@ -18,17 +20,33 @@ struct ProcessOptions {
 struct ProcessResult {
   int exitStatus = -1;  // -1 when the process didn't exit by itself
   int signal = 0;       // the signal that ended it, if one did
-  std::string out;      // standard output, byte for byte
-  std::string err;      // standard error, byte for byte
+  // Standard output and standard error. Console lines end in "\n" here; on
+  // Windows the child must end them in "\r\n", and a line feed without its
+  // carriage return shows as "[LF without CR]\n" so that no comparison passes.
+  std::string out;
+  std::string err;
 };
 
 // Runs argv[0] with the arguments argv[1..] in `workDir`.
 ProcessResult runProcess(const std::vector<std::string>& argv, const std::filesystem::path& workDir,
                          const ProcessOptions& options = {});
 
+// What the platform offers the tests: FIFOs (FifoWriter), a file-size limit
+// for a child (ProcessOptions::fileSizeLimit), symbolic links that a test
+// may create, a directory listing this process's open files (or nullptr), a
+// null device that opens as an empty file, and the errno that opening a
+// directory as a file gives.
+extern const bool kHaveFifos;
+extern const bool kHaveFileSizeLimit;
+extern const bool kHaveSymlinks;
+extern const char* const kOpenFilesDir;
+extern const char* const kNullDevice;
+extern const int kDirectoryOpenErrno;
+
 // Makes a FIFO at `path` and writes `bytes` into it from a child process once
 // a reader opens it, so that a test can hand a pipe to the code under test.
 // The writer gives up after a few seconds; destruction ends and reaps it.
+// Needs kHaveFifos.
 class FifoWriter {
  public:
   FifoWriter(const std::string& path, const std::string& bytes);

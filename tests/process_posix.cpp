@@ -1,5 +1,3 @@
-#include "tests/process.h"
-
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -15,6 +13,7 @@
 #include <thread>
 
 #include "tests/d88_builder.h"
+#include "tests/process.h"
 #include "tests/temp_dir.h"
 
 namespace {
@@ -25,6 +24,13 @@ std::string slurp(const std::string& path) {
 }
 
 }  // namespace
+
+const bool kHaveFifos = true;
+const bool kHaveFileSizeLimit = true;
+const bool kHaveSymlinks = true;
+const char* const kOpenFilesDir = "/proc/self/fd";  // Linux
+const char* const kNullDevice = "/dev/null";
+const int kDirectoryOpenErrno = EISDIR;
 
 ProcessResult runProcess(const std::vector<std::string>& argv, const std::filesystem::path& workDir,
                          const ProcessOptions& options) {

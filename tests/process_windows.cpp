@@ -1,0 +1,109 @@
+#include <windows.h>
+
+#include <cerrno>
+#include <stdexcept>
+
+#include "tests/d88_builder.h"
+#include "tests/process.h"
+#include "tests/temp_dir.h"
+
+const bool kHaveFifos = false;
+const bool kHaveFileSizeLimit = false;
+// Creating one needs a privilege that a user's test run doesn't have.
+const bool kHaveSymlinks = false;
+const char* const kOpenFilesDir = nullptr;
+const char* const kNullDevice = "NUL";
+const int kDirectoryOpenErrno = EACCES;
+
+namespace {
+
+// Quotes one argument so that the C runtime's parser of the child's command
+// line gives it back unchanged: backslashes are literal except before a
+// double quote.
+std::string quoteArgument(const std::string& arg) {
+  if (!arg.empty() && arg.find_first_of(" \t\"") == std::string::npos) return arg;
+  std::string quoted = "\"";
+  std::size_t backslashes = 0;
+  for (const char ch : arg) {
+    if (ch == '\\') {
+      ++backslashes;
+      continue;
+    }
+    quoted.append(ch == '"' ? 2 * backslashes + 1 : backslashes, '\\');
+    backslashes = 0;
+    quoted += ch;
+  }
+  quoted.append(2 * backslashes, '\\');
+  return quoted + '"';
+}
+
+HANDLE openInheritable(const std::string& path, DWORD access, DWORD disposition) {
+  SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
+  const HANDLE handle = CreateFileA(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                    &inherit, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) throw std::runtime_error("cannot open " + path);
+  return handle;
+}
+
+// The child's console text with its CR LF line ends as "\n"; a line feed
+// without its carriage return is marked.
+std::string consoleLines(const Bytes& bytes) {
+  std::string text;
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    const bool crBeforeLf = bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n';
+    if (crBeforeLf) continue;
+    if (bytes[i] == '\n' && (i == 0 || bytes[i - 1] != '\r')) text += "[LF without CR]";
+    text += static_cast<char>(bytes[i]);
+  }
+  return text;
+}
+
+}  // namespace
+
+ProcessResult runProcess(const std::vector<std::string>& argv, const std::filesystem::path& workDir,
+                         const ProcessOptions& options) {
+  if (options.fileSizeLimit) throw std::logic_error("Windows has no file-size limit");
+  std::string commandLine;
+  for (const std::string& arg : argv)
+    commandLine += (commandLine.empty() ? "" : " ") + quoteArgument(arg);
+
+  const TempDir captures;
+  const std::string outPath = captures.file("stdout");
+  const std::string errPath = captures.file("stderr");
+  STARTUPINFOA startup = {};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = openInheritable("NUL", GENERIC_READ, OPEN_EXISTING);
+  startup.hStdOutput = openInheritable(outPath, GENERIC_WRITE, CREATE_ALWAYS);
+  startup.hStdError = openInheritable(errPath, GENERIC_WRITE, CREATE_ALWAYS);
+  PROCESS_INFORMATION child = {};
+  const std::string dir = workDir.string();
+  const BOOL started = CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, TRUE, 0,
+                                      nullptr, dir.c_str(), &startup, &child);
+  for (HANDLE handle : {startup.hStdInput, startup.hStdOutput, startup.hStdError}) {
+    CloseHandle(handle);
+  }
+  if (!started) throw std::runtime_error("cannot start " + argv.at(0));
+
+  ProcessResult result;
+  const DWORD timeoutMs = static_cast<DWORD>(options.timeoutSeconds) * 1000;
+  if (WaitForSingleObject(child.hProcess, timeoutMs) == WAIT_TIMEOUT) {
+    TerminateProcess(child.hProcess, 1);
+    WaitForSingleObject(child.hProcess, INFINITE);
+  } else {
+    DWORD exitCode = 0;
+    GetExitCodeProcess(child.hProcess, &exitCode);
+    result.exitStatus = static_cast<int>(exitCode);
+  }
+  CloseHandle(child.hThread);
+  CloseHandle(child.hProcess);
+  result.out = consoleLines(readFile(outPath));
+  result.err = consoleLines(readFile(errPath));
+  return result;
+}
+
+FifoWriter::FifoWriter(const std::string&, const std::string&) {
+  throw std::logic_error("Windows has no FIFOs");
+}
+
+FifoWriter::~FifoWriter() = default;

@@ -14,9 +14,9 @@ namespace {
 
 // The sample system disk reduced to the tracks that d88cut reads, so that a
 // seed stays small enough for the fuzzer to mutate quickly.
-DiskSpec compactSystemDisk(bool scrambled) {
+DiskLayout compactSystemDisk(bool scrambled) {
   const std::set<int> needed = {0, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 51, 61, 62, 63};
-  DiskSpec disk = sampleSystemDisk(scrambled);
+  DiskLayout disk = sampleSystemDisk(scrambled);
   for (auto track = disk.tracks.begin(); track != disk.tracks.end();) {
     track = needed.count(track->first) ? std::next(track) : disk.tracks.erase(track);
   }
@@ -32,9 +32,9 @@ int main(int argc, char** argv) {
   }
   const std::string dir = argv[1];
   const Bytes system = buildDisk(compactSystemDisk(false));
-  DiskSpec other;
+  DiskLayout other;
   other.name = "DATA";
-  other.tracks[0] = {SectorSpec{0, 0, 1, 1, Bytes(256, 0xE5), {}, {}}};
+  other.tracks[0] = {SectorRecord{0, 0, 1, 1, Bytes(256, 0xE5), {}, {}}};
 
   writeFile(dir + "/system.d88", system);
   writeFile(dir + "/scrambled.d88", buildDisk(compactSystemDisk(true)));

@@ -38,14 +38,14 @@ std::uint32_t getFixed32(const Bytes& bytes, std::size_t offset) {
   return value;
 }
 
-Bytes buildDisk(const DiskSpec& disk) {
+Bytes buildDisk(const DiskLayout& disk) {
   Bytes bytes(kHeaderSize, 0);
   std::copy_n(disk.name.begin(), std::min<std::size_t>(disk.name.size(), kNameBytes),
               bytes.begin());
   bytes[kMediaField] = disk.media;
   for (const auto& [track, sectors] : disk.tracks) {
     putFixed32(bytes, kTrackTableField + 4 * track, static_cast<std::uint32_t>(bytes.size()));
-    for (const SectorSpec& sector : sectors) {
+    for (const SectorRecord& sector : sectors) {
       Bytes header(kSectorHeaderBytes, 0);
       header[0] = sector.c;
       header[1] = sector.h;
@@ -67,9 +67,9 @@ Bytes buildDisk(const DiskSpec& disk) {
   return bytes;
 }
 
-Bytes buildChain(const std::vector<DiskSpec>& disks) {
+Bytes buildChain(const std::vector<DiskLayout>& disks) {
   Bytes chain;
-  for (const DiskSpec& disk : disks) {
+  for (const DiskLayout& disk : disks) {
     const Bytes bytes = buildDisk(disk);
     chain.insert(chain.end(), bytes.begin(), bytes.end());
   }
@@ -84,14 +84,14 @@ Bytes sampleSectorData(int track, int r) {
   return data;
 }
 
-DiskSpec sampleSystemDisk(bool scrambled) {
-  DiskSpec disk;
+DiskLayout sampleSystemDisk(bool scrambled) {
+  DiskLayout disk;
   disk.name = "SAMPLE SYSTEM";
   std::minstd_rand shuffler(88);
   for (int track = 0; track < kSampleTracks; ++track) {
-    std::vector<SectorSpec>& sectors = disk.tracks[track];
+    std::vector<SectorRecord>& sectors = disk.tracks[track];
     for (int r = 1; r <= kSampleSectorsPerTrack; ++r) {
-      SectorSpec sector;
+      SectorRecord sector;
       sector.c = static_cast<std::uint8_t>(track / 2);
       sector.h = static_cast<std::uint8_t>(track % 2);
       sector.r = static_cast<std::uint8_t>(r);
@@ -101,9 +101,10 @@ DiskSpec sampleSystemDisk(bool scrambled) {
     }
     if (scrambled) std::shuffle(sectors.begin(), sectors.end(), shuffler);
   }
-  Bytes& boot = std::find_if(disk.tracks[0].begin(), disk.tracks[0].end(), [](const SectorSpec& s) {
-                  return s.r == 1;
-                })->data;
+  Bytes& boot =
+      std::find_if(disk.tracks[0].begin(), disk.tracks[0].end(), [](const SectorRecord& s) {
+        return s.r == 1;
+      })->data;
   boot[0] = 0x01;
   std::copy(kSystemLabel.begin(), kSystemLabel.end(), boot.begin() + 1);
   return disk;

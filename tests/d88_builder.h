@@ -16,17 +16,17 @@ using Bytes = std::vector<std::uint8_t>;
 
 // One sector record: its identifier, the fields that tests may want to get
 // wrong, and its data.
-struct SectorSpec {
+struct SectorRecord {
   std::uint8_t c = 0, h = 0, r = 1, n = 1;
   Bytes data;
   std::optional<std::uint16_t> count;       // default: the number of records on the track
   std::optional<std::uint16_t> dataLength;  // default: data.size()
 };
 
-struct DiskSpec {
+struct DiskLayout {
   std::string name;  // up to 16 bytes are stored; no zero is added after 16
   std::uint8_t media = 0;
-  std::map<int, std::vector<SectorSpec>> tracks;      // by track index; others are absent
+  std::map<int, std::vector<SectorRecord>> tracks;    // by track index; others are absent
   std::optional<std::uint32_t> sizeField;             // default: the bytes the disk occupies
   std::map<int, std::uint32_t> trackOffsetOverrides;  // track table entries to force
 };
@@ -42,9 +42,9 @@ void putFixed32(Bytes& bytes, std::size_t offset, std::uint32_t value);
 std::uint32_t getFixed32(const Bytes& bytes, std::size_t offset);
 
 // The disk's bytes: the 688-byte header, then the tracks in index order.
-Bytes buildDisk(const DiskSpec& disk);
+Bytes buildDisk(const DiskLayout& disk);
 // The disks one after another.
-Bytes buildChain(const std::vector<DiskSpec>& disks);
+Bytes buildChain(const std::vector<DiskLayout>& disks);
 
 // The 17-byte label that marks the game's system disk at bytes 1..17 of the
 // boot sector (track 0, C 0 H 0 R 1 N 1).
@@ -57,7 +57,7 @@ Bytes sampleSectorData(int track, int r);
 // R 1..16 of 256 bytes holding sampleSectorData(); the boot sector holds 0x01
 // at byte 0 and the label at bytes 1..17. `scrambled` stores each track's
 // records in a shuffled, reproducible order.
-DiskSpec sampleSystemDisk(bool scrambled = false);
+DiskLayout sampleSystemDisk(bool scrambled = false);
 // The data that the sample disk holds for the run of `sectorCount` sectors
 // from (track, r), in the order the run visits them.
 Bytes sampleRunData(int track, int r, int sectorCount);

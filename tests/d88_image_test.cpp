@@ -17,19 +17,19 @@ constexpr int kHeader = D88Image::kDiskHeaderSize;
 
 Bytes filled(std::size_t size, std::uint8_t value) { return Bytes(size, value); }
 
-SectorSpec sector(std::uint8_t c, std::uint8_t h, std::uint8_t r, std::uint8_t n, Bytes data) {
-  SectorSpec spec;
-  spec.c = c;
-  spec.h = h;
-  spec.r = r;
-  spec.n = n;
-  spec.data = std::move(data);
-  return spec;
+SectorRecord sector(std::uint8_t c, std::uint8_t h, std::uint8_t r, std::uint8_t n, Bytes data) {
+  SectorRecord record;
+  record.c = c;
+  record.h = h;
+  record.r = r;
+  record.n = n;
+  record.data = std::move(data);
+  return record;
 }
 
 // A disk whose track 0 holds the given records.
-DiskSpec diskWithTrack0(std::vector<SectorSpec> records) {
-  DiskSpec disk;
+DiskLayout diskWithTrack0(std::vector<SectorRecord> records) {
+  DiskLayout disk;
   disk.tracks[0] = std::move(records);
   return disk;
 }
@@ -66,8 +66,7 @@ Bytes headerWithSize(std::uint32_t size, std::size_t fileLength = kHeader) {
 }
 
 Bytes chainOf(int disks) {
-  std::vector<DiskSpec> specs(static_cast<std::size_t>(disks));
-  return buildChain(specs);
+  return buildChain(std::vector<DiskLayout>(static_cast<std::size_t>(disks)));
 }
 
 std::vector<int> offsetsEvery(int step, int count) {
@@ -104,9 +103,9 @@ TEST_F(D88ImageTest, WalksTheChainOfDiskHeaders) {
 }
 
 TEST_F(D88ImageTest, DisksAreSelectedAtTheirChainOffsets) {
-  DiskSpec first = diskWithTrack0({sector(0, 0, 1, 1, filled(256, 0x11))});
+  DiskLayout first = diskWithTrack0({sector(0, 0, 1, 1, filled(256, 0x11))});
   first.name = "FIRST";
-  DiskSpec second = diskWithTrack0({sector(0, 0, 1, 1, filled(256, 0x22))});
+  DiskLayout second = diskWithTrack0({sector(0, 0, 1, 1, filled(256, 0x22))});
   second.name = "SECOND";
   second.media = 0x20;
   second.sizeField = kHeader + 16 + 256;
@@ -139,7 +138,7 @@ TEST_F(D88ImageTest, DisksAreSelectedAtTheirChainOffsets) {
 // --- Selection and the object's lifecycle -----------------------------------
 
 TEST_F(D88ImageTest, NameStopsAtTheFirstZeroOrAfterSixteenBytes) {
-  Bytes disk = buildDisk(DiskSpec{});
+  Bytes disk = buildDisk(DiskLayout{});
   const std::string sixteen = "ABCDEFGHIJKLMNOP";
   std::copy(sixteen.begin(), sixteen.end(), disk.begin());
   disk[16] = 'Q';  // the byte after the name field is no part of it
@@ -152,10 +151,10 @@ TEST_F(D88ImageTest, NameStopsAtTheFirstZeroOrAfterSixteenBytes) {
 }
 
 TEST_F(D88ImageTest, FailedSelectionLeavesNoDiskSelected) {
-  DiskSpec spec = diskWithTrack0({sector(0, 0, 1, 1, filled(256, 7))});
-  spec.name = "DISK";
-  spec.media = 0x10;
-  openAndSelect(buildDisk(spec));
+  DiskLayout disk = diskWithTrack0({sector(0, 0, 1, 1, filled(256, 7))});
+  disk.name = "DISK";
+  disk.media = 0x10;
+  openAndSelect(buildDisk(disk));
   Bytes data(256);
   for (int index : {-1, 1}) {
     SCOPED_TRACE(index);
@@ -168,9 +167,9 @@ TEST_F(D88ImageTest, FailedSelectionLeavesNoDiskSelected) {
 }
 
 TEST_F(D88ImageTest, HeaderThatCanNoLongerBeReadClearsTheSelection) {
-  DiskSpec spec;
-  spec.name = "GONE";
-  openAndSelect(buildDisk(spec));
+  DiskLayout disk;
+  disk.name = "GONE";
+  openAndSelect(buildDisk(disk));
   std::filesystem::resize_file(path, kHeader - 1);
   EXPECT_FALSE(image.selectDisk(0));
   EXPECT_STREQ(image.diskName(), "");
@@ -178,10 +177,10 @@ TEST_F(D88ImageTest, HeaderThatCanNoLongerBeReadClearsTheSelection) {
 }
 
 TEST_F(D88ImageTest, ClosingKeepsTheNameAndForgetsTheDisks) {
-  DiskSpec spec;
-  spec.name = "KEPT";
-  spec.media = 0x20;
-  openAndSelect(buildDisk(spec));
+  DiskLayout disk;
+  disk.name = "KEPT";
+  disk.media = 0x20;
+  openAndSelect(buildDisk(disk));
   EXPECT_TRUE(image.open(nullptr));
   EXPECT_STREQ(image.diskName(), "KEPT");
   EXPECT_EQ(image.mediaType(), -1);
@@ -212,7 +211,7 @@ TEST_F(D88ImageTest, NewObjectAndFailedOpenHaveNothingToRead) {
 }
 
 TEST_F(D88ImageTest, PathThatIsNoSeekableFileDoesNotOpen) {
-  const Bytes disk = buildDisk(DiskSpec{});
+  const Bytes disk = buildDisk(DiskLayout{});
   std::vector<std::string> names = {"."};
   std::optional<FifoWriter> fifo;
   if (kHaveFifos) {
@@ -248,14 +247,14 @@ TEST_F(D88ImageTest, OpeningAgainClosesTheImageThatWasOpen) {
 
 struct SectorCase {
   const char* label;
-  std::vector<SectorSpec> track0;
+  std::vector<SectorRecord> track0;
   int track, c, h, r, n, maxBytes;
   Bytes expected;  // the bytes returned; its size is the expected result
 };
 
-SectorSpec withCount(SectorSpec spec, std::uint16_t count) {
-  spec.count = count;
-  return spec;
+SectorRecord withCount(SectorRecord record, std::uint16_t count) {
+  record.count = count;
+  return record;
 }
 
 TEST_F(D88ImageTest, FindsSectorsByTheirIdentifier) {
@@ -336,7 +335,7 @@ TEST_F(D88ImageTest, FindsSectorsByTheirIdentifier) {
 }
 
 TEST_F(D88ImageTest, TrackOffsetMayEqualTheDiskSizeButNotExceedIt) {
-  const DiskSpec disk = diskWithTrack0({sector(0, 0, 1, 1, filled(256, 5))});
+  const DiskLayout disk = diskWithTrack0({sector(0, 0, 1, 1, filled(256, 5))});
   const std::uint32_t trackOffset = getFixed32(buildDisk(disk), kTrackTableField);
   struct {
     std::uint32_t sizeField;
@@ -344,7 +343,7 @@ TEST_F(D88ImageTest, TrackOffsetMayEqualTheDiskSizeButNotExceedIt) {
   } const cases[] = {{trackOffset, 256}, {trackOffset - 1, 0}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.sizeField);
-    DiskSpec sized = disk;
+    DiskLayout sized = disk;
     sized.sizeField = c.sizeField;
     openAndSelect(buildDisk(sized));
     Bytes dest(256);
@@ -354,7 +353,7 @@ TEST_F(D88ImageTest, TrackOffsetMayEqualTheDiskSizeButNotExceedIt) {
 }
 
 TEST_F(D88ImageTest, TrackOffsetOfTwoToThe31IsAbsent) {
-  DiskSpec disk = diskWithTrack0({sector(0, 0, 1, 1, filled(256, 5))});
+  DiskLayout disk = diskWithTrack0({sector(0, 0, 1, 1, filled(256, 5))});
   disk.trackOffsetOverrides[0] = 0x80000000u;
   openAndSelect(buildDisk(disk));
   EXPECT_FALSE(image.trackPresent(0));
@@ -378,8 +377,8 @@ TEST_F(D88ImageTest, DataCutShortByTheEndOfTheFileCountsOnlyWhatArrived) {
 
 // Two tracks per cylinder, `sectorsPerTrack` sectors of 2^(7+n) bytes whose
 // bytes hold their track index and R.
-DiskSpec runDisk(int tracks, int sectorsPerTrack, std::uint8_t n = 1) {
-  DiskSpec disk;
+DiskLayout runDisk(int tracks, int sectorsPerTrack, std::uint8_t n = 1) {
+  DiskLayout disk;
   for (int track = 0; track < tracks; ++track) {
     for (int r = 1; r <= sectorsPerTrack; ++r) {
       disk.tracks[track].push_back(
@@ -436,7 +435,7 @@ TEST_F(D88ImageTest, RunsCrossTracksAtTheEndOfTheSectorRange) {
 }
 
 TEST_F(D88ImageTest, ShortSectorStopsARunUnlessItFitsTheLastStep) {
-  DiskSpec disk = runDisk(1, 4);
+  DiskLayout disk = runDisk(1, 4);
   disk.tracks[0][2].data.resize(128);  // R 3 holds half a sector
   openAndSelect(buildDisk(disk));
   image.setSectorRange(1, 4);
@@ -522,8 +521,8 @@ TEST_F(D88ImageTest, ListsSectorIdentifiersInFileOrder) {
 TEST_F(D88ImageTest, CountOfZeroDoesNotEndTheListing) {
   // Track 0's records claim a count of 0, so the listing runs on into the
   // records of track 1 until one of them is at position count - 1.
-  DiskSpec disk = diskWithTrack0({withCount(sector(0, 0, 1, 1, filled(256, 0)), 0),
-                                  withCount(sector(0, 0, 2, 1, filled(256, 0)), 0)});
+  DiskLayout disk = diskWithTrack0({withCount(sector(0, 0, 1, 1, filled(256, 0)), 0),
+                                    withCount(sector(0, 0, 2, 1, filled(256, 0)), 0)});
   disk.tracks[1] = {withCount(sector(0, 1, 9, 1, filled(256, 0)), 3),
                     sector(0, 1, 10, 1, filled(256, 0))};
   openAndSelect(buildDisk(disk));

@@ -162,17 +162,17 @@ TEST_F(D88cutFaultTest, ImagesShapedByOtherToolsAreReadByTheRules) {
     putFixed32(unusedAtEnd, kTrackTableField + 4 * static_cast<std::size_t>(track), sampleSize);
   }
 
-  DiskSpec oddLengths = sampleSystemDisk();
+  DiskLayout oddLengths = sampleSystemDisk();
   findSector(oddLengths, 4, 1)->data.resize(300, 0xEE);  // longer than 128 << N
   findSector(oddLengths, 51, 11)->data.resize(200);      // shorter
 
-  DiskSpec bigCounts = sampleSystemDisk();
+  DiskLayout bigCounts = sampleSystemDisk();
   for (auto& [track, sectors] : bigCounts.tracks) {
-    for (SectorSpec& sector : sectors) sector.count = 0x1000;
+    for (SectorRecord& sector : sectors) sector.count = 0x1000;
   }
 
-  DiskSpec duplicates = sampleSystemDisk();
-  SectorSpec firstProg = *findSector(duplicates, 4, 1);
+  DiskLayout duplicates = sampleSystemDisk();
+  SectorRecord firstProg = *findSector(duplicates, 4, 1);
   firstProg.data.assign(kSectorBytes, 0x55);
   duplicates.tracks[4].insert(duplicates.tracks[4].begin(), firstProg);
   duplicates.tracks[51].push_back(*findSector(duplicates, 51, 10));
@@ -181,12 +181,12 @@ TEST_F(D88cutFaultTest, ImagesShapedByOtherToolsAreReadByTheRules) {
   const Bytes progRest = sampleRunData(4, 2, 175);
   progFromDuplicate.insert(progFromDuplicate.end(), progRest.begin(), progRest.end());
 
-  DiskSpec largeSize = sampleSystemDisk();
+  DiskLayout largeSize = sampleSystemDisk();
   largeSize.sizeField = sampleSize + 100000;
 
   // A size that ends the disk at track 40: later tracks are absent, and the
   // next "disk" starts in track 40's data, which holds no boot sector.
-  DiskSpec smallSize = sampleSystemDisk();
+  DiskLayout smallSize = sampleSystemDisk();
   smallSize.sizeField = static_cast<std::uint32_t>(recordOffset(40, 1));
 
   Bytes driverShort = sampleRunData(51, 10, 1);

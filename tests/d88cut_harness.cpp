@@ -20,14 +20,14 @@ std::string recognitionAndProgress() {
   return lines;
 }
 
-SectorSpec* findSector(DiskSpec& disk, int track, int r) {
-  for (SectorSpec& sector : disk.tracks.at(track)) {
+SectorRecord* findSector(DiskLayout& disk, int track, int r) {
+  for (SectorRecord& sector : disk.tracks.at(track)) {
     if (sector.r == r) return &sector;
   }
   return nullptr;
 }
 
-void removeSector(DiskSpec& disk, int track, int r) {
+void removeSector(DiskLayout& disk, int track, int r) {
   auto& sectors = disk.tracks.at(track);
   sectors.erase(sectors.begin() + (findSector(disk, track, r) - sectors.data()));
 }
@@ -38,10 +38,10 @@ Bytes variantOf(const Bytes& data) {
   return changed;
 }
 
-DiskSpec variantSystemDisk() {
-  DiskSpec disk = sampleSystemDisk(true);
+DiskLayout variantSystemDisk() {
+  DiskLayout disk = sampleSystemDisk(true);
   for (auto& [track, sectors] : disk.tracks) {
-    for (SectorSpec& sector : sectors) {
+    for (SectorRecord& sector : sectors) {
       if (track != 0 || sector.r != 1) sector.data = variantOf(sector.data);
     }
   }

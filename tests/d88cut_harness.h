@@ -28,14 +28,14 @@ extern const std::vector<Output> kOutputs;
 // What d88cut prints on standard output for one recognised disk.
 std::string recognitionAndProgress();
 
-SectorSpec* findSector(DiskSpec& disk, int track, int r);
-void removeSector(DiskSpec& disk, int track, int r);
+SectorRecord* findSector(DiskLayout& disk, int track, int r);
+void removeSector(DiskLayout& disk, int track, int r);
 
 // The bytes with every byte changed, so that outputs cut from a variant disk
 // differ from the sample's.
 Bytes variantOf(const Bytes& data);
 // The scrambled sample disk with every sector but the boot sector changed.
-DiskSpec variantSystemDisk();
+DiskLayout variantSystemDisk();
 
 class D88cutTest : public ::testing::Test {
  protected:

@@ -78,7 +78,7 @@ TEST_F(D88cutTest, ImagesWithoutTheSystemDiskGiveNothing) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
-    DiskSpec disk = sampleSystemDisk();
+    DiskLayout disk = sampleSystemDisk();
     Bytes& boot = findSector(disk, 0, 1)->data;
     std::copy(c.bootBytes.begin(), c.bootBytes.end(), boot.begin());
     const ProcessResult result = cut(buildDisk(disk));
@@ -104,7 +104,7 @@ TEST_F(D88cutTest, CutsTheSevenFilesOfASystemDisk) {
 }
 
 TEST_F(D88cutTest, EachSystemDiskOfAChainIsCutInTurn) {
-  const Bytes chain = buildChain({sampleSystemDisk(), DiskSpec{}, variantSystemDisk()});
+  const Bytes chain = buildChain({sampleSystemDisk(), DiskLayout{}, variantSystemDisk()});
   const ProcessResult result = cut(chain);
   EXPECT_EQ(result.exitStatus, 0);
   EXPECT_EQ(result.out, recognitionAndProgress() + recognitionAndProgress());
@@ -122,7 +122,7 @@ TEST_F(D88cutTest, ExistingOutputIsTruncatedAndRewritten) {
 TEST_F(D88cutTest, SectorsThatAreMissingOrShortBecomeZeros) {
   // The first disk fills the buffer, so leftovers of its runs would show in
   // the second disk's outputs.
-  DiskSpec damaged = variantSystemDisk();
+  DiskLayout damaged = variantSystemDisk();
   removeSector(damaged, 6, 5);                    // PROG's 37th sector
   findSector(damaged, 51, 12)->data.resize(128);  // DRIVER's third, half there
   const ProcessResult result = cut(buildChain({sampleSystemDisk(), damaged}));
@@ -151,7 +151,7 @@ TEST_F(D88cutTest, DiskIsJudgedOnlyByItsOwnBootSector) {
                         {"boot sector ending inside the label", 17}};
   // The first disk's last cut, MUS04, starts with a copy of its boot sector,
   // so the buffer holds the label when the second disk's turn comes.
-  DiskSpec firstDisk = sampleSystemDisk();
+  DiskLayout firstDisk = sampleSystemDisk();
   Bytes& mus04Start = findSector(firstDisk, 63, 9)->data;
   const Bytes& boot = findSector(firstDisk, 0, 1)->data;
   std::copy(boot.begin(), boot.begin() + 18, mus04Start.begin());
@@ -161,7 +161,7 @@ TEST_F(D88cutTest, DiskIsJudgedOnlyByItsOwnBootSector) {
 
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
-    DiskSpec second = variantSystemDisk();
+    DiskLayout second = variantSystemDisk();
     if (c.bootBytes < 0) {
       removeSector(second, 0, 1);
     } else {

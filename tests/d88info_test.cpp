@@ -68,11 +68,11 @@ disk 0
 }
 
 TEST_F(D88infoTest, ListsEveryDiskOfAChain) {
-  DiskSpec data;
+  DiskLayout data;
   data.name = "DATA\x82\xA0\\\"";
   data.media = 0x20;
-  data.tracks[0] = {SectorSpec{0, 0, 1, 1, Bytes(256, 0xE5), {}, {}}};
-  DiskSpec odd;
+  data.tracks[0] = {SectorRecord{0, 0, 1, 1, Bytes(256, 0xE5), {}, {}}};
+  DiskLayout odd;
   odd.name = "ODD";
   odd.media = 0x50;
   const Bytes first = buildDisk(data);
@@ -103,25 +103,25 @@ disk 1
 // Damage to the sample disk, and what d88info must say about it.
 struct DamageCase {
   const char* label;
-  void (*damage)(DiskSpec&);
+  void (*damage)(DiskLayout&);
   const char* verdictLine;  // the output's line of the listing
 };
 
 const DamageCase kDamageCases[] = {
-    {"PROG sector missing", [](DiskSpec& disk) { removeSector(disk, 6, 5); },
+    {"PROG sector missing", [](DiskLayout& disk) { removeSector(disk, 6, 5); },
      "  PROG      9216 of 45056   track 6 C 3 H 0 R 5 N 1, missing"},
-    {"DRIVER sector short", [](DiskSpec& disk) { findSector(disk, 51, 12)->data.resize(100); },
+    {"DRIVER sector short", [](DiskLayout& disk) { findSector(disk, 51, 12)->data.resize(100); },
      "  DRIVER     512 of  1536   track 51 C 25 H 1 R 12 N 1, short: 100 of 256 bytes"},
-    {"MUS01 and MUS02's track missing", [](DiskSpec& disk) { disk.tracks.erase(62); },
+    {"MUS01 and MUS02's track missing", [](DiskLayout& disk) { disk.tracks.erase(62); },
      "  MUS01        0 of  2048   track 62 C 31 H 0 R 1 N 1, missing"},
-    {"PROG's run crosses into a missing track", [](DiskSpec& disk) { disk.tracks.erase(5); },
+    {"PROG's run crosses into a missing track", [](DiskLayout& disk) { disk.tracks.erase(5); },
      "  PROG      4096 of 45056   track 5 C 2 H 1 R 1 N 1, missing"},
 };
 
 TEST_F(D88infoTest, NamesTheFirstSectorThatAnOutputLacks) {
   for (const DamageCase& c : kDamageCases) {
     SCOPED_TRACE(c.label);
-    DiskSpec disk = sampleSystemDisk(true);
+    DiskLayout disk = sampleSystemDisk(true);
     c.damage(disk);
     const ProcessResult result = inspect(buildDisk(disk));
     EXPECT_EQ(result.exitStatus, 0);
@@ -132,7 +132,7 @@ TEST_F(D88infoTest, NamesTheFirstSectorThatAnOutputLacks) {
 TEST_F(D88infoTest, VerdictMatchesWhatD88cutDoes) {
   for (const DamageCase& c : kDamageCases) {
     SCOPED_TRACE(c.label);
-    DiskSpec disk = sampleSystemDisk(true);
+    DiskLayout disk = sampleSystemDisk(true);
     c.damage(disk);
     const Bytes image = buildDisk(disk);
     const Json report = inspectJson(image);
@@ -166,7 +166,7 @@ TEST_F(D88infoTest, VerdictMatchesWhatD88cutDoes) {
 }
 
 TEST_F(D88infoTest, ListsSectorIdentifiersInFileOrder) {
-  DiskSpec disk = sampleSystemDisk(true);
+  DiskLayout disk = sampleSystemDisk(true);
   disk.tracks[7].push_back(disk.tracks[7].front());  // a duplicate identifier
   disk.tracks[79].clear();  // present: its offset is the disk's end, where no record is
   const ProcessResult result = inspect(buildDisk(disk), {"-s"});
@@ -178,7 +178,7 @@ TEST_F(D88infoTest, ListsSectorIdentifiersInFileOrder) {
         "    track " + std::string(track < 10 ? "  " : " ") + std::to_string(track) + ":";
     if (disk.tracks[track].empty()) line += " none";
     const char* separator = " ";
-    for (const SectorSpec& sector : disk.tracks[track]) {
+    for (const SectorRecord& sector : disk.tracks[track]) {
       line += separator + std::to_string(sector.c) + " " + std::to_string(sector.h) + " " +
               std::to_string(sector.r) + " " + std::to_string(sector.n);
       separator = ", ";
@@ -189,7 +189,7 @@ TEST_F(D88infoTest, ListsSectorIdentifiersInFileOrder) {
 }
 
 TEST_F(D88infoTest, JsonHoldsTheSameFacts) {
-  DiskSpec disk = sampleSystemDisk(true);
+  DiskLayout disk = sampleSystemDisk(true);
   disk.name = "SYS\xFF";  // not UTF-8
   removeSector(disk, 63, 12);
   const Json document = inspectJson(buildDisk(disk), {"--sectors"});
@@ -223,7 +223,7 @@ TEST_F(D88infoTest, JsonHoldsTheSameFacts) {
   EXPECT_EQ(track0["track"], 0);
   ASSERT_EQ(track0["sectors"].size(), disk.tracks[0].size());
   for (std::size_t index = 0; index < disk.tracks[0].size(); ++index) {
-    const SectorSpec& sector = disk.tracks[0][index];
+    const SectorRecord& sector = disk.tracks[0][index];
     EXPECT_EQ(track0["sectors"][index],
               Json({{"c", sector.c}, {"h", sector.h}, {"r", sector.r}, {"n", sector.n}}));
   }

@@ -12,16 +12,16 @@
 #include <cstring>
 #include <vector>
 
+#include "d88/d88_image.h"
 #include "tool/extraction_plan.h"
 #include "tool/system_disk.h"
 
 namespace {
 
-constexpr int kHeaderSize = 688;
-constexpr int kTracks = 164;
-constexpr int kSectorHeaderSize = 16;
-constexpr int kSectorsPerTrack = 16;
-constexpr int kMaxDisks = 64;
+constexpr int kHeaderSize = D88Image::kDiskHeaderSize;
+constexpr int kTracks = D88Image::kTrackCount;
+constexpr int kSectorHeaderSize = D88Image::kSectorHeaderSize;
+constexpr int kSectorsPerTrack = kLastSector;
 
 std::uint32_t fixed32(const std::uint8_t* p) {
   return std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16 |
@@ -73,7 +73,7 @@ int main(int argc, char** argv) {
   const int ranges[][2] = {{0, 0}, {4, 14}, {51, 51}, {61, 63}};
 
   off_t offset = 0;
-  for (int index = 0; index < kMaxDisks; ++index) {
+  for (int index = 0; index < D88Image::kMaxDisks; ++index) {
     Disk disk{};
     disk.offset = offset;
     std::uint8_t header[kHeaderSize];

@@ -7,8 +7,6 @@
 
 namespace {
 
-constexpr int kSizeCodeZeroBytes = 128;
-
 // The position of the sector `steps` sectors after `start` in a run, stepping
 // the way D88Image::readSectors() does: after the range's last R, on to the
 // next track at its first R, on the other head.

@@ -13,6 +13,9 @@
 
 #include "d88/d88_image.h"
 
+// A sector of size code n holds this many bytes shifted left by n.
+constexpr int kSizeCodeZeroBytes = 128;
+
 // Where a sector of a run is looked for.
 struct SectorPosition {
   int track, c, h, r, n;

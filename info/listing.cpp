@@ -40,7 +40,8 @@ void writeOutputs(std::ostringstream& out, const std::vector<OutputVerdict>& out
       if (output.firstMissingBytes == 0) {
         out << "missing";
       } else {
-        out << "short: " << output.firstMissingBytes << " of " << (128 << at.n) << " bytes";
+        out << "short: " << output.firstMissingBytes << " of " << (kSizeCodeZeroBytes << at.n)
+            << " bytes";
       }
     }
     out << '\n';

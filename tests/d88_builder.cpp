@@ -11,7 +11,6 @@ namespace {
 constexpr int kHeaderSize = 688;
 constexpr int kNameBytes = 16;
 constexpr int kMediaField = 27;
-constexpr int kTrackTableEntries = 164;
 constexpr int kSectorHeaderBytes = 16;
 
 constexpr int kSampleTracks = 80;

@@ -42,6 +42,10 @@ int toSigned32(std::uint32_t value) { return static_cast<std::int32_t>(value); }
 
 }  // namespace
 
+std::string openErrorText(int error) {
+  return error == kNotSeekableFile ? "not a regular file" : std::strerror(error);
+}
+
 bool D88Image::open(const char* path) {
   streamBuffer.close();
   stream.clear();
@@ -51,10 +55,21 @@ bool D88Image::open(const char* path) {
     return true;
   }
 
-  // A pipe or socket opens but can't be positioned, and a sector search has
-  // to go back and forth in the file.
+  // A sector search goes back and forth in the file, so only a file that
+  // can be positioned will do.
   if (!streamBuffer.open(path)) return false;
+  return readDirectory();
+}
 
+bool D88Image::openBytes(const std::uint8_t* data, std::size_t size) {
+  open(nullptr);
+  streamBuffer.open(memorySource(data, size));
+  return readDirectory();
+}
+
+int D88Image::openError() const { return streamBuffer.openError(); }
+
+bool D88Image::readDirectory() {
   std::uint8_t header[kDiskHeaderSize];
   std::int64_t candidateOffset = 0;
   while (numDisks < kMaxDisks && readDiskHeader(candidateOffset, header)) {
@@ -66,10 +81,10 @@ bool D88Image::open(const char* path) {
     candidateOffset += size;
     if (candidateOffset > kMaxFileOffset) break;
   }
-  // A read that failed, rather than ran into the end of the file, means this
-  // is no file at all (a directory, for one).
-  if (stream.bad()) {
-    streamBuffer.close();
+  // A read that failed, rather than ran into the end of the file, means the
+  // file can't be read at all.
+  if (streamBuffer.readFailed()) {
+    streamBuffer.close();  // keeps the read's error for openError()
     numDisks = 0;
     return false;
   }

@@ -15,8 +15,10 @@
 #ifndef D88_D88_IMAGE_H_
 #define D88_D88_IMAGE_H_
 
+#include <cstddef>
 #include <cstdint>
 #include <istream>
+#include <string>
 
 #include "d88/read_buffer.h"
 
@@ -28,6 +30,10 @@ struct SectorId {
   std::uint8_t n;  // size code: the sector holds 128 << n bytes
 };
 static_assert(sizeof(SectorId) == 4, "a SectorId is four bytes C, H, R, N");
+
+// The reason an open failed, as a short English text: the system's message
+// for an errno value, "not a regular file" for kNotSeekableFile.
+std::string openErrorText(int error);
 
 class D88Image {
  public:
@@ -46,14 +52,24 @@ class D88Image {
 
   // With a path: closes any image that is open, opens the file for binary
   // reading and records the file offset of each disk in the chain, at most 64.
-  // Returns false, with no image open, when the file can't be opened, isn't a
-  // seekable file or can't be read (a directory, a pipe); a file too short for
-  // a disk header is no error and holds 0 disks. Walking stops at the first
-  // header that can't be read in full, after a disk whose size field is below
-  // the header size, or where the next disk would start past 2^31 - 1.
+  // Returns false at once, with no image open, when the file can't be opened,
+  // isn't a file that can be positioned (a directory, a FIFO with or without
+  // a writer, a socket, a terminal) or can't be read; openError() then says
+  // why. A file too short for a disk header is no error and holds 0 disks.
+  // Walking stops at the first header that can't be read in full, after a
+  // disk whose size field is below the header size, or where the next disk
+  // would start past 2^31 - 1.
   // With nullptr: closes the image if one is open and returns true.
   // Neither touches the selected disk's header fields or the sector range.
   bool open(const char* path);
+
+  // Opens the `size` bytes at `data` as an image file, as open(path) does a
+  // file; `data` must outlive the image's use of it (until the next open).
+  bool openBytes(const std::uint8_t* data, std::size_t size);
+
+  // Why the last open(path) failed: an errno value, or kNotSeekableFile for a
+  // FIFO, a socket or a terminal; 0 after an open that succeeded.
+  int openError() const;
 
   // The number of disks found by the last open(), 0 when none is open.
   int diskCount() const;
@@ -140,6 +156,8 @@ class D88Image {
   bool readSectorHeader(SectorHeader* header);
   bool readDiskHeader(std::int64_t fileOffset, std::uint8_t* header);
   void clearSelection();
+  // Walks the chain of disk headers of the source just opened.
+  bool readDirectory();
 
   ReadBuffer streamBuffer;
   std::istream stream{&streamBuffer};

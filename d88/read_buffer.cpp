@@ -1,5 +1,8 @@
 #include "d88/read_buffer.h"
 
+#include <cerrno>
+#include <ios>
+
 namespace {
 
 const std::streambuf::pos_type kBadPosition =
@@ -11,49 +14,60 @@ ReadBuffer::ReadBuffer() : block(kBlockSize) {}
 
 bool ReadBuffer::open(const char* path) {
   close();
-  // Unbuffered: this class is the buffer, and a second one would only copy.
-  file.pubsetbuf(nullptr, 0);
-  if (file.open(path, std::ios::in | std::ios::binary) == nullptr) return false;
-  if (file.pubseekpos(0, std::ios::in) == kBadPosition) {
-    close();
+  int openFailure = 0;
+  std::unique_ptr<ByteSource> file = openFileSource(path, &openFailure);
+  if (file == nullptr) {
+    error = openFailure;
     return false;
   }
+  open(std::move(file));
   return true;
 }
 
+void ReadBuffer::open(std::unique_ptr<ByteSource> newSource) {
+  close();
+  source = std::move(newSource);
+  error = 0;
+}
+
 void ReadBuffer::close() {
-  file.close();
-  blockStart = fileOffset = searchStart = 0;
+  source.reset();
+  blockStart = searchStart = 0;
+  failed = false;
   setg(block.data(), block.data(), block.data());
 }
 
-bool ReadBuffer::isOpen() const { return file.is_open(); }
+bool ReadBuffer::isOpen() const { return source != nullptr; }
 
 void ReadBuffer::discard() {
   blockStart = position();
   setg(block.data(), block.data(), block.data());
 }
 
+bool ReadBuffer::readFailed() const { return failed; }
+
+int ReadBuffer::openError() const { return error; }
+
 ReadBuffer::int_type ReadBuffer::underflow() {
   if (gptr() < egptr()) return traits_type::to_int_type(*gptr());
-  if (!file.is_open()) return traits_type::eof();
+  if (source == nullptr) return traits_type::eof();
   const std::int64_t wanted = position();
   // A search that runs off the end of the block refills it from where the
   // search began, so that the next search of the same track still finds its
   // first record in the block.
   const bool keepSearchStart = wanted >= searchStart && wanted - searchStart < kBlockSize / 2;
   const std::int64_t start = keepSearchStart ? searchStart : wanted;
-  if (start != fileOffset && file.pubseekpos(start, std::ios::in) == kBadPosition) {
-    fileOffset = -1;
-    return traits_type::eof();
+  errno = 0;
+  std::int64_t got = source->readAt(start, block.data(), kBlockSize);
+  if (got < 0) {
+    failed = true;
+    error = errno;
+    got = 0;
   }
-  fileOffset = -1;  // a failed read throws, leaving the file's position unknown
-  const std::int64_t got = file.sgetn(block.data(), kBlockSize);
-  fileOffset = start + got;
   blockStart = start;
   char* const base = block.data();
   if (got <= wanted - start) {
-    // The file ends before `wanted`: hold nothing, stay at `wanted`.
+    // The source ends before `wanted`: hold nothing, stay at `wanted`.
     blockStart = wanted;
     setg(base, base, base);
     return traits_type::eof();
@@ -82,7 +96,7 @@ ReadBuffer::pos_type ReadBuffer::seekpos(pos_type target, std::ios_base::openmod
 std::int64_t ReadBuffer::position() const { return blockStart + (gptr() - eback()); }
 
 ReadBuffer::pos_type ReadBuffer::moveTo(std::int64_t target, bool isSearchStart) {
-  if (!file.is_open() || target < 0) return kBadPosition;
+  if (source == nullptr || target < 0) return kBadPosition;
   if (isSearchStart) searchStart = target;
   char* const base = block.data();
   if (target >= blockStart && target <= blockStart + (egptr() - base)) {

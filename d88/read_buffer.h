@@ -1,18 +1,21 @@
-// ReadBuffer is the stream buffer under D88Image: read-only access to a file
-// through one block of memory that a seek doesn't throw away.
+// ReadBuffer is the stream buffer under D88Image: read-only access to a byte
+// source (a file, or memory) through one block of memory that a seek doesn't
+// throw away.
 //
 // A sector search goes back to its track's first record for every sector and
 // skips forward over the data of the records before it. A seek that lands in
-// the block costs no system call, and a read past the block refills it with
-// one read of kBlockSize bytes, so a track is read from the kernel once.
+// the block costs nothing, and a read past the block refills it with one read
+// of kBlockSize bytes at an offset, so a track is read from the file once.
 
 #ifndef D88_READ_BUFFER_H_
 #define D88_READ_BUFFER_H_
 
 #include <cstdint>
-#include <fstream>
+#include <memory>
 #include <streambuf>
 #include <vector>
+
+#include "d88/byte_source.h"
 
 class ReadBuffer : public std::streambuf {
  public:
@@ -23,14 +26,23 @@ class ReadBuffer : public std::streambuf {
 
   ReadBuffer();
 
-  // Opens the file at `path` for binary reading, positioned at its start.
-  // Returns false, with no file open, when it can't be opened or positioned
-  // (a pipe or a socket).
+  // Opens the file at `path` for reading, positioned at its start. Returns
+  // false, with nothing open, when it can't be opened or isn't a file that
+  // can be positioned (see openFileSource()); openError() then says why.
   bool open(const char* path);
+  // Reads from `source` instead, positioned at its start.
+  void open(std::unique_ptr<ByteSource> source);
+  // Closes the source; openError() keeps its value.
   void close();
   bool isOpen() const;
-  // Forgets the block, so that the next read comes from the file itself.
+  // Forgets the block, so that the next read comes from the source itself.
   void discard();
+  // Whether a read from the source failed (rather than met its end) since
+  // it was opened.
+  bool readFailed() const;
+  // Why the last open(path) failed: an errno value or kNotSeekableFile; the
+  // errno of a failed read once readFailed(); 0 after a successful open.
+  int openError() const;
 
  protected:
   int_type underflow() override;
@@ -43,11 +55,12 @@ class ReadBuffer : public std::streambuf {
   // Moves to `target`; a search start is where a later refill begins.
   pos_type moveTo(std::int64_t target, bool isSearchStart);
 
-  std::filebuf file;  // unbuffered: each refill is one read
+  std::unique_ptr<ByteSource> source;
   std::vector<char> block;
   std::int64_t blockStart = 0;   // file offset of block[0]
-  std::int64_t fileOffset = 0;   // where `file` stands (-1: unknown), to skip needless seeks
   std::int64_t searchStart = 0;  // target of the latest absolute seek
+  int error = 0;
+  bool failed = false;
 };
 
 #endif  // D88_READ_BUFFER_H_

@@ -73,14 +73,17 @@ int main(int argc, char** argv) {
   if (options.help) {
     std::fputs(kUsage, stdout);
     std::fputs(kHelp, stdout);
+    if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
+      std::fprintf(stderr, "d88info: cannot write to standard output: %s\n", std::strerror(errno));
+      return kExitFailure;
+    }
     return 0;
   }
 
   D88Image image;
-  errno = 0;
   if (!image.open(options.imagePath)) {
-    const char* reason = errno != 0 ? std::strerror(errno) : "not a file that can be read";
-    std::fprintf(stderr, "d88info: cannot open %s: %s\n", options.imagePath, reason);
+    std::fprintf(stderr, "d88info: cannot open %s: %s\n", options.imagePath,
+                 openErrorText(image.openError()).c_str());
     return kExitFailure;
   }
   const std::vector<DiskReport> reports = inspectImage(image, options.sectors);

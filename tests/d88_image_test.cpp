@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -96,10 +97,36 @@ TEST_F(D88ImageTest, WalksTheChainOfDiskHeaders) {
     openImage(c.file);
     ASSERT_EQ(image.diskCount(), static_cast<int>(c.expectedOffsets.size()));
     for (std::size_t i = 0; i < c.expectedOffsets.size(); ++i) {
+      EXPECT_EQ(image.diskFileOffset(static_cast<int>(i)), c.expectedOffsets[i]) << i;
       ASSERT_TRUE(image.selectDisk(static_cast<int>(i)));
     }
     EXPECT_FALSE(image.selectDisk(image.diskCount()));
   }
+}
+
+// The second disk starts just below 2^31 - 1, and the third would start past
+// it: a whole header is there, in a sparse file of a little over 2 GiB, but
+// it can't be reached with the offsets the reader holds.
+TEST_F(D88ImageTest, DiskThatWouldStartPast2GiBEndsTheChain) {
+  constexpr std::uint32_t kSecondDisk = 0x7FFFF000u;
+  constexpr std::uint32_t kSecondSize = 0x2000u;
+  {
+    std::ofstream file(path, std::ios::binary);
+    Bytes header = headerWithSize(kSecondDisk);
+    file.write(reinterpret_cast<const char*>(header.data()), kHeader);
+    header = headerWithSize(kSecondSize);
+    file.seekp(kSecondDisk);
+    file.write(reinterpret_cast<const char*>(header.data()), kHeader);
+    header = headerWithSize(kHeader);
+    file.seekp(std::streamoff{kSecondDisk} + kSecondSize);
+    file.write(reinterpret_cast<const char*>(header.data()), kHeader);
+    ASSERT_TRUE(file.good()) << "a sparse file of 2 GiB can't be written here";
+  }
+  ASSERT_TRUE(image.open(path.c_str()));
+  ASSERT_EQ(image.diskCount(), 2);
+  EXPECT_EQ(image.diskFileOffset(1), static_cast<int>(kSecondDisk));
+  EXPECT_TRUE(image.selectDisk(1));
+  EXPECT_EQ(image.diskSizeField(), kSecondSize);
 }
 
 TEST_F(D88ImageTest, DisksAreSelectedAtTheirChainOffsets) {

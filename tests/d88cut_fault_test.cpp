@@ -33,12 +33,18 @@ class D88cutFaultTest : public D88cutTest {
  protected:
   // What any run must give, whatever the image: no crash or hang, status 0
   // or 1, only known lines, outputs of full length, and status 0 exactly
-  // when no message was needed.
+  // when no warning was needed (the note that no disk was found is none).
   void expectClearResult(const ProcessResult& result) {
     ASSERT_EQ(result.signal, 0) << "killed";
     ASSERT_TRUE(result.exitStatus == 0 || result.exitStatus == 1) << result.exitStatus;
     static const std::regex knownErrors(
         "([A-Z0-9]+: only [0-9]+ of [0-9]+ bytes could be read; the rest is zero\n)*");
+    const std::string noDisk = "no system disk found in " + imagePath + "\n";
+    if (result.err == noDisk) {
+      EXPECT_EQ(result.exitStatus, 0);
+      EXPECT_EQ(result.out, "");
+      return;
+    }
     EXPECT_TRUE(std::regex_match(result.err, knownErrors)) << result.err;
     EXPECT_EQ(result.exitStatus == 1, !result.err.empty());
     static const std::regex knownLines("(" + kRecognised + "|cutting \\.\\.\\. [A-Z0-9]+\n)*");
@@ -57,9 +63,12 @@ class D88cutFaultTest : public D88cutTest {
   }
 };
 
-TEST_F(D88cutFaultTest, WriteThatFailsPartWayIsReported) {
+// The earlier PROG, from a good run, must survive a run that can't write it.
+TEST_F(D88cutFaultTest, WriteThatFailsPartWayIsReportedAndKeepsTheEarlierFile) {
   if (!kHaveFileSizeLimit) GTEST_SKIP() << "no file-size limit for a child process";
   writeFile(imagePath, buildDisk(sampleSystemDisk()));
+  const Bytes earlier(45056, 0x5A);
+  writeFile(work.file("PROG"), earlier);
   ProcessOptions options;
   options.fileSizeLimit = 40000;  // PROG is 45,056 bytes, the others 2,048 at most
   const ProcessResult result = run({imagePath}, options);
@@ -67,6 +76,8 @@ TEST_F(D88cutFaultTest, WriteThatFailsPartWayIsReported) {
   EXPECT_EQ(result.out, recognitionAndProgress());
   EXPECT_EQ(result.err, "cannot write PROG: " + std::string(std::strerror(EFBIG)) + "\n");
   expectOutputs(nullptr, {"PROG"});
+  EXPECT_TRUE(readFile(work.file("PROG")) == earlier);
+  EXPECT_EQ(workFiles(), allFiles()) << "a temporary file was left behind";
 }
 
 // The sample image cut short at offsets through the header, the track table
@@ -88,6 +99,7 @@ TEST_F(D88cutFaultTest, ImageCutShortGivesWhatIsThereAndZeros) {
     if (length < recordOffset(0, 1) + 16 + kBootBytesNeeded) {
       EXPECT_EQ(result.exitStatus, 0);
       EXPECT_EQ(result.out, "");
+      EXPECT_EQ(result.err, "no system disk found in " + imagePath + "\n");
       continue;
     }
     EXPECT_EQ(result.out, recognitionAndProgress());

@@ -69,6 +69,12 @@ std::set<std::string> D88cutTest::workFiles() const {
   return names;
 }
 
+std::set<std::string> D88cutTest::allFiles() const {
+  std::set<std::string> names = {std::filesystem::path(imagePath).filename().string()};
+  for (const Output& output : kOutputs) names.insert(output.name);
+  return names;
+}
+
 void D88cutTest::expectOutputs(Bytes (*transform)(const Bytes&),
                                const std::set<std::string>& except) {
   for (const Output& output : kOutputs) {

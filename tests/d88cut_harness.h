@@ -45,6 +45,9 @@ class D88cutTest : public ::testing::Test {
   // out unchanged.
   ProcessResult cut(const Bytes& image, const ProcessOptions& options = {});
   std::set<std::string> workFiles() const;
+  // The image and the seven outputs: what workFiles() holds after a run that
+  // wrote every output and left nothing else behind.
+  std::set<std::string> allFiles() const;
   // Every output holds the run that the sample disk's data, passed through
   // `transform`, gives; `except` names outputs to leave to the test.
   void expectOutputs(Bytes (*transform)(const Bytes&) = nullptr,

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <optional>
@@ -45,19 +46,25 @@ TEST_F(D88cutTest, PathThatIsNoSeekableFileIsAnOpenError) {
   };
   std::vector<Case> cases = {
       {"folder.d88", kOpenError, 1},
-      {kNullDevice, "", 0},  // a device that can be positioned: holds no disk
+      // A device that can be positioned: it holds no disk.
+      {kNullDevice, "no system disk found in " + std::string(kNullDevice) + "\n", 0},
   };
   std::set<std::string> expectedFiles = {"folder.d88"};
   std::optional<FifoWriter> fifo;
   if (kHaveFifos) {
     const Bytes image = buildDisk(sampleSystemDisk());
     fifo.emplace(work.file("pipe.d88"), std::string(image.begin(), image.end()));
+    makeFifo(work.file("unwritten.d88"));  // waiting for it would never end
     cases.push_back({"pipe.d88", kOpenError, 1});
-    expectedFiles.insert("pipe.d88");
+    cases.push_back({"unwritten.d88", kOpenError, 1});
+    expectedFiles.insert({"pipe.d88", "unwritten.d88"});
   }
+  ProcessOptions options;
+  options.timeoutSeconds = 5;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
-    const ProcessResult result = run({c.path});
+    const ProcessResult result = run({c.path}, options);
+    EXPECT_EQ(result.signal, 0) << "it had to be killed";
     EXPECT_EQ(result.exitStatus, c.exitStatus);
     EXPECT_EQ(result.out, "");
     EXPECT_EQ(result.err, c.err);
@@ -65,7 +72,7 @@ TEST_F(D88cutTest, PathThatIsNoSeekableFileIsAnOpenError) {
   EXPECT_EQ(workFiles(), expectedFiles);
 }
 
-TEST_F(D88cutTest, ImagesWithoutTheSystemDiskGiveNothing) {
+TEST_F(D88cutTest, ImagesWithoutTheSystemDiskGiveOnlyANote) {
   struct Case {
     const char* label;
     std::string bootBytes;  // written over the sample boot sector from byte 0
@@ -84,12 +91,13 @@ TEST_F(D88cutTest, ImagesWithoutTheSystemDiskGiveNothing) {
     const ProcessResult result = cut(buildDisk(disk));
     EXPECT_EQ(result.exitStatus, 0);
     EXPECT_EQ(result.out, "");
-    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.err, "no system disk found in " + imagePath + "\n");
     EXPECT_EQ(workFiles(), std::set<std::string>{"image.d88"});
   }
   const ProcessResult empty = cut({});
   EXPECT_EQ(empty.exitStatus, 0);
-  EXPECT_EQ(empty.out + empty.err, "");
+  EXPECT_EQ(empty.out, "");
+  EXPECT_EQ(empty.err, "no system disk found in " + imagePath + "\n");
 }
 
 TEST_F(D88cutTest, CutsTheSevenFilesOfASystemDisk) {
@@ -145,10 +153,12 @@ TEST_F(D88cutTest, DiskIsJudgedOnlyByItsOwnBootSector) {
   struct Case {
     const char* label;
     int bootBytes;  // -1: no boot sector at all
+    bool recognised;
   };
-  const Case cases[] = {{"no boot sector", -1},
-                        {"10-byte boot sector", 10},
-                        {"boot sector ending inside the label", 17}};
+  const Case cases[] = {{"no boot sector", -1, false},
+                        {"10-byte boot sector", 10, false},
+                        {"boot sector ending inside the label", 17, false},
+                        {"boot sector ending with the label", 18, true}};
   // The first disk's last cut, MUS04, starts with a copy of its boot sector,
   // so the buffer holds the label when the second disk's turn comes.
   DiskLayout firstDisk = sampleSystemDisk();
@@ -169,9 +179,14 @@ TEST_F(D88cutTest, DiskIsJudgedOnlyByItsOwnBootSector) {
     }
     const ProcessResult result = cut(buildChain({firstDisk, second}));
     EXPECT_EQ(result.exitStatus, 0);
-    EXPECT_EQ(result.out, recognitionAndProgress());
-    expectOutputs(nullptr, {"MUS04"});
-    EXPECT_TRUE(readFile(work.file("MUS04")) == firstMus04);
+    if (c.recognised) {
+      EXPECT_EQ(result.out, recognitionAndProgress() + recognitionAndProgress());
+      expectOutputs(variantOf);
+    } else {
+      EXPECT_EQ(result.out, recognitionAndProgress());
+      expectOutputs(nullptr, {"MUS04"});
+      EXPECT_TRUE(readFile(work.file("MUS04")) == firstMus04);
+    }
   }
 }
 
@@ -183,6 +198,128 @@ TEST_F(D88cutTest, OutputThatCannotBeCreatedIsReportedAndTheRestCut) {
   EXPECT_EQ(result.err,
             "cannot write PROG: " + std::string(std::strerror(kDirectoryOpenErrno)) + "\n");
   expectOutputs(nullptr, {"PROG"});
+  EXPECT_EQ(workFiles(), allFiles()) << "a temporary file was left behind";
+}
+
+// Whatever is at an output's name is replaced by the new file, never written
+// through: a FIFO would block the run, and a link would let someone else's
+// file be overwritten.
+TEST_F(D88cutTest, WhatIsAtAnOutputNameIsReplacedNotWrittenThrough) {
+  enum class Kind { kFifo, kSymbolicLink, kDanglingLink };
+  for (Kind kind : {Kind::kFifo, Kind::kSymbolicLink, Kind::kDanglingLink}) {
+    if (kind == Kind::kFifo && !kHaveFifos) continue;
+    if (kind != Kind::kFifo && !kHaveSymlinks) continue;
+    SCOPED_TRACE(static_cast<int>(kind));
+    TempDir elsewhere;
+    const std::string target = elsewhere.file("someone-elses");
+    const Bytes theirs(10, 0x55);
+    writeFile(target, theirs);
+    fs::remove(work.file("PROG"));
+    if (kind == Kind::kFifo) makeFifo(work.file("PROG"));
+    if (kind == Kind::kSymbolicLink) fs::create_symlink(target, work.file("PROG"));
+    if (kind == Kind::kDanglingLink) fs::create_symlink(elsewhere.file("none"), work.file("PROG"));
+
+    ProcessOptions options;
+    options.timeoutSeconds = 10;
+    if (kHaveUmask) options.umask = 027;
+    const ProcessResult result = cut(buildDisk(sampleSystemDisk()), options);
+    EXPECT_EQ(result.exitStatus, 0);
+    EXPECT_EQ(result.out, recognitionAndProgress());
+    EXPECT_EQ(result.err, "");
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(work.file("PROG"))));
+    expectOutputs();
+    EXPECT_TRUE(readFile(target) == theirs);
+    EXPECT_FALSE(fs::exists(elsewhere.file("none")));
+    EXPECT_EQ(workFiles(), allFiles());
+    if (kHaveUmask) {
+      // What a plain create gives: 0666 less the mask.
+      EXPECT_EQ(fs::status(work.file("PROG")).permissions(),
+                fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    }
+  }
+}
+
+TEST_F(D88cutTest, WarningsFollowTheirLinesInACombinedLog) {
+  DiskLayout damaged = sampleSystemDisk();
+  removeSector(damaged, 6, 5);
+  removeSector(damaged, 61, 13);
+  ProcessOptions options;
+  options.output = OutputTo::kCombined;
+  const ProcessResult result = cut(buildDisk(damaged), options);
+  EXPECT_EQ(result.exitStatus, 1);
+  EXPECT_EQ(result.out, kRecognised +
+                            "cutting ... PROG\n"
+                            "PROG: only 9216 of 45056 bytes could be read; the rest is zero\n"
+                            "cutting ... DRIVER\n"
+                            "cutting ... MUS00\n"
+                            "MUS00: only 1024 of 1280 bytes could be read; the rest is zero\n"
+                            "cutting ... MUS01\ncutting ... MUS02\n"
+                            "cutting ... MUS03\ncutting ... MUS04\n");
+
+  const ProcessResult none = cut({}, options);
+  EXPECT_EQ(none.out, "no system disk found in " + imagePath + "\n");
+}
+
+// The files are all cut, but a run whose lines were lost is no success.
+TEST_F(D88cutTest, StandardOutputThatCannotBeWrittenIsAFailure) {
+  struct Case {
+    OutputTo output;
+    bool available;
+    int error;
+  };
+  const Case cases[] = {{OutputTo::kFull, kFullDevice != nullptr, ENOSPC},
+                        {OutputTo::kClosed, kHaveClosedOutput, EBADF}};
+  for (const Case& c : cases) {
+    if (!c.available) continue;
+    SCOPED_TRACE(static_cast<int>(c.output));
+    ProcessOptions options;
+    options.output = c.output;
+    const ProcessResult result = cut(buildDisk(sampleSystemDisk()), options);
+    EXPECT_EQ(result.exitStatus, 1);
+    EXPECT_EQ(result.err,
+              "cannot write to standard output: " + std::string(std::strerror(c.error)) + "\n");
+    expectOutputs();
+    EXPECT_EQ(workFiles(), allFiles());
+  }
+}
+
+// On a UTF-8 terminal the Japanese lines are UTF-8; anywhere else they are
+// the Shift_JIS bytes that scripts rely on.
+TEST_F(D88cutTest, JapaneseLinesAreUtf8OnlyOnAUtf8Terminal) {
+  const std::string recognisedUtf8 =
+      "Ultima Disk \xE3\x82\x92\xE8\xAA\x8D\xE8\xAD\x98\xE3\x81\x97\xE3\x81\xBE\xE3\x81"
+      "\x97\xE3\x81\x9F.\n";
+  const std::string openErrorUtf8 =
+      "\xE3\x83\x95\xE3\x82\xA1\xE3\x82\xA4\xE3\x83\xAB\xE3\x82\x92\xE3\x82\xAA\xE3\x83"
+      "\xBC\xE3\x83\x97\xE3\x83\xB3\xE3\x81\xA7\xE3\x81\x8D\xE3\x81\xBE\xE3\x81\x9B\xE3"
+      "\x82\x93.\n";
+  const std::string progress = recognitionAndProgress().substr(kRecognised.size());
+  struct Case {
+    const char* label;
+    OutputTo output;
+    const char* locale;
+    bool imageExists;
+    std::string expected;  // all the console text
+  };
+  const Case cases[] = {
+      {"UTF-8 terminal", OutputTo::kTerminal, "C.UTF-8", true, recognisedUtf8 + progress},
+      {"UTF-8 terminal, open error", OutputTo::kTerminal, "C.UTF-8", false, openErrorUtf8},
+      {"terminal of another character set", OutputTo::kTerminal, "C", true,
+       recognitionAndProgress()},
+      {"pipe in a UTF-8 locale", OutputTo::kCombined, "C.UTF-8", true, recognitionAndProgress()},
+      {"pipe in a UTF-8 locale, open error", OutputTo::kCombined, "C.UTF-8", false, kOpenError},
+  };
+  writeFile(imagePath, buildDisk(sampleSystemDisk()));
+  for (const Case& c : cases) {
+    if (c.output == OutputTo::kTerminal && !kHaveTerminals) continue;
+    SCOPED_TRACE(c.label);
+    ProcessOptions options;
+    options.output = c.output;
+    options.environment = {std::string("LC_ALL=") + c.locale};
+    const ProcessResult result = run({c.imageExists ? imagePath : work.file("none.d88")}, options);
+    EXPECT_EQ(result.exitStatus, c.imageExists ? 0 : 1);
+    EXPECT_EQ(result.out, c.expected);
+  }
 }
 
 TEST_F(D88cutTest, NeverWritesTheImageThroughAnOutputName) {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstring>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -30,10 +31,10 @@ class D88infoTest : public D88cutTest {
     EXPECT_EQ(workFiles(), std::set<std::string>{"image.d88"}) << "d88info wrote a file";
     return result;
   }
-  ProcessResult runInfo(const std::vector<std::string>& args) {
+  ProcessResult runInfo(const std::vector<std::string>& args, const ProcessOptions& options = {}) {
     std::vector<std::string> argv = {D88INFO_PATH};
     argv.insert(argv.end(), args.begin(), args.end());
-    return runProcess(argv, work.path());
+    return runProcess(argv, work.path(), options);
   }
   Json inspectJson(const Bytes& image, std::vector<std::string> options = {}) {
     options.insert(options.begin(), "--json");
@@ -261,6 +262,18 @@ TEST_F(D88infoTest, CommandLineErrorsAndHelp) {
   EXPECT_EQ(help.exitStatus, 0);
   EXPECT_EQ(help.out.rfind(usage, 0), 0u) << help.out;
   EXPECT_EQ(help.err, "");
+  if (kFullDevice != nullptr) {
+    ProcessOptions full;
+    full.output = OutputTo::kFull;
+    const ProcessResult lost = runInfo({"--help"}, full);
+    EXPECT_EQ(lost.exitStatus, 1);
+    EXPECT_EQ(lost.err, "d88info: cannot write to standard output: " +
+                            std::string(std::strerror(ENOSPC)) + "\n");
+    const ProcessResult listing = runInfo({imagePath}, full);
+    EXPECT_EQ(listing.exitStatus, 1);
+    EXPECT_EQ(listing.err,
+              "d88info: cannot write the listing: " + std::string(std::strerror(ENOSPC)) + "\n");
+  }
   // "--" ends the options, so a path may start with a dash.
   writeFile(work.file("-s"), buildDisk(sampleSystemDisk()));
   const ProcessResult dashed = runInfo({"--", "-s"});

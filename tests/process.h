@@ -11,10 +11,23 @@
 #include <string>
 #include <vector>
 
+// Where the child's standard output goes.
+enum class OutputTo {
+  kCapture,   // its own file: ProcessResult::out
+  kCombined,  // the same file as standard error: all of it in ProcessResult::out
+  kFull,      // a device on which every write fails (kFullDevice)
+  kClosed,    // nowhere: the descriptor is closed (needs kHaveClosedOutput)
+  kTerminal,  // a pseudo-terminal, which standard error shares; all of it in
+              // ProcessResult::out, the line ends as written (needs kHaveTerminals)
+};
+
 struct ProcessOptions {
-  std::optional<long> fileSizeLimit;  // bytes a file may grow to, rounded down to 512;
-                                      // SIGXFSZ is ignored
-  int timeoutSeconds = 30;            // the child is killed after this
+  std::optional<long> fileSizeLimit;     // bytes a file may grow to, rounded down to 512;
+                                         // SIGXFSZ is ignored
+  std::optional<unsigned> umask;         // the child's file-creation mask (POSIX)
+  std::vector<std::string> environment;  // NAME=VALUE settings added to the child's
+  OutputTo output = OutputTo::kCapture;
+  int timeoutSeconds = 30;  // the child is killed after this
 };
 
 struct ProcessResult {
@@ -33,15 +46,23 @@ ProcessResult runProcess(const std::vector<std::string>& argv, const std::filesy
 
 // What the platform offers the tests: FIFOs (FifoWriter), a file-size limit
 // for a child (ProcessOptions::fileSizeLimit), symbolic links that a test
-// may create, a directory listing this process's open files (or nullptr), a
-// null device that opens as an empty file, and the errno that opening a
-// directory as a file gives.
+// may create, a closed standard output and pseudo-terminals for a child, a
+// file-creation mask, a device that fails every write, a directory listing
+// this process's open files (or nullptr), a null device that opens as an
+// empty file, and the errno that opening a directory as a file gives.
 extern const bool kHaveFifos;
 extern const bool kHaveFileSizeLimit;
 extern const bool kHaveSymlinks;
+extern const bool kHaveClosedOutput;
+extern const bool kHaveTerminals;
+extern const bool kHaveUmask;
+extern const char* const kFullDevice;  // nullptr when there is none
 extern const char* const kOpenFilesDir;
 extern const char* const kNullDevice;
 extern const int kDirectoryOpenErrno;
+
+// Makes a FIFO at `path` that no process writes to. Needs kHaveFifos.
+void makeFifo(const std::string& path);
 
 // Makes a FIFO at `path` and writes `bytes` into it from a child process once
 // a reader opens it, so that a test can hand a pipe to the code under test.

@@ -1,8 +1,10 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <stdlib.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -28,6 +30,10 @@ std::string slurp(const std::string& path) {
 const bool kHaveFifos = true;
 const bool kHaveFileSizeLimit = true;
 const bool kHaveSymlinks = true;
+const bool kHaveClosedOutput = true;
+const bool kHaveTerminals = true;
+const bool kHaveUmask = true;
+const char* const kFullDevice = "/dev/full";        // Linux
 const char* const kOpenFilesDir = "/proc/self/fd";  // Linux
 const char* const kNullDevice = "/dev/null";
 const int kDirectoryOpenErrno = EISDIR;
@@ -35,13 +41,25 @@ const int kDirectoryOpenErrno = EISDIR;
 ProcessResult runProcess(const std::vector<std::string>& argv, const std::filesystem::path& workDir,
                          const ProcessOptions& options) {
   std::vector<std::string> command = argv;
+  // The limits and the mask apply to the child alone: a shell sets them and
+  // then becomes the program. ulimit counts 512-byte blocks.
+  std::string script;
   if (options.fileSizeLimit) {
-    // The limit and the ignored SIGXFSZ apply to the child alone: a shell
-    // sets them and then becomes the program. ulimit counts 512-byte blocks.
-    const std::string script = "ulimit -f " + std::to_string(*options.fileSizeLimit / 512) +
-                               " && trap '' XFSZ && exec \"$@\"";
-    command.insert(command.begin(), {"/bin/sh", "-c", script, "sh"});
+    script += "ulimit -f " + std::to_string(*options.fileSizeLimit / 512) + " && trap '' XFSZ && ";
   }
+  if (options.umask) {
+    char mask[16];
+    std::snprintf(mask, sizeof mask, "%03o", *options.umask);
+    script += std::string("umask ") + mask + " && ";
+  }
+  if (!script.empty())
+    command.insert(command.begin(), {"/bin/sh", "-c", script + "exec \"$@\"", "sh"});
+  std::vector<std::string> environment;
+  for (char** entry = environ; *entry != nullptr; ++entry) environment.push_back(*entry);
+  environment.insert(environment.end(), options.environment.begin(), options.environment.end());
+  std::vector<char*> envp;
+  for (const std::string& entry : environment) envp.push_back(const_cast<char*>(entry.c_str()));
+  envp.push_back(nullptr);
   std::vector<char*> args;
   for (const std::string& arg : command) args.push_back(const_cast<char*>(arg.c_str()));
   args.push_back(nullptr);
@@ -54,15 +72,48 @@ ProcessResult runProcess(const std::vector<std::string>& argv, const std::filesy
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                   0600);
-  posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                   0600);
+  int terminal = -1;
+  int terminalSide = -1;
+  if (options.output == OutputTo::kTerminal) {
+    terminal = posix_openpt(O_RDWR | O_NOCTTY);
+    if (terminal < 0 || grantpt(terminal) != 0 || unlockpt(terminal) != 0) {
+      throw std::runtime_error("no pseudo-terminal");
+    }
+    terminalSide = open(ptsname(terminal), O_RDWR | O_NOCTTY);
+    // Line feeds stay line feeds, as a file would have them.
+    termios settings;
+    tcgetattr(terminalSide, &settings);
+    settings.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+    tcsetattr(terminalSide, TCSANOW, &settings);
+    posix_spawn_file_actions_adddup2(&actions, terminalSide, 1);
+    posix_spawn_file_actions_adddup2(&actions, terminalSide, 2);
+  } else {
+    switch (options.output) {
+      case OutputTo::kCombined:
+      case OutputTo::kCapture:
+        posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                         0600);
+        break;
+      case OutputTo::kFull:
+        posix_spawn_file_actions_addopen(&actions, 1, kFullDevice, O_WRONLY, 0);
+        break;
+      default:
+        posix_spawn_file_actions_addclose(&actions, 1);
+        break;
+    }
+    if (options.output == OutputTo::kCombined) {
+      posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    } else {
+      posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                       0600);
+    }
+  }
   posix_spawn_file_actions_addchdir_np(&actions, workDir.c_str());
   pid_t child = -1;
   std::fflush(nullptr);
-  const int spawnError = posix_spawn(&child, args[0], &actions, nullptr, args.data(), environ);
+  const int spawnError = posix_spawn(&child, args[0], &actions, nullptr, args.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
+  if (terminalSide >= 0) close(terminalSide);
   if (spawnError != 0) throw std::runtime_error("cannot start " + command[0]);
 
   ProcessResult result;
@@ -78,13 +129,28 @@ ProcessResult runProcess(const std::vector<std::string>& argv, const std::filesy
   }
   if (WIFEXITED(status)) result.exitStatus = WEXITSTATUS(status);
   if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
-  result.out = slurp(outPath);
-  result.err = slurp(errPath);
+  if (terminal >= 0) {
+    // What the child wrote waits in the terminal; once it is read, the
+    // closed far side gives an error.
+    char chunk[4096];
+    ssize_t got = 0;
+    while ((got = read(terminal, chunk, sizeof chunk)) > 0) {
+      result.out.append(chunk, static_cast<std::size_t>(got));
+    }
+    close(terminal);
+    return result;
+  }
+  if (std::filesystem::exists(outPath)) result.out = slurp(outPath);
+  if (std::filesystem::exists(errPath)) result.err = slurp(errPath);
   return result;
 }
 
-FifoWriter::FifoWriter(const std::string& path, const std::string& bytes) {
+void makeFifo(const std::string& path) {
   if (mkfifo(path.c_str(), 0600) != 0) throw std::runtime_error("mkfifo failed: " + path);
+}
+
+FifoWriter::FifoWriter(const std::string& path, const std::string& bytes) {
+  makeFifo(path);
   std::fflush(nullptr);
   writer = fork();
   if (writer < 0) throw std::runtime_error("fork failed");

@@ -1,6 +1,7 @@
 #include <windows.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <stdexcept>
 
 #include "tests/d88_builder.h"
@@ -11,6 +12,10 @@ const bool kHaveFifos = false;
 const bool kHaveFileSizeLimit = false;
 // Creating one needs a privilege that a user's test run doesn't have.
 const bool kHaveSymlinks = false;
+const bool kHaveClosedOutput = false;
+const bool kHaveTerminals = false;
+const bool kHaveUmask = false;
+const char* const kFullDevice = nullptr;
 const char* const kOpenFilesDir = nullptr;
 const char* const kNullDevice = "NUL";
 const int kDirectoryOpenErrno = EACCES;
@@ -63,6 +68,11 @@ std::string consoleLines(const Bytes& bytes) {
 ProcessResult runProcess(const std::vector<std::string>& argv, const std::filesystem::path& workDir,
                          const ProcessOptions& options) {
   if (options.fileSizeLimit) throw std::logic_error("Windows has no file-size limit");
+  if (options.output != OutputTo::kCapture && options.output != OutputTo::kCombined) {
+    throw std::logic_error("no such standard output on Windows");
+  }
+  // The child inherits this process's environment with the settings added.
+  for (const std::string& setting : options.environment) _putenv(setting.c_str());
   std::string commandLine;
   for (const std::string& arg : argv)
     commandLine += (commandLine.empty() ? "" : " ") + quoteArgument(arg);
@@ -75,14 +85,16 @@ ProcessResult runProcess(const std::vector<std::string>& argv, const std::filesy
   startup.dwFlags = STARTF_USESTDHANDLES;
   startup.hStdInput = openInheritable("NUL", GENERIC_READ, OPEN_EXISTING);
   startup.hStdOutput = openInheritable(outPath, GENERIC_WRITE, CREATE_ALWAYS);
-  startup.hStdError = openInheritable(errPath, GENERIC_WRITE, CREATE_ALWAYS);
+  startup.hStdError = options.output == OutputTo::kCombined
+                          ? startup.hStdOutput
+                          : openInheritable(errPath, GENERIC_WRITE, CREATE_ALWAYS);
   PROCESS_INFORMATION child = {};
   const std::string dir = workDir.string();
   const BOOL started = CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, TRUE, 0,
                                       nullptr, dir.c_str(), &startup, &child);
-  for (HANDLE handle : {startup.hStdInput, startup.hStdOutput, startup.hStdError}) {
-    CloseHandle(handle);
-  }
+  CloseHandle(startup.hStdInput);
+  CloseHandle(startup.hStdOutput);
+  if (startup.hStdError != startup.hStdOutput) CloseHandle(startup.hStdError);
   if (!started) throw std::runtime_error("cannot start " + argv.at(0));
 
   ProcessResult result;
@@ -98,9 +110,11 @@ ProcessResult runProcess(const std::vector<std::string>& argv, const std::filesy
   CloseHandle(child.hThread);
   CloseHandle(child.hProcess);
   result.out = consoleLines(readFile(outPath));
-  result.err = consoleLines(readFile(errPath));
+  if (options.output != OutputTo::kCombined) result.err = consoleLines(readFile(errPath));
   return result;
 }
+
+void makeFifo(const std::string&) { throw std::logic_error("Windows has no FIFOs"); }
 
 FifoWriter::FifoWriter(const std::string&, const std::string&) {
   throw std::logic_error("Windows has no FIFOs");

@@ -1,8 +1,8 @@
 #include "tool/cut_file.h"
 
 #include <algorithm>
-#include <cstdio>
 
+#include "tool/console.h"
 #include "tool/d88cut.h"
 #include "tool/output_file.h"
 
@@ -13,11 +13,10 @@ bool cutFile(const char* name, int track, int c, int h, int r, int n, int skip, 
   // disk, or part of a short sector: never let it into an output.
   std::fill(transferBuffer + bytesRead, transferBuffer + runBytes, 0);
 
-  std::printf("cutting ... %s\n", name);
+  printLine("cutting ... %s\n", name);
   const int supplied = suppliedBytes(bytesRead, skip, length);
   if (supplied < length) {
-    std::fprintf(stderr, "%s: only %d of %d bytes could be read; the rest is zero\n", name,
-                 supplied, length);
+    warn("%s: only %d of %d bytes could be read; the rest is zero\n", name, supplied, length);
   }
   const bool written = writeOutputFile(name, transferBuffer + skip, length, imagePath);
   return written && supplied == length;

@@ -3,6 +3,7 @@
 
 #include <cstdio>
 
+#include "tool/console.h"
 #include "tool/cut_file.h"
 #include "tool/d88cut.h"
 #include "tool/system_disk.h"
@@ -25,25 +26,31 @@ constexpr char kRecognised[] =
 }  // namespace
 
 int main(int argc, char** argv) {
+  initConsole();
   if (argc != 2) {
-    std::fprintf(stderr, "Usage: %s [d88file]\n", argc > 0 ? argv[0] : "d88cut");
+    warn("Usage: %s [d88file]\n", argc > 0 ? argv[0] : "d88cut");
     return 1;
   }
   imagePath = argv[1];
   if (!diskImage.open(imagePath)) {
-    std::fputs(kOpenError, stderr);
+    printShiftJisLine(stderr, kOpenError);
     return 1;
   }
 
   const int disks = diskImage.diskCount();
   diskImage.setSectorRange(kFirstSector, kLastSector);
+  bool anyRecognised = false;
   bool allCut = true;
   for (int index = 0; index < disks; ++index) {
     // A disk whose header can't be read has no boot sector to recognise.
     diskImage.selectDisk(index);
     if (!isSystemDisk(diskImage, transferBuffer)) continue;
-    std::fputs(kRecognised, stdout);
+    anyRecognised = true;
+    printShiftJisLine(stdout, kRecognised);
     if (!runExtractionPlan()) allCut = false;
   }
-  return allCut ? 0 : 1;
+  // Silence would look like success to someone who gave the wrong image.
+  if (!anyRecognised) warn("no system disk found in %s\n", imagePath);
+  const bool consoleWritten = finishConsole();
+  return allCut && consoleWritten ? 0 : 1;
 }

@@ -1,32 +1,64 @@
 #include "tool/output_file.h"
 
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <random>
+#include <string>
 #include <system_error>
+
+#include "tool/console.h"
+#include "tool/platform.h"
+
+namespace {
+
+// Names tried for the temporary file before giving up on a directory that
+// seems to hold them all.
+constexpr int kTemporaryNameAttempts = 100;
+
+std::string temporaryName(const char* name, std::mt19937& random) {
+  static const char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  std::uniform_int_distribution<std::size_t> letter(0, sizeof kLetters - 2);
+  std::string path = std::string(".") + name + ".";
+  for (int i = 0; i < 6; ++i) path += kLetters[letter(random)];
+  return path;
+}
+
+// Writes the bytes to a new temporary file beside `name`; returns its name,
+// or an empty name with `*error` set.
+std::string writeTemporaryFile(const char* name, const std::uint8_t* data, std::size_t length,
+                               int* error) {
+  static std::mt19937 random{std::random_device{}()};
+  for (int attempt = 0; attempt < kTemporaryNameAttempts; ++attempt) {
+    std::string path = temporaryName(name, random);
+    *error = writeNewFile(path.c_str(), data, length);
+    if (*error == 0) return path;
+    if (*error != EEXIST) return "";
+  }
+  return "";
+}
+
+}  // namespace
 
 bool writeOutputFile(const char* name, const std::uint8_t* data, int length,
                      const char* imagePath) {
-  // Opening the image for writing would truncate it before a byte is read.
+  // Renaming over the image would take it away from under the reader, and
+  // where it is a link the image would be lost.
   std::error_code notComparable;  // either file missing: they can't be one
   if (std::filesystem::equivalent(name, imagePath, notComparable)) {
-    std::fprintf(stderr, "cannot write %s: it is the image being read\n", name);
+    warn("cannot write %s: it is the image being read\n", name);
     return false;
   }
 
-  std::FILE* file = std::fopen(name, "wb");
-  if (file == nullptr) {
-    std::fprintf(stderr, "cannot write %s: %s\n", name, std::strerror(errno));
-    return false;
+  int error = 0;
+  const std::string temporary =
+      writeTemporaryFile(name, data, static_cast<std::size_t>(length), &error);
+  if (!temporary.empty()) {
+    error = replaceFile(temporary.c_str(), name);
+    if (error != 0) removeFile(temporary.c_str());
   }
-  const std::size_t bytes = static_cast<std::size_t>(length);
-  const bool written = std::fwrite(data, 1, bytes, file) == bytes;
-  const int writeError = errno;
-  const bool closed = std::fclose(file) == 0;
-  if (!written || !closed) {
-    std::fprintf(stderr, "cannot write %s: %s\n", name,
-                 std::strerror(written ? errno : writeError));
+  if (error != 0) {
+    warn("cannot write %s: %s\n", name, std::strerror(error));
     return false;
   }
   return true;

@@ -1,0 +1,28 @@
+#include "d88/byte_source.h"
+
+#include <algorithm>
+
+namespace {
+
+class MemorySource : public ByteSource {
+ public:
+  MemorySource(const std::uint8_t* data, std::size_t size)
+      : data(data), size(static_cast<std::int64_t>(size)) {}
+
+  std::int64_t readAt(std::int64_t offset, char* dest, std::int64_t count) override {
+    if (offset < 0 || count < 0) return -1;
+    const std::int64_t got = std::clamp<std::int64_t>(size - offset, 0, count);
+    std::copy_n(data + offset, got, dest);
+    return got;
+  }
+
+ private:
+  const std::uint8_t* data;
+  std::int64_t size;
+};
+
+}  // namespace
+
+std::unique_ptr<ByteSource> memorySource(const std::uint8_t* data, std::size_t size) {
+  return std::make_unique<MemorySource>(data, size);
+}

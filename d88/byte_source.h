@@ -1,0 +1,38 @@
+// ByteSource is where ReadBuffer gets its bytes: a file opened by path, or a
+// block of memory that the caller owns (for the fuzzer and for tests that are
+// about the format rather than about files).
+//
+// Opening a file checks what the path names before anything is read: only a
+// regular file, a block device or a character device that can be positioned
+// (such as /dev/null) is accepted. A FIFO, a socket or a terminal is refused
+// at once, without waiting for a writer, and so is a directory.
+
+#ifndef D88_BYTE_SOURCE_H_
+#define D88_BYTE_SOURCE_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+class ByteSource {
+ public:
+  virtual ~ByteSource() = default;
+
+  // Reads up to `count` bytes from `offset` into `dest`. Returns the number of
+  // bytes read, fewer only at the end of the source; -1 when the read failed.
+  virtual std::int64_t readAt(std::int64_t offset, char* dest, std::int64_t count) = 0;
+};
+
+// The reason an open failed when the path names something that exists but is
+// no file that can be positioned: a FIFO, a socket, a terminal.
+constexpr int kNotSeekableFile = -1;
+
+// Opens the file at `path` for reading. Returns nullptr when it can't be
+// opened and sets `*error` to the system's errno, to EISDIR for a directory,
+// or to kNotSeekableFile. Implemented once per platform.
+std::unique_ptr<ByteSource> openFileSource(const char* path, int* error);
+
+// Serves the `size` bytes at `data`, which must outlive the source.
+std::unique_ptr<ByteSource> memorySource(const std::uint8_t* data, std::size_t size);
+
+#endif  // D88_BYTE_SOURCE_H_

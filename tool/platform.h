@@ -1,0 +1,40 @@
+// What d88cut needs of the operating system beyond standard C++: files
+// created new and renamed over others, the standard streams kept in their
+// places, and Japanese text that the console can show. Implemented once per
+// platform (platform_posix.cpp, platform_windows.cpp).
+
+#ifndef TOOL_PLATFORM_H_
+#define TOOL_PLATFORM_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+
+// Creates the file `path`, which must not exist yet under any kind of name (a
+// link there is not followed), with the permissions a plain create gives
+// (0666 less the umask on POSIX), writes the `length` bytes at `data` and
+// closes it. Returns 0, or the errno value of the step that failed; a file
+// that was created is then removed again. EEXIST means the name is taken.
+int writeNewFile(const char* path, const std::uint8_t* data, std::size_t length);
+
+// Gives the file `from` the name `to` in one step, replacing what `to` names
+// (a file, a symbolic link, a FIFO), though not a directory. Returns 0 or an
+// errno value; `from` is left where it was on failure.
+int replaceFile(const char* from, const char* to);
+
+// Removes the file `path`, if it can.
+void removeFile(const char* path);
+
+// Prepares the standard streams: a standard stream whose descriptor is
+// closed gets the null device, so that no file opened later takes its place
+// and receives console text. Also takes the locale's character set from the
+// environment. Returns whether standard output was closed.
+bool prepareStandardStreams();
+
+// Writes `line`, Shift_JIS text ending in a line feed, to `stream`: converted
+// to what the console shows when the stream is a terminal that would show
+// the bytes as garbage (UTF-8 on a UTF-8 terminal, UTF-16 through the console
+// API on Windows), otherwise as the bytes themselves.
+void writeShiftJisLine(std::FILE* stream, const char* line);
+
+#endif  // TOOL_PLATFORM_H_

@@ -7,18 +7,20 @@ namespace {
 class MemorySource : public ByteSource {
  public:
   MemorySource(const std::uint8_t* data, std::size_t size)
-      : data(data), size(static_cast<std::int64_t>(size)) {}
+      : data(data), size_(static_cast<std::int64_t>(size)) {}
 
   std::int64_t readAt(std::int64_t offset, char* dest, std::int64_t count) override {
     if (offset < 0 || count < 0) return -1;
-    const std::int64_t got = std::clamp<std::int64_t>(size - offset, 0, count);
+    const std::int64_t got = std::clamp<std::int64_t>(size_ - offset, 0, count);
     std::copy_n(data + offset, got, dest);
     return got;
   }
 
+  std::int64_t size() const override { return size_; }
+
  private:
   const std::uint8_t* data;
-  std::int64_t size;
+  std::int64_t size_;  // bytes at data
 };
 
 }  // namespace

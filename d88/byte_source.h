@@ -21,6 +21,10 @@ class ByteSource {
   // Reads up to `count` bytes from `offset` into `dest`. Returns the number of
   // bytes read, fewer only at the end of the source; -1 when the read failed.
   virtual std::int64_t readAt(std::int64_t offset, char* dest, std::int64_t count) = 0;
+
+  // The number of bytes the source holds, as far as it knows; 0 for a device
+  // that doesn't say.
+  virtual std::int64_t size() const = 0;
 };
 
 // The reason an open failed when the path names something that exists but is

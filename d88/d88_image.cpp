@@ -15,6 +15,9 @@ constexpr int kTrackTableOffset = 32;
 // Byte offsets of the fields of a sector header.
 constexpr int kIdOffset = 0;  // C, H, R, N, one byte each
 constexpr int kCountOffset = 4;
+constexpr int kDensityOffset = 6;
+constexpr int kDeletedOffset = 7;
+constexpr int kStatusOffset = 8;
 constexpr int kDataLengthOffset = 14;
 
 // The largest size code whose sector size, 128 << n, is still a positive int.
@@ -70,11 +73,11 @@ bool D88Image::openBytes(const std::uint8_t* data, std::size_t size) {
 int D88Image::openError() const { return streamBuffer.openError(); }
 
 bool D88Image::readDirectory() {
-  std::uint8_t header[kDiskHeaderSize];
+  std::uint8_t chainHeader[kDiskHeaderSize];
   std::int64_t candidateOffset = 0;
-  while (numDisks < kMaxDisks && readDiskHeader(candidateOffset, header)) {
+  while (numDisks < kMaxDisks && readDiskHeader(candidateOffset, chainHeader)) {
     diskOffsets[numDisks++] = static_cast<int>(candidateOffset);
-    const std::uint32_t size = decodeFixed32(header + kDiskSizeOffset);
+    const std::uint32_t size = decodeFixed32(chainHeader + kDiskSizeOffset);
     // A size below the header's own would find this header again, or one
     // inside it; such a disk ends the chain.
     if (size < kDiskHeaderSize) break;
@@ -105,8 +108,10 @@ bool D88Image::selectDisk(int index) {
 
   // The header comes from the file as it is now, not from an earlier read.
   streamBuffer.discard();
-  std::uint8_t header[kDiskHeaderSize];
-  if (!readDiskHeader(diskOffsets[index], header)) return false;
+  if (!readDiskHeader(diskOffsets[index], header)) {
+    std::fill(header, header + kDiskHeaderSize, 0);
+    return false;
+  }
 
   diskOffset = diskOffsets[index];
   for (int track = 0; track < kTrackCount; ++track) {
@@ -138,15 +143,23 @@ bool D88Image::trackPresent(int track) const {
 }
 
 int D88Image::readSector(int track, int c, int h, int r, int n, std::uint8_t* dest, int maxBytes) {
-  if (maxBytes < 0 || !seekTrack(track)) return 0;
-  for (std::int64_t position = 0;; ++position) {
-    SectorHeader header;
-    if (!readSectorHeader(&header) || header.count == 0) return 0;
-    if (header.c == c && header.h == h && header.r == r && header.n == n) {
-      return readBytes(dest, std::min(header.dataLength, maxBytes));
-    }
-    if (position == header.count - 1 || !skipForward(header.dataLength)) return 0;
-  }
+  return readSector(track, c, h, r, n, dest, maxBytes, nullptr);
+}
+
+int D88Image::readSector(int track, int c, int h, int r, int n, std::uint8_t* dest, int maxBytes,
+                         TrackRecord* found) {
+  if (maxBytes < 0) return 0;
+  bool matched = false;
+  TrackRecord match;
+  walkTrack(track, [&](const TrackRecord& record) {
+    matched = record.c == c && record.h == h && record.r == r && record.n == n;
+    if (matched) match = record;
+    return !matched;
+  });
+  if (!matched) return 0;
+  if (found != nullptr) *found = match;
+  // The walk stopped just after the matched record's header.
+  return readBytes(dest, std::min(match.dataLength, maxBytes));
 }
 
 int D88Image::readSectors(int track, int c, int h, int r, int n, std::uint8_t* dest,
@@ -160,21 +173,24 @@ int D88Image::readSectors(int track, int c, int h, int r, int n, std::uint8_t* d
     total += stepBytes;
     // The sector just read matched, so track, c and r are in 0..255 and
     // can't overflow here.
-    if (r == lastSector) {
-      ++track;
-      if (h == 0) {
-        h = 1;
-      } else {
-        h = 0;
-        ++c;
-      }
-      r = firstSector;
-    } else {
-      ++r;
-    }
+    const RunPosition next = nextInRun({track, c, h, r});
+    track = next.track;
+    c = next.c;
+    h = next.h;
+    r = next.r;
   }
   return total;
 }
+
+RunPosition D88Image::nextInRun(RunPosition position) const {
+  if (position.r != lastSector) return {position.track, position.c, position.h, position.r + 1};
+  if (position.h == 0) return {position.track + 1, position.c, 1, firstSector};
+  return {position.track + 1, position.c + 1, 0, firstSector};
+}
+
+const std::uint8_t* D88Image::diskHeader() const { return header; }
+
+std::int64_t D88Image::fileSize() const { return streamBuffer.size(); }
 
 int D88Image::readSectorIds(int track, std::uint8_t* dest, int maxBytes) {
   constexpr int kIdBytes = sizeof(SectorId);
@@ -214,6 +230,25 @@ int D88Image::readBytes(std::uint8_t* dest, int count) {
   return static_cast<int>(stream.gcount());
 }
 
+bool D88Image::readTrackRecord(TrackRecord* record) {
+  record->headerOffset = streamBuffer.offset();
+  std::uint8_t bytes[kSectorHeaderSize];
+  if (readBytes(bytes, kSectorHeaderSize) < kSectorHeaderSize) return false;
+  record->c = bytes[kIdOffset];
+  record->h = bytes[kIdOffset + 1];
+  record->r = bytes[kIdOffset + 2];
+  record->n = bytes[kIdOffset + 3];
+  record->count = static_cast<int>(decodeFixed16(bytes + kCountOffset));
+  record->density = bytes[kDensityOffset];
+  record->deleted = bytes[kDeletedOffset];
+  record->status = bytes[kStatusOffset];
+  record->dataLength = static_cast<int>(decodeFixed16(bytes + kDataLengthOffset));
+  const std::int64_t dataOffset = record->headerOffset + kSectorHeaderSize;
+  record->dataPresent =
+      static_cast<int>(std::clamp<std::int64_t>(fileSize() - dataOffset, 0, record->dataLength));
+  return true;
+}
+
 bool D88Image::readSectorHeader(SectorHeader* header) {
   std::uint8_t bytes[kSectorHeaderSize];
   if (readBytes(bytes, kSectorHeaderSize) < kSectorHeaderSize) return false;
@@ -231,6 +266,7 @@ bool D88Image::readDiskHeader(std::int64_t fileOffset, std::uint8_t* header) {
 }
 
 void D88Image::clearSelection() {
+  std::fill(header, header + kDiskHeaderSize, 0);
   diskOffset = -1;
   media = -1;
   diskSize = 0;

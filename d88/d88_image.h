@@ -31,6 +31,35 @@ struct SectorId {
 };
 static_assert(sizeof(SectorId) == 4, "a SectorId is four bytes C, H, R, N");
 
+// One sector record of a track as the file stores it: every field of its
+// 16-byte header and where it lies.
+struct TrackRecord {
+  int c = 0, h = 0, r = 0, n = 0;  // the identifier, bytes 0..3
+  int count = 0;                   // records on the track, as this record says (bytes 4..5)
+  int density = 0;                 // byte 6: 0x00 MFM (double density), 0x40 FM (single)
+  int deleted = 0;                 // byte 7: 0x10 when the sector has the deleted-data mark
+  int status = 0;                  // byte 8: the controller's status, 0 when read cleanly
+  int dataLength = 0;              // bytes 14..15: bytes of data after the header
+  std::int64_t headerOffset = 0;   // file offset of the header
+  int dataPresent = 0;             // bytes of the data the file holds: less than
+                                   // dataLength when the file ends inside them
+};
+
+// Why a walk of a track's records ended.
+enum class TrackEnd {
+  kAbsent,          // the track isn't present: nothing was read
+  kUnformatted,     // the first record has a count of 0: the track holds nothing
+  kCountZero,       // a later record has a count of 0
+  kCountReached,    // after the record at position count - 1: the regular end
+  kHeaderCutShort,  // the file ends inside a record's header (or before it)
+};
+
+// Where a sector of a run of sectors lies: its track index and the C, H, R
+// that the run looks for.
+struct RunPosition {
+  int track, c, h, r;
+};
+
 // The reason an open failed, as a short English text: the system's message
 // for an errno value, "not a regular file" for kNotSeekableFile.
 std::string openErrorText(int error);
@@ -138,6 +167,35 @@ class D88Image {
   // absent, no image is open or `maxBytes` is below 4.
   int readSectorIds(int track, std::uint8_t* dest, int maxBytes);
 
+  // Visits the records of track `track` of the selected disk in file order,
+  // the way the sector search sees them: a record whose count is 0 ends the
+  // walk before it is visited (on the first record, the track is
+  // unformatted), and the walk ends after the record at position count - 1
+  // or where the file ends inside a header. `visit` is called with each
+  // record and may stop the walk by returning false (then kCountReached is
+  // returned); it must not use the image. Memory use doesn't depend on the
+  // track. Returns kAbsent, doing nothing, when the track isn't present.
+  template <typename Visit>
+  TrackEnd walkTrack(int track, Visit visit);
+
+  // The same search as readSector(), which also fills `*record` with the
+  // matched record's header when one is found.
+  int readSector(int track, int c, int h, int r, int n, std::uint8_t* dest, int maxBytes,
+                 TrackRecord* record);
+
+  // The sector that follows `position` in a run, as readSectors() steps:
+  // after the range's last R, on to the next track at the range's first R,
+  // on the other head (h 0 becomes 1; any other h becomes 0 and the
+  // cylinder grows by one); otherwise the next R.
+  RunPosition nextInRun(RunPosition position) const;
+
+  // The raw 688-byte header of the selected disk as last read by
+  // selectDisk(); all zeros when no disk is selected.
+  const std::uint8_t* diskHeader() const;
+
+  // The length of the open file in bytes, 0 when none is open.
+  std::int64_t fileSize() const;
+
  private:
   // The 16-byte header of a sector record, decoded.
   struct SectorHeader {
@@ -154,6 +212,8 @@ class D88Image {
   // Reads up to `count` bytes; returns how many arrived.
   int readBytes(std::uint8_t* dest, int count);
   bool readSectorHeader(SectorHeader* header);
+  // Reads the record header at the stream's position into `record`.
+  bool readTrackRecord(TrackRecord* record);
   bool readDiskHeader(std::int64_t fileOffset, std::uint8_t* header);
   void clearSelection();
   // Walks the chain of disk headers of the source just opened.
@@ -170,6 +230,20 @@ class D88Image {
   int trackOffsets[kTrackCount] = {};
   int media = -1;
   char name[kNameSize + 1] = {};
+  std::uint8_t header[kDiskHeaderSize] = {};
 };
+
+template <typename Visit>
+TrackEnd D88Image::walkTrack(int track, Visit visit) {
+  if (!seekTrack(track)) return TrackEnd::kAbsent;
+  for (int position = 0;; ++position) {
+    TrackRecord record;
+    if (!readTrackRecord(&record)) return TrackEnd::kHeaderCutShort;
+    if (record.count == 0) return position == 0 ? TrackEnd::kUnformatted : TrackEnd::kCountZero;
+    if (!visit(static_cast<const TrackRecord&>(record))) return TrackEnd::kCountReached;
+    if (position == record.count - 1) return TrackEnd::kCountReached;
+    if (!skipForward(record.dataLength)) return TrackEnd::kHeaderCutShort;
+  }
+}
 
 #endif  // D88_D88_IMAGE_H_

@@ -30,6 +30,11 @@ class FileSource : public ByteSource {
     return total;
   }
 
+  std::int64_t size() const override {
+    struct stat status;
+    return ::fstat(fd, &status) == 0 ? static_cast<std::int64_t>(status.st_size) : 0;
+  }
+
  private:
   int fd;
 };

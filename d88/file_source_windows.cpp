@@ -31,6 +31,11 @@ class FileSource : public ByteSource {
     return total;
   }
 
+  std::int64_t size() const override {
+    struct _stat64 status;
+    return _fstat64(fd, &status) == 0 ? static_cast<std::int64_t>(status.st_size) : 0;
+  }
+
  private:
   int fd;
 };

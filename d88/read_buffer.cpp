@@ -27,12 +27,13 @@ bool ReadBuffer::open(const char* path) {
 void ReadBuffer::open(std::unique_ptr<ByteSource> newSource) {
   close();
   source = std::move(newSource);
+  sourceSize = source->size();
   error = 0;
 }
 
 void ReadBuffer::close() {
   source.reset();
-  blockStart = searchStart = 0;
+  blockStart = searchStart = sourceSize = 0;
   failed = false;
   setg(block.data(), block.data(), block.data());
 }
@@ -40,6 +41,7 @@ void ReadBuffer::close() {
 bool ReadBuffer::isOpen() const { return source != nullptr; }
 
 void ReadBuffer::discard() {
+  if (source != nullptr) sourceSize = source->size();
   blockStart = position();
   setg(block.data(), block.data(), block.data());
 }
@@ -47,6 +49,10 @@ void ReadBuffer::discard() {
 bool ReadBuffer::readFailed() const { return failed; }
 
 int ReadBuffer::openError() const { return error; }
+
+std::int64_t ReadBuffer::offset() const { return position(); }
+
+std::int64_t ReadBuffer::size() const { return sourceSize; }
 
 ReadBuffer::int_type ReadBuffer::underflow() {
   if (gptr() < egptr()) return traits_type::to_int_type(*gptr());

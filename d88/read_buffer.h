@@ -43,6 +43,10 @@ class ReadBuffer : public std::streambuf {
   // Why the last open(path) failed: an errno value or kNotSeekableFile; the
   // errno of a failed read once readFailed(); 0 after a successful open.
   int openError() const;
+  // The offset of the next byte to be read, and the source's size as of the
+  // open or the last discard() (0 when nothing is open).
+  std::int64_t offset() const;
+  std::int64_t size() const;
 
  protected:
   int_type underflow() override;
@@ -59,6 +63,7 @@ class ReadBuffer : public std::streambuf {
   std::vector<char> block;
   std::int64_t blockStart = 0;   // file offset of block[0]
   std::int64_t searchStart = 0;  // target of the latest absolute seek
+  std::int64_t sourceSize = 0;
   int error = 0;
   bool failed = false;
 };

@@ -50,6 +50,9 @@ Bytes buildDisk(const DiskLayout& disk) {
       header[1] = sector.h;
       header[2] = sector.r;
       header[3] = sector.n;
+      header[6] = sector.density;
+      header[7] = sector.deleted;
+      header[8] = sector.status;
       putFixed16(header, kSectorCountField,
                  sector.count.value_or(static_cast<std::uint16_t>(sectors.size())));
       putFixed16(header, kSectorDataLengthField,

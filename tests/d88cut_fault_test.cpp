@@ -81,8 +81,8 @@ TEST_F(D88cutFaultTest, WriteThatFailsPartWayIsReportedAndKeepsTheEarlierFile) {
 }
 
 // The sample image cut short at offsets through the header, the track table
-// and the sector data: each output holds the sectors that are there in full,
-// then zeros, and a warning names every output that came up short.
+// and the sector data: each output holds every byte of its sectors that is
+// there, then zeros, and a warning names every output that came up short.
 TEST_F(D88cutFaultTest, ImageCutShortGivesWhatIsThereAndZeros) {
   const Bytes full = buildDisk(sampleSystemDisk());
   std::vector<std::size_t> lengths;
@@ -103,20 +103,25 @@ TEST_F(D88cutFaultTest, ImageCutShortGivesWhatIsThereAndZeros) {
       continue;
     }
     EXPECT_EQ(result.out, recognitionAndProgress());
+    // Each record gives the bytes of it that lie before the cut, also when
+    // the cut falls inside its data.
     std::string warnings;
     for (const Output& output : kOutputs) {
-      int whole = 0;
-      while (whole < output.sectors) {
-        const auto [track, r] = runSector(output.track, output.r, whole);
-        if (recordOffset(track, r) + kRecordBytes > length) break;
-        ++whole;
+      Bytes expected = sampleRunData(output.track, output.r, output.sectors);
+      int supplied = 0;
+      for (int step = 0; step < output.sectors; ++step) {
+        const auto [track, r] = runSector(output.track, output.r, step);
+        const std::size_t data = recordOffset(track, r) + 16;
+        const std::size_t present =
+            length < data ? 0 : std::min<std::size_t>(length - data, kSectorBytes);
+        std::fill(expected.begin() + step * kSectorBytes + static_cast<std::ptrdiff_t>(present),
+                  expected.begin() + (step + 1) * kSectorBytes, 0);
+        supplied += static_cast<int>(present);
       }
-      Bytes expected = sampleRunData(output.track, output.r, whole);
-      expected.resize(static_cast<std::size_t>(output.sectors * kSectorBytes), 0);
       EXPECT_TRUE(readFile(work.file(output.name)) == expected) << output.name;
-      if (whole < output.sectors) {
-        warnings += std::string(output.name) + ": only " + std::to_string(whole * kSectorBytes) +
-                    " of " + std::to_string(output.sectors * kSectorBytes) +
+      if (supplied < output.sectors * kSectorBytes) {
+        warnings += std::string(output.name) + ": only " + std::to_string(supplied) + " of " +
+                    std::to_string(output.sectors * kSectorBytes) +
                     " bytes could be read; the rest is zero\n";
       }
     }
@@ -201,8 +206,10 @@ TEST_F(D88cutFaultTest, ImagesShapedByOtherToolsAreReadByTheRules) {
   DiskLayout smallSize = sampleSystemDisk();
   smallSize.sizeField = static_cast<std::uint32_t>(recordOffset(40, 1));
 
-  Bytes driverShort = sampleRunData(51, 10, 1);
-  driverShort.resize(1536, 0);
+  // DRIVER's second sector has 200 bytes: they are kept, and the 56 bytes it
+  // lacks are zero.
+  Bytes driverShort = sampleRunData(51, 10, 6);
+  std::fill(driverShort.begin() + 256 + 200, driverShort.begin() + 512, 0);
   std::string missingAfterTrack40;
   std::map<std::string, Bytes> zerosAfterTrack40;
   for (const Output& output : kOutputs) {
@@ -224,7 +231,7 @@ TEST_F(D88cutFaultTest, ImagesShapedByOtherToolsAreReadByTheRules) {
       {"unused track entries at the end of the disk", unusedAtEnd, "", {}},
       {"data lengths other than 128 << N",
        buildDisk(oddLengths),
-       "DRIVER: only 256 of 1536 bytes could be read; the rest is zero\n",
+       "DRIVER: only 1480 of 1536 bytes could be read; the rest is zero\n",
        {{"DRIVER", driverShort}}},
       {"a sector count of 0x1000", buildDisk(bigCounts), "", {}},
       {"duplicate sector identifiers", buildDisk(duplicates), "", {{"PROG", progFromDuplicate}}},

@@ -1,5 +1,6 @@
 #include "tests/d88cut_harness.h"
 
+#include <algorithm>
 #include <filesystem>
 
 const std::string kOpenError =
@@ -30,6 +31,37 @@ SectorRecord* findSector(DiskLayout& disk, int track, int r) {
 void removeSector(DiskLayout& disk, int track, int r) {
   auto& sectors = disk.tracks.at(track);
   sectors.erase(sectors.begin() + (findSector(disk, track, r) - sectors.data()));
+}
+
+Bytes outputFromLayout(const DiskLayout& disk, const Output& output, int* supplied) {
+  constexpr int kSectorBytes = 256;
+  Bytes bytes;
+  int present = 0;
+  int track = output.track;
+  int r = output.r;
+  for (int step = 0; step < output.sectors; ++step) {
+    Bytes sector(kSectorBytes, 0);
+    const auto found = disk.tracks.find(track);
+    if (found != disk.tracks.end()) {
+      for (const SectorRecord& record : found->second) {
+        if (record.c == track / 2 && record.h == track % 2 && record.r == r && record.n == 1) {
+          const std::size_t length = std::min<std::size_t>(record.data.size(), kSectorBytes);
+          std::copy_n(record.data.begin(), length, sector.begin());
+          present += static_cast<int>(length);
+          break;
+        }
+      }
+    }
+    bytes.insert(bytes.end(), sector.begin(), sector.end());
+    if (r == 16) {
+      ++track;
+      r = 1;
+    } else {
+      ++r;
+    }
+  }
+  if (supplied != nullptr) *supplied = present;
+  return bytes;
 }
 
 Bytes variantOf(const Bytes& data) {

@@ -31,6 +31,12 @@ std::string recognitionAndProgress();
 SectorRecord* findSector(DiskLayout& disk, int track, int r);
 void removeSector(DiskLayout& disk, int track, int r);
 
+// What `output` must hold when cut from `disk`, read from the layout itself:
+// each sector of its run taken from the first record of its track with its
+// identifier, up to 256 bytes, and zeros for the bytes no record supplies.
+// Also gives how many bytes records supplied.
+Bytes outputFromLayout(const DiskLayout& disk, const Output& output, int* supplied = nullptr);
+
 // The bytes with every byte changed, so that outputs cut from a variant disk
 // differ from the sample's.
 Bytes variantOf(const Bytes& data);

@@ -127,26 +127,68 @@ TEST_F(D88cutTest, ExistingOutputIsTruncatedAndRewritten) {
   expectOutputs();
 }
 
-TEST_F(D88cutTest, SectorsThatAreMissingOrShortBecomeZeros) {
-  // The first disk fills the buffer, so leftovers of its runs would show in
-  // the second disk's outputs.
-  DiskLayout damaged = variantSystemDisk();
-  removeSector(damaged, 6, 5);                    // PROG's 37th sector
-  findSector(damaged, 51, 12)->data.resize(128);  // DRIVER's third, half there
-  const ProcessResult result = cut(buildChain({sampleSystemDisk(), damaged}));
-  EXPECT_EQ(result.exitStatus, 1);
-  EXPECT_EQ(result.out, recognitionAndProgress() + recognitionAndProgress());
-  EXPECT_EQ(result.err,
-            "PROG: only 9216 of 45056 bytes could be read; the rest is zero\n"
-            "DRIVER: only 512 of 1536 bytes could be read; the rest is zero\n");
-
-  Bytes prog = variantOf(sampleRunData(4, 1, 36));
-  prog.resize(45056, 0);
-  EXPECT_TRUE(readFile(work.file("PROG")) == prog);
-  Bytes driver = variantOf(sampleRunData(51, 10, 2));
-  driver.resize(1536, 0);
-  EXPECT_TRUE(readFile(work.file("DRIVER")) == driver);
-  expectOutputs(variantOf, {"PROG", "DRIVER"});
+// A damaged disk gives every byte its records hold: a missing or short
+// sector leaves zeros only where it lacks bytes, and the sectors after it are
+// still cut. Each case damages the variant disk, which follows a good disk
+// that fills the buffer, so leftovers of earlier runs would show.
+TEST_F(D88cutTest, DamagedDiskKeepsEverySectorThatIsThere) {
+  struct Case {
+    const char* label;
+    void (*damage)(DiskLayout&);
+    const char* readErrorOutput;  // the output whose sectors carry a bad status
+  };
+  const Case cases[] = {
+      {"a sector missing mid-run", [](DiskLayout& d) { removeSector(d, 6, 5); }, nullptr},
+      {"a sector renumbered", [](DiskLayout& d) { findSector(d, 6, 5)->r = 17; }, nullptr},
+      {"a wrong N", [](DiskLayout& d) { findSector(d, 51, 12)->n = 2; }, nullptr},
+      {"a short record mid-run", [](DiskLayout& d) { findSector(d, 51, 12)->data.resize(128); },
+       nullptr},
+      {"two gaps in one run",
+       [](DiskLayout& d) {
+         removeSector(d, 4, 1);
+         findSector(d, 14, 16)->data.resize(10);
+       },
+       nullptr},
+      {"read-error statuses",
+       [](DiskLayout& d) {
+         findSector(d, 62, 2)->status = 0xB0;  // CRC error in the data
+         findSector(d, 62, 3)->status = 0xE0;  // no address mark
+         findSector(d, 62, 4)->status = 0x10;  // no error
+       },
+       "MUS01"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    for (const bool damagedFirst : {false, true}) {
+      SCOPED_TRACE(damagedFirst ? "damaged disk first" : "damaged disk second");
+      DiskLayout damaged = variantSystemDisk();
+      c.damage(damaged);
+      const DiskLayout good = sampleSystemDisk();
+      const ProcessResult result =
+          cut(damagedFirst ? buildChain({damaged, good}) : buildChain({good, damaged}));
+      EXPECT_EQ(result.out, recognitionAndProgress() + recognitionAndProgress());
+      // The warnings are the damaged disk's; the files are the last disk's.
+      std::string warnings;
+      for (const Output& output : kOutputs) {
+        int supplied = 0;
+        const Bytes expected = outputFromLayout(damagedFirst ? good : damaged, output);
+        EXPECT_TRUE(readFile(work.file(output.name)) == expected) << output.name;
+        outputFromLayout(damaged, output, &supplied);
+        const int length = output.sectors * 256;
+        if (supplied < length) {
+          warnings += std::string(output.name) + ": only " + std::to_string(supplied) + " of " +
+                      std::to_string(length) + " bytes could be read; the rest is zero\n";
+        }
+        if (c.readErrorOutput != nullptr && output.name == std::string(c.readErrorOutput)) {
+          warnings += std::string(output.name) +
+                      ": 2 of its sectors carry a read-error status in the image; "
+                      "their bytes are copied as stored\n";
+        }
+      }
+      EXPECT_EQ(result.err, warnings);
+      EXPECT_EQ(result.exitStatus, result.err.find("could be read") != std::string::npos ? 1 : 0);
+    }
+  }
 }
 
 TEST_F(D88cutTest, DiskIsJudgedOnlyByItsOwnBootSector) {
@@ -249,7 +291,7 @@ TEST_F(D88cutTest, WarningsFollowTheirLinesInACombinedLog) {
   EXPECT_EQ(result.exitStatus, 1);
   EXPECT_EQ(result.out, kRecognised +
                             "cutting ... PROG\n"
-                            "PROG: only 9216 of 45056 bytes could be read; the rest is zero\n"
+                            "PROG: only 44800 of 45056 bytes could be read; the rest is zero\n"
                             "cutting ... DRIVER\n"
                             "cutting ... MUS00\n"
                             "MUS00: only 1024 of 1280 bytes could be read; the rest is zero\n"

@@ -1,25 +1,24 @@
 #include "tool/cut_file.h"
 
-#include <algorithm>
-
 #include "tool/console.h"
 #include "tool/d88cut.h"
 #include "tool/output_file.h"
+#include "tool/run_reader.h"
 
 bool cutFile(const char* name, int track, int c, int h, int r, int n, int skip, int length) {
-  const int runBytes = skip + length;
-  const int bytesRead = diskImage.readSectors(track, c, h, r, n, transferBuffer, runBytes);
-  // Whatever lies past the run's end is left over from an earlier cut or
-  // disk, or part of a short sector: never let it into an output.
-  std::fill(transferBuffer + bytesRead, transferBuffer + runBytes, 0);
-
+  const RunRead run = readRun(diskImage, {name, track, c, h, r, n, skip, length}, transferBuffer);
   printLine("cutting ... %s\n", name);
-  const int supplied = suppliedBytes(bytesRead, skip, length);
-  if (supplied < length) {
-    warn("%s: only %d of %d bytes could be read; the rest is zero\n", name, supplied, length);
+  if (run.supplied < length) {
+    warn("%s: only %d of %d bytes could be read; the rest is zero\n", name, run.supplied, length);
+  }
+  if (run.readErrorSectors > 0) {
+    warn(
+        "%s: %d of its sectors carry a read-error status in the image; their bytes are copied "
+        "as stored\n",
+        name, run.readErrorSectors);
   }
   const bool written = writeOutputFile(name, transferBuffer + skip, length, imagePath);
-  return written && supplied == length;
+  return written && run.supplied == length;
 }
 
 bool runExtractionPlan() {

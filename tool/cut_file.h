@@ -4,11 +4,13 @@
 #define TOOL_CUT_FILE_H_
 
 // Reads `skip` + `length` bytes of the run of sectors from (track, c, h, r)
-// with size code `n` into transferBuffer, prints "cutting ... NAME" and
-// writes `length` bytes from offset `skip` to the file `name` in the current
-// directory. Bytes that the run can't supply (a sector missing or short) are
-// written as zeros, with a warning on standard error. Returns true when the
-// whole run was read and the file written in full. Requires
+// with size code `n` into transferBuffer (see readRun()), prints
+// "cutting ... NAME" and writes `length` bytes from offset `skip` to the file
+// `name` in the current directory. Every byte a record supplies is kept, also
+// after a sector that is missing or short; the bytes that no record supplies
+// are zeros, with a warning on standard error, and sectors whose status marks
+// a read error get a warning of their own. Returns true when records
+// supplied every byte and the file was written in full. Requires
 // skip + length <= kTransferBufferSize.
 bool cutFile(const char* name, int track, int c, int h, int r, int n, int skip, int length);
 

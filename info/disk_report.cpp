@@ -1,93 +1,290 @@
 #include "info/disk_report.h"
 
-#include <cstdio>
+#include <algorithm>
+#include <map>
+#include <set>
+#include <tuple>
 
 #include "tool/extraction_plan.h"
 #include "tool/system_disk.h"
 
 namespace {
 
-// The position of the sector `steps` sectors after `start` in a run, stepping
-// the way D88Image::readSectors() does: after the range's last R, on to the
-// next track at its first R, on the other head.
-SectorPosition stepRun(SectorPosition position, int steps) {
-  for (int step = 0; step < steps; ++step) {
-    if (position.r == kLastSector) {
-      ++position.track;
-      position.c += position.h == 0 ? 0 : 1;
-      position.h = position.h == 0 ? 1 : 0;
-      position.r = kFirstSector;
-    } else {
-      ++position.r;
+// Byte offsets in a disk header that the reader doesn't decode.
+constexpr int kNameFieldSize = 17;  // the name and its terminating zero
+constexpr int kWriteProtectOffset = 0x1A;
+constexpr int kTrackTableOffset = 32;
+// Some tools write a header of 672 bytes, with a table of 160 tracks.
+constexpr int kShortHeaderSize = 672;
+constexpr int kShortHeaderTracks = 160;
+
+constexpr int kFmDensity = 0x40;
+constexpr int kDeletedMark = 0x10;
+
+// A track of more bytes than this holds high-density data.
+constexpr int kHighDensityTrackBytes = 5000;
+// A disk of more cylinders than this is a double-track (80-cylinder) one.
+constexpr int kMaxDoubleDensityCylinders = 45;
+
+std::string number(std::int64_t value) { return std::to_string(value); }
+
+std::uint32_t tableEntry(const std::uint8_t* header, int track) {
+  const std::uint8_t* bytes = header + kTrackTableOffset + 4 * track;
+  return std::uint32_t{bytes[0]} | std::uint32_t{bytes[1]} << 8 | std::uint32_t{bytes[2]} << 16 |
+         std::uint32_t{bytes[3]} << 24;
+}
+
+template <typename Key>
+Key mostCommon(const std::map<Key, int>& tally) {
+  Key best{};
+  int bestCount = 0;
+  for (const auto& [key, count] : tally) {
+    if (count > bestCount) {
+      best = key;
+      bestCount = count;
     }
   }
-  return position;
+  return best;
 }
 
-OutputVerdict judgeCut(D88Image& image, const Cut& cut, std::uint8_t* buffer) {
-  OutputVerdict verdict;
-  verdict.name = cut.name;
-  verdict.length = cut.length;
-  const int bytesRead =
-      image.readSectors(cut.track, cut.c, cut.h, cut.r, cut.n, buffer, cut.skip + cut.length);
-  verdict.supplied = suppliedBytes(bytesRead, cut.skip, cut.length);
-  if (verdict.supplied < verdict.length) {
-    // The run stopped before this sector: it is missing or shorter than
-    // a whole sector.
-    const int sectorBytes = kSizeCodeZeroBytes << cut.n;
-    const SectorPosition missing =
-        stepRun({cut.track, cut.c, cut.h, cut.r, cut.n}, bytesRead / sectorBytes);
-    verdict.firstMissing = missing;
-    verdict.firstMissingBytes = image.readSector(missing.track, missing.c, missing.h, missing.r,
-                                                 missing.n, buffer, sectorBytes);
+TrackSummary summarizeTrack(D88Image& image, int track) {
+  TrackSummary summary;
+  summary.track = track;
+  std::set<std::tuple<int, int, int, int>> seen;
+  std::map<int, int> sizeCodes;
+  summary.end = image.walkTrack(track, [&](const TrackRecord& record) {
+    if (summary.records == 0) {
+      summary.statedCount = record.count;
+      summary.firstC = record.c;
+      summary.firstH = record.h;
+    } else if (record.count != summary.statedCount) {
+      summary.countsDiffer = true;
+    }
+    ++summary.records;
+    if (record.deleted == kDeletedMark) ++summary.deleted;
+    if (record.status == 0xA0 || record.status == 0xB0) ++summary.crcErrors;
+    if (record.status == 0xE0 || record.status == 0xF0) ++summary.missingMarks;
+    if (record.density == kFmDensity) ++summary.fmRecords;
+    if (record.dataPresent < record.dataLength) ++summary.truncated;
+    if (record.n > 7 || record.dataLength != kSizeCodeZeroBytes << record.n) {
+      ++summary.lengthMismatch;
+    }
+    if (!seen.insert({record.c, record.h, record.r, record.n}).second) ++summary.duplicates;
+    ++sizeCodes[record.n];
+    summary.dataBytes += record.dataLength;
+    return true;
+  });
+  summary.commonN = mostCommon(sizeCodes);
+  return summary;
+}
+
+void add(DiskReport& report, const char* code, int track, std::string message) {
+  report.findings.push_back({code, report.index, track, std::move(message)});
+}
+
+void findRecordProblems(DiskReport& report, const TrackSummary& t) {
+  const std::string where = "track " + number(t.track) + ": ";
+  if (t.truncated > 0) {
+    add(report, "record-truncated", t.track,
+        where + number(t.truncated) + " record(s) cut short by the end of the file");
   }
-  return verdict;
+  if (t.lengthMismatch > 0) {
+    add(report, "length-mismatch", t.track,
+        where + number(t.lengthMismatch) + " record(s) whose data length is not 128 << N");
+  }
+  if (t.countsDiffer) {
+    add(report, "count-mismatch", t.track, where + "the records disagree on their count");
+  } else if (t.formatted() && t.records < t.statedCount) {
+    add(report, "count-mismatch", t.track,
+        where + "the records count " + number(t.statedCount) + " but " + number(t.records) +
+            " were found");
+  }
+  if (t.duplicates > 0) {
+    add(report, "duplicate-sector", t.track,
+        where + number(t.duplicates) + " record(s) repeat the C H R N of an earlier one");
+  }
+  if (t.deleted > 0) {
+    add(report, "deleted-data", t.track,
+        where + number(t.deleted) + " record(s) carry the deleted-data mark");
+  }
+  if (t.crcErrors > 0) {
+    add(report, "crc-error", t.track,
+        where + number(t.crcErrors) + " record(s) have a CRC-error status (0xA0 or 0xB0)");
+  }
+  if (t.missingMarks > 0) {
+    add(report, "missing-mark", t.track,
+        where + number(t.missingMarks) + " record(s) have a missing-mark status (0xE0 or 0xF0)");
+  }
 }
 
-std::vector<TrackSectors> listTracks(D88Image& image) {
-  std::vector<TrackSectors> tracks;
-  std::vector<SectorId> ids(kMaxListedSectors);
+DiskGeometry inferGeometry(const std::vector<TrackSummary>& tracks) {
+  DiskGeometry layout;
+  std::map<int, int> counts, sectorBytes;
+  std::map<std::int64_t, int> trackBytes;
+  std::set<int> heads;
+  int maxCylinder = -1, fm = 0, records = 0;
+  for (const TrackSummary& t : tracks) {
+    if (!t.formatted()) {
+      ++layout.unformattedTracks;
+      continue;
+    }
+    ++layout.formattedTracks;
+    ++counts[t.records];
+    ++sectorBytes[kSizeCodeZeroBytes << std::min(t.commonN, 7)];
+    ++trackBytes[t.dataBytes];
+    heads.insert(t.firstH);
+    maxCylinder = std::max(maxCylinder, t.firstC);
+    fm += t.fmRecords;
+    records += t.records;
+  }
+  if (layout.formattedTracks == 0) return layout;
+  layout.cylinders = maxCylinder + 1;
+  layout.heads = static_cast<int>(heads.size());
+  layout.sectorsPerTrack = mostCommon(counts);
+  layout.sectorBytes = mostCommon(sectorBytes);
+  layout.encoding = fm == 0 ? "MFM" : fm == records ? "FM" : "mixed";
+  const bool twoSided = layout.heads > 1;
+  if (mostCommon(trackBytes) > kHighDensityTrackBytes) {
+    layout.inferredMedia = "2HD";
+  } else if (layout.cylinders > kMaxDoubleDensityCylinders) {
+    layout.inferredMedia = twoSided ? "2DD" : "1DD";
+  } else {
+    layout.inferredMedia = twoSided ? "2D" : "1D";
+  }
+  return layout;
+}
+
+void findHeaderProblems(DiskReport& report, const D88Image& image) {
+  const std::uint8_t* header = image.diskHeader();
+  const std::int64_t fileSize = image.fileSize();
+  const std::int64_t diskEnd = std::int64_t{report.fileOffset} + report.sizeField;
+  if (diskEnd > fileSize) {
+    add(report, "disk-truncated", -1,
+        "the size field says " + number(report.sizeField) + " bytes, but the file holds " +
+            number(std::max<std::int64_t>(0, fileSize - report.fileOffset)) +
+            " bytes from the disk's start");
+  }
+  std::uint32_t firstTrack = 0;
   for (int track = 0; track < D88Image::kTrackCount; ++track) {
-    if (!image.trackPresent(track)) continue;
-    const int bytes = image.readSectorIds(track, reinterpret_cast<std::uint8_t*>(ids.data()),
-                                          static_cast<int>(ids.size() * sizeof(SectorId)));
-    const auto end = ids.begin() + bytes / static_cast<int>(sizeof(SectorId));
-    tracks.push_back({track, std::vector<SectorId>(ids.begin(), end)});
+    const std::uint32_t entry = tableEntry(header, track);
+    if (entry != 0 && (firstTrack == 0 || entry < firstTrack)) firstTrack = entry;
   }
-  return tracks;
+  const bool shortHeader = firstTrack == kShortHeaderSize;
+  if (shortHeader) {
+    add(report, "short-header", -1,
+        "the first track starts at 672: the header has a table of 160 tracks, and entries "
+        "160 to 163 are track data");
+  }
+  const int headerSize = shortHeader ? kShortHeaderSize : D88Image::kDiskHeaderSize;
+  const int tableTracks = shortHeader ? kShortHeaderTracks : D88Image::kTrackCount;
+  for (int track = 0; track < tableTracks; ++track) {
+    const std::uint32_t entry = tableEntry(header, track);
+    if (entry == 0 || entry == report.sizeField) continue;  // absent, or an empty track at the end
+    std::string where;
+    if (entry < static_cast<std::uint32_t>(headerSize)) {
+      where = "into the disk header";
+    } else if (entry > report.sizeField) {
+      where = "past the disk's size field (" + number(report.sizeField) + ")";
+    } else if (report.fileOffset + std::int64_t{entry} >= fileSize) {
+      where = "past the end of the file";
+    }
+    if (!where.empty()) {
+      add(report, "track-outside-disk", track,
+          "track " + number(track) + ": its offset " + number(entry) + " points " + where);
+    }
+  }
+  if (!report.layout.inferredMedia.empty()) {
+    const std::string stated = mediaTypeName(report.mediaType);
+    if (stated != report.layout.inferredMedia) {
+      add(report, "media-mismatch", -1,
+          "the media byte says " + (stated.empty() ? "nothing known" : stated) +
+              ", but the tracks are laid out as " + report.layout.inferredMedia + " (" +
+              number(report.layout.cylinders) + " cylinders, " + number(report.layout.heads) +
+              " head(s), " + number(report.layout.sectorsPerTrack) + " x " +
+              number(report.layout.sectorBytes) + " bytes)");
+    }
+  }
+}
+
+void judgeSystemDisk(DiskReport& report, D88Image& image, std::uint8_t* buffer) {
+  report.systemDisk = isSystemDisk(image, buffer);
+  if (report.systemDisk) {
+    for (const Cut& cut : extractionPlan()) {
+      const RunRead run = readRun(image, cut, buffer);
+      report.outputs.push_back(
+          {cut.name, cut.length, run.supplied, run.gaps, run.readErrorSectors});
+    }
+    return;
+  }
+  constexpr int kLabelOffset = 1;
+  const int bootBytes = image.readSector(0, 0, 0, 1, 1, buffer, kBootSectorBytes);
+  const int labelBytes = std::clamp(bootBytes - kLabelOffset, 0, kSystemDiskLabelSize);
+  report.bootLabelBytes.assign(reinterpret_cast<const char*>(buffer) + kLabelOffset,
+                               static_cast<std::size_t>(labelBytes));
+  report.systemDiskReason = bootBytes == 0                                    ? "no-boot-sector"
+                            : bootBytes < kLabelOffset + kSystemDiskLabelSize ? "boot-sector-short"
+                                                                              : "label-differs";
 }
 
 }  // namespace
 
-std::vector<DiskReport> inspectImage(D88Image& image, bool listSectors) {
+DiskReport inspectDisk(D88Image& image, int index) {
   // Every read goes through one buffer as large as d88cut's, so that a
-  // disk's verdict comes from exactly the calls d88cut makes.
-  std::vector<std::uint8_t> buffer(kTransferBufferSize);
-  const std::vector<Cut> plan = extractionPlan();
+  // disk's verdict comes from exactly the reads d88cut makes.
+  static std::vector<std::uint8_t> buffer(kTransferBufferSize);
   image.setSectorRange(kFirstSector, kLastSector);
 
-  std::vector<DiskReport> reports;
-  for (int index = 0; index < image.diskCount(); ++index) {
-    DiskReport report;
-    report.index = index;
-    report.fileOffset = image.diskFileOffset(index);
-    report.headerRead = image.selectDisk(index);
-    if (report.headerRead) {
-      report.name = image.diskName();
-      report.mediaType = image.mediaType();
-      report.sizeField = image.diskSizeField();
-      for (int track = 0; track < D88Image::kTrackCount; ++track) {
-        if (image.trackPresent(track)) ++report.presentTracks;
-      }
-      report.systemDisk = isSystemDisk(image, buffer.data());
-      if (report.systemDisk) {
-        for (const Cut& cut : plan) report.outputs.push_back(judgeCut(image, cut, buffer.data()));
-      }
-      if (listSectors) report.tracks = listTracks(image);
-    }
-    reports.push_back(std::move(report));
+  DiskReport report;
+  report.index = index;
+  report.fileOffset = image.diskFileOffset(index);
+  report.headerRead = image.selectDisk(index);
+  if (!report.headerRead) return report;
+  const std::uint8_t* header = image.diskHeader();
+  report.name = image.diskName();
+  const std::uint8_t* nameEnd = std::find(header, header + kNameFieldSize, 0);
+  report.nameBytes.assign(header, nameEnd);
+  report.mediaType = image.mediaType();
+  report.sizeField = image.diskSizeField();
+  report.writeProtected = header[kWriteProtectOffset] != 0;
+  for (int track = 0; track < D88Image::kTrackCount; ++track) {
+    if (!image.trackPresent(track)) continue;
+    ++report.presentTracks;
+    report.tracks.push_back(summarizeTrack(image, track));
   }
-  return reports;
+  report.layout = inferGeometry(report.tracks);
+  findHeaderProblems(report, image);
+  for (const TrackSummary& track : report.tracks) findRecordProblems(report, track);
+  judgeSystemDisk(report, image, buffer.data());
+  return report;
+}
+
+std::vector<Finding> chainFindings(const D88Image& image, const DiskReport* lastDisk) {
+  std::vector<Finding> findings;
+  if (lastDisk == nullptr || !lastDisk->headerRead) return findings;
+  const std::int64_t chainEnd = std::int64_t{lastDisk->fileOffset} + lastDisk->sizeField;
+  const std::int64_t fileSize = image.fileSize();
+  if (chainEnd >= fileSize) return findings;
+  if (image.diskCount() == D88Image::kMaxDisks &&
+      fileSize - chainEnd >= D88Image::kDiskHeaderSize) {
+    findings.push_back(
+        {"more-disks", -1, -1,
+         "the file goes on after the 64 disks that are looked at: " + number(fileSize - chainEnd) +
+             " more bytes from offset " + number(chainEnd)});
+  } else {
+    findings.push_back({"trailing-bytes", -1, -1,
+                        number(fileSize - chainEnd) + " byte(s) after the last disk, from offset " +
+                            number(chainEnd) + ", are no disk"});
+  }
+  return findings;
+}
+
+std::vector<TrackRecord> trackRecords(D88Image& image, int track) {
+  std::vector<TrackRecord> records;
+  image.walkTrack(track, [&](const TrackRecord& record) {
+    records.push_back(record);
+    return true;
+  });
+  return records;
 }
 
 std::string mediaTypeName(int mediaType) {
@@ -105,19 +302,4 @@ std::string mediaTypeName(int mediaType) {
     default:
       return "";
   }
-}
-
-std::string escapedBytes(const std::string& bytes) {
-  std::string text;
-  for (const char ch : bytes) {
-    const auto byte = static_cast<unsigned char>(ch);
-    if (byte >= 0x20 && byte < 0x7F && byte != '\\' && byte != '"') {
-      text += ch;
-    } else {
-      char escape[5];
-      std::snprintf(escape, sizeof escape, "\\x%02X", byte);
-      text += escape;
-    }
-  }
-  return text;
 }

@@ -1,17 +1,52 @@
 #include "info/listing.h"
 
-#include <cstdint>
+#include <algorithm>
+#include <cerrno>
 #include <iomanip>
+#include <map>
 #include <nlohmann/json.hpp>
+#include <set>
 #include <sstream>
+#include <tuple>
+#include <vector>
+
+#include "info/disk_map.h"
+#include "info/disk_report.h"
+#include "info/platform.h"
+#include "tool/system_disk.h"
 
 namespace {
 
 // Keys in the order they are set, the order of the text listing.
 using Json = nlohmann::ordered_json;
 
+constexpr int kJsonVersion = 2;
 // The width of the label column of a disk block.
-constexpr int kLabelWidth = 13;
+constexpr int kLabelWidth = 15;
+// Gaps of one output listed in the text; JSON lists them all.
+constexpr std::size_t kTextGaps = 8;
+
+// Writes to a stream and remembers the first failure.
+class Sink {
+ public:
+  explicit Sink(std::FILE* file) : file(file) {}
+  void write(const std::string& text) {
+    if (error != 0) return;
+    if (std::fwrite(text.data(), 1, text.size(), file) != text.size()) {
+      error = errno != 0 ? errno : EIO;
+    }
+  }
+  int finish() {
+    if (error == 0 && (std::fflush(file) != 0 || std::ferror(file) != 0)) {
+      error = errno != 0 ? errno : EIO;
+    }
+    return error;
+  }
+
+ private:
+  std::FILE* file;
+  int error = 0;
+};
 
 std::string hexByte(int value) {
   std::ostringstream text;
@@ -24,116 +59,323 @@ std::string mediaText(int mediaType) {
   return name.empty() ? hexByte(mediaType) : name + " (" + hexByte(mediaType) + ")";
 }
 
-void writeField(std::ostringstream& out, const char* label, const std::string& value) {
+// Decoded text, with control characters, the backslash and the double quote
+// escaped so that it can be quoted.
+std::string quotedText(const std::string& bytes) {
+  std::string text = "\"";
+  for (const char ch : utf8FromShiftJis(bytes)) {
+    const auto byte = static_cast<unsigned char>(ch);
+    if (byte < 0x20 || byte == 0x7F || ch == '"') {
+      text += "\\x" + hexByte(byte).substr(2);
+    } else {
+      text += ch;
+    }
+  }
+  return text + '"';
+}
+
+// Bytes that are no text: printable ASCII as it is, the rest as \xNN.
+std::string quotedBytes(const std::string& bytes) {
+  std::string text = "\"";
+  for (const char ch : bytes) {
+    const auto byte = static_cast<unsigned char>(ch);
+    text += byte >= 0x20 && byte < 0x7F && ch != '"' && ch != '\\'
+                ? std::string(1, ch)
+                : "\\x" + hexByte(byte).substr(2);
+  }
+  return text + '"';
+}
+
+void field(std::ostringstream& out, const char* label, const std::string& value) {
   out << "  " << std::left << std::setw(kLabelWidth) << label << value << '\n';
 }
 
-void writeOutputs(std::ostringstream& out, const std::vector<OutputVerdict>& outputs) {
-  out << "  output   supplied         first sector not supplied\n";
-  for (const OutputVerdict& output : outputs) {
-    out << "  " << std::left << std::setw(7) << output.name << std::right << std::setw(7)
-        << output.supplied << " of " << std::setw(5) << output.length;
-    if (output.firstMissing) {
-      const SectorPosition& at = *output.firstMissing;
-      out << "   track " << at.track << " C " << at.c << " H " << at.h << " R " << at.r << " N "
-          << at.n << ", ";
-      if (output.firstMissingBytes == 0) {
-        out << "missing";
-      } else {
-        out << "short: " << output.firstMissingBytes << " of " << (kSizeCodeZeroBytes << at.n)
-            << " bytes";
+std::string positionText(const RunPosition& at, int n) {
+  return "track " + std::to_string(at.track) + " C " + std::to_string(at.c) + " H " +
+         std::to_string(at.h) + " R " + std::to_string(at.r) + " N " + std::to_string(n);
+}
+
+std::string gapText(const RunGap& gap) {
+  const std::string where = positionText(gap.at, gap.n);
+  if (gap.bytesPresent == 0) return where + " missing";
+  return where + " short (" + std::to_string(gap.bytesPresent) + " of " +
+         std::to_string(kSizeCodeZeroBytes << gap.n) + " bytes)";
+}
+
+std::string layoutText(const DiskGeometry& layout) {
+  if (layout.formattedTracks == 0) {
+    return "no formatted track (" + std::to_string(layout.unformattedTracks) + " unformatted)";
+  }
+  return std::to_string(layout.cylinders) + " cylinders, " + std::to_string(layout.heads) +
+         (layout.heads == 1 ? " head, " : " heads, ") + std::to_string(layout.sectorsPerTrack) +
+         " x " + std::to_string(layout.sectorBytes) + " bytes, " + layout.encoding + "; " +
+         std::to_string(layout.formattedTracks) + " formatted, " +
+         std::to_string(layout.unformattedTracks) + " unformatted; laid out as " +
+         layout.inferredMedia;
+}
+
+// A track whose records are R 1..k in order, all of one size, with data of
+// that size, clean, and of one encoding, is shown on one line.
+std::string regularTrackText(const std::vector<TrackRecord>& records) {
+  const TrackRecord& first = records.front();
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    const TrackRecord& record = records[i];
+    if (record.r != static_cast<int>(i) + 1 || record.n != first.n || record.n > 7 ||
+        record.dataLength != kSizeCodeZeroBytes << record.n ||
+        record.dataPresent != record.dataLength || record.deleted != 0 || record.status != 0 ||
+        record.density != first.density || record.c != first.c || record.h != first.h ||
+        record.count != first.count || static_cast<int>(records.size()) != first.count) {
+      return "";
+    }
+  }
+  return std::to_string(records.size()) + " x " + std::to_string(first.dataLength) + " B, C " +
+         std::to_string(first.c) + " H " + std::to_string(first.h) + ", R 1-" +
+         std::to_string(records.size()) + " in order, " + (first.density == 0x40 ? "FM" : "MFM");
+}
+
+std::string recordText(const TrackRecord& record, bool duplicate) {
+  std::string text = std::to_string(record.c) + " " + std::to_string(record.h) + " " +
+                     std::to_string(record.r) + " " + std::to_string(record.n);
+  std::vector<std::string> marks;
+  if (record.dataLength != kSizeCodeZeroBytes << std::min(record.n, 7) || record.n > 7) {
+    marks.push_back(std::to_string(record.dataLength) + " B");
+  }
+  if (record.dataPresent < record.dataLength) {
+    marks.push_back("short: " + std::to_string(record.dataPresent) + " B in the file");
+  }
+  if (record.deleted != 0) marks.push_back("deleted");
+  if (record.status != 0) marks.push_back("status " + hexByte(record.status));
+  if (record.density == 0x40) marks.push_back("FM");
+  if (duplicate) marks.push_back("duplicate");
+  if (marks.empty()) return text;
+  text += " (";
+  for (std::size_t i = 0; i < marks.size(); ++i) text += (i ? ", " : "") + marks[i];
+  return text + ")";
+}
+
+void writeTrackText(Sink& sink, D88Image& image, const TrackSummary& summary) {
+  std::ostringstream out;
+  out << "    track " << std::right << std::setw(3) << summary.track << ": ";
+  const std::vector<TrackRecord> records = trackRecords(image, summary.track);
+  if (records.empty()) {
+    out << "unformatted\n";
+    sink.write(out.str());
+    return;
+  }
+  const std::string regular = regularTrackText(records);
+  if (!regular.empty()) {
+    out << regular << '\n';
+    sink.write(out.str());
+    return;
+  }
+  out << records.size() << " records:";
+  std::set<std::tuple<int, int, int, int>> seen;
+  const char* separator = " ";
+  for (const TrackRecord& record : records) {
+    const bool duplicate = !seen.insert({record.c, record.h, record.r, record.n}).second;
+    out << separator << recordText(record, duplicate);
+    separator = ", ";
+  }
+  out << '\n';
+  sink.write(out.str());
+}
+
+std::string diskText(const DiskReport& disk) {
+  std::ostringstream out;
+  out << "\ndisk " << disk.index << '\n';
+  field(out, "file offset", std::to_string(disk.fileOffset));
+  if (!disk.headerRead) {
+    field(out, "header", "can't be read");
+    return out.str();
+  }
+  field(out, "name", quotedText(disk.nameBytes));
+  field(out, "media type", mediaText(disk.mediaType));
+  field(out, "size field", std::to_string(disk.sizeField));
+  field(out, "write protect", disk.writeProtected ? "yes" : "no");
+  field(out, "tracks", std::to_string(disk.presentTracks) + " present");
+  field(out, "layout", layoutText(disk.layout));
+  if (disk.systemDisk) {
+    field(out, "system disk", "yes");
+    out << "  output   supplied         sectors not supplied\n";
+    for (const OutputVerdict& output : disk.outputs) {
+      out << "  " << std::left << std::setw(7) << output.name << std::right << std::setw(7)
+          << output.supplied << " of " << std::setw(5) << output.length;
+      for (std::size_t i = 0; i < output.gaps.size() && i < kTextGaps; ++i) {
+        out << (i == 0 ? "   " : "; ") << gapText(output.gaps[i]);
       }
+      if (output.gaps.size() > kTextGaps) out << "; " << output.gaps.size() - kTextGaps << " more";
+      if (output.readErrorSectors > 0) {
+        out << (output.gaps.empty() ? "   " : "; ") << output.readErrorSectors
+            << " sector(s) with a read-error status";
+      }
+      out << '\n';
     }
-    out << '\n';
-  }
-}
-
-void writeTracks(std::ostringstream& out, const std::vector<TrackSectors>& tracks) {
-  out << "  sectors of each present track (C H R N, in file order)\n";
-  for (const TrackSectors& track : tracks) {
-    out << "    track " << std::right << std::setw(3) << track.track << ":";
-    if (track.sectors.empty()) out << " none";
-    const char* separator = " ";
-    for (const SectorId& id : track.sectors) {
-      out << separator << int{id.c} << ' ' << int{id.h} << ' ' << int{id.r} << ' ' << int{id.n};
-      separator = ", ";
+  } else {
+    const std::string expected(systemDiskLabel, kSystemDiskLabelSize);
+    std::string why = disk.systemDiskReason;
+    if (disk.systemDiskReason == "no-boot-sector") {
+      why = "no: there is no boot sector (track 0, C 0 H 0 R 1 N 1)";
+    } else if (disk.systemDiskReason == "boot-sector-short") {
+      why = "no: the boot sector has fewer than 18 bytes";
+    } else {
+      why = "no: the boot sector's label differs";
     }
-    out << '\n';
-  }
-}
-
-Json sectorJson(const SectorPosition& at) {
-  return {{"track", at.track}, {"c", at.c}, {"h", at.h}, {"r", at.r}, {"n", at.n}};
-}
-
-Json tracksJson(const std::vector<TrackSectors>& tracks) {
-  Json json = Json::array();
-  for (const TrackSectors& track : tracks) {
-    Json sectors = Json::array();
-    for (const SectorId& id : track.sectors) {
-      sectors.push_back({{"c", id.c}, {"h", id.h}, {"r", id.r}, {"n", id.n}});
+    field(out, "system disk", why);
+    if (disk.systemDiskReason != "no-boot-sector") {
+      field(out, "  label found", quotedBytes(disk.bootLabelBytes));
+      field(out, "  label wanted", quotedBytes(expected));
     }
-    json.push_back({{"track", track.track}, {"sectors", sectors}});
   }
-  return json;
+  for (const Finding& finding : disk.findings) {
+    field(out, "finding", finding.code + ": " + finding.message);
+  }
+  return out.str();
 }
 
-Json diskJson(const DiskReport& disk, bool withSectors) {
+Json bytesJson(const std::string& bytes) {
+  return std::vector<std::uint8_t>(bytes.begin(), bytes.end());
+}
+
+Json gapJson(const RunGap& gap) {
+  return {{"track", gap.at.track},
+          {"c", gap.at.c},
+          {"h", gap.at.h},
+          {"r", gap.at.r},
+          {"n", gap.n},
+          {"state", gap.bytesPresent == 0 ? "missing" : "short"},
+          {"bytesPresent", gap.bytesPresent}};
+}
+
+Json diskJson(const DiskReport& disk) {
   Json json = {
       {"index", disk.index}, {"fileOffset", disk.fileOffset}, {"headerRead", disk.headerRead}};
   if (!disk.headerRead) return json;
   const std::string media = mediaTypeName(disk.mediaType);
-  json["name"] = disk.name;
-  json["nameBytes"] = std::vector<std::uint8_t>(disk.name.begin(), disk.name.end());
+  json["name"] = utf8FromShiftJis(disk.nameBytes);
+  json["nameBytes"] = bytesJson(disk.nameBytes);
   json["mediaType"] = disk.mediaType;
   json["media"] = media.empty() ? Json(nullptr) : Json(media);
   json["sizeField"] = disk.sizeField;
+  json["writeProtected"] = disk.writeProtected;
   json["presentTracks"] = disk.presentTracks;
+  const DiskGeometry& layout = disk.layout;
+  json["layout"] = {
+      {"cylinders", layout.cylinders},
+      {"heads", layout.heads},
+      {"sectorsPerTrack", layout.sectorsPerTrack},
+      {"sectorBytes", layout.sectorBytes},
+      {"encoding", layout.encoding.empty() ? Json(nullptr) : Json(layout.encoding)},
+      {"formattedTracks", layout.formattedTracks},
+      {"unformattedTracks", layout.unformattedTracks},
+      {"inferredMedia", layout.inferredMedia.empty() ? Json(nullptr) : Json(layout.inferredMedia)}};
   json["systemDisk"] = disk.systemDisk;
+  if (!disk.systemDisk) {
+    json["systemDiskReason"] = disk.systemDiskReason;
+    json["bootLabelBytes"] = bytesJson(disk.bootLabelBytes);
+  }
   json["outputs"] = Json::array();
   for (const OutputVerdict& output : disk.outputs) {
     Json entry = {{"name", output.name}, {"length", output.length}, {"supplied", output.supplied}};
-    if (output.firstMissing) {
-      entry["firstMissing"] = sectorJson(*output.firstMissing);
-      entry["firstMissing"]["bytesPresent"] = output.firstMissingBytes;
-    } else {
-      entry["firstMissing"] = nullptr;
-    }
+    entry["firstMissing"] = output.gaps.empty() ? Json(nullptr) : gapJson(output.gaps.front());
+    entry["gaps"] = Json::array();
+    for (const RunGap& gap : output.gaps) entry["gaps"].push_back(gapJson(gap));
+    entry["readErrorSectors"] = output.readErrorSectors;
     json["outputs"].push_back(entry);
   }
-  if (withSectors) json["tracks"] = tracksJson(disk.tracks);
+  return json;
+}
+
+std::string dumped(const Json& json) {
+  return json.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+// One track's records, written one at a time: a track may hold 65,535.
+void writeTrackJson(Sink& sink, D88Image& image, const TrackSummary& summary) {
+  sink.write("{\"track\":" + std::to_string(summary.track) + ",\"state\":\"" +
+             (summary.formatted() ? "formatted" : "unformatted") + "\",\"sectors\":[");
+  const char* separator = "";
+  image.walkTrack(summary.track, [&](const TrackRecord& record) {
+    const Json json = {{"c", record.c},
+                       {"h", record.h},
+                       {"r", record.r},
+                       {"n", record.n},
+                       {"dataLength", record.dataLength},
+                       {"density", record.density},
+                       {"deleted", record.deleted != 0},
+                       {"status", record.status}};
+    sink.write(separator + dumped(json));
+    separator = ",";
+    return true;
+  });
+  sink.write("]}");
+}
+
+Json findingJson(const Finding& finding) {
+  Json json = {{"code", finding.code}};
+  if (finding.disk >= 0) json["disk"] = finding.disk;
+  if (finding.track >= 0) json["track"] = finding.track;
+  json["message"] = finding.message;
   return json;
 }
 
 }  // namespace
 
-std::string textListing(const std::string& imagePath, const std::vector<DiskReport>& reports,
-                        bool withSectors) {
-  std::ostringstream out;
-  out << imagePath << ": " << reports.size() << (reports.size() == 1 ? " disk\n" : " disks\n");
-  for (const DiskReport& disk : reports) {
-    out << "\ndisk " << disk.index << '\n';
-    writeField(out, "file offset", std::to_string(disk.fileOffset));
-    if (!disk.headerRead) {
-      writeField(out, "header", "can't be read");
+bool writeListing(std::FILE* out, D88Image& image, const std::string& imagePath,
+                  const ListingOptions& options, int* error) {
+  Sink sink(out);
+  const int disks = image.diskCount();
+  if (options.json) {
+    sink.write("{\"version\":" + std::to_string(kJsonVersion) +
+               ",\"image\":" + dumped(Json(imagePath)) + ",\"diskCount\":" + std::to_string(disks) +
+               ",\"disks\":[");
+  } else {
+    sink.write(imagePath + ": " + std::to_string(disks) + (disks == 1 ? " disk\n" : " disks\n"));
+  }
+  std::vector<Finding> findings;
+  DiskReport last;
+  for (int index = 0; index < disks; ++index) {
+    last = inspectDisk(image, index);
+    findings.insert(findings.end(), last.findings.begin(), last.findings.end());
+    if (options.json) {
+      Json disk = diskJson(last);
+      if (options.map && last.headerRead) disk["map"] = diskMapRows(image, last, false);
+      std::string text = dumped(disk);
+      if (options.sectors && last.headerRead) {
+        text.pop_back();  // the closing brace: the tracks follow, one at a time
+        sink.write((index > 0 ? ",\n" : "\n") + text + ",\"tracks\":[");
+        for (std::size_t t = 0; t < last.tracks.size(); ++t) {
+          if (t > 0) sink.write(",");
+          writeTrackJson(sink, image, last.tracks[t]);
+        }
+        sink.write("]}");
+      } else {
+        sink.write((index > 0 ? ",\n" : "\n") + text);
+      }
       continue;
     }
-    writeField(out, "name", '"' + escapedBytes(disk.name) + '"');
-    writeField(out, "media type", mediaText(disk.mediaType));
-    writeField(out, "size field", std::to_string(disk.sizeField));
-    writeField(out, "tracks", std::to_string(disk.presentTracks) + " present");
-    writeField(out, "system disk", disk.systemDisk ? "yes" : "no");
-    if (disk.systemDisk) writeOutputs(out, disk.outputs);
-    if (withSectors) writeTracks(out, disk.tracks);
+    sink.write(diskText(last));
+    if (options.sectors && last.headerRead) {
+      sink.write("  records of each present track, in file order (C H R N)\n");
+      for (const TrackSummary& track : last.tracks) writeTrackText(sink, image, track);
+    }
+    if (options.map && last.headerRead) {
+      for (const std::string& row : diskMapRows(image, last, options.colour)) {
+        sink.write("  " + row + "\n");
+      }
+    }
   }
-  return out.str();
-}
-
-std::string jsonListing(const std::string& imagePath, const std::vector<DiskReport>& reports,
-                        bool withSectors) {
-  Json disks = Json::array();
-  for (const DiskReport& disk : reports) disks.push_back(diskJson(disk, withSectors));
-  const Json document = {{"image", imagePath}, {"diskCount", reports.size()}, {"disks", disks}};
-  constexpr int kIndent = 2;
-  return document.dump(kIndent, ' ', false, Json::error_handler_t::replace) + '\n';
+  const std::vector<Finding> chain = chainFindings(image, disks > 0 ? &last : nullptr);
+  findings.insert(findings.end(), chain.begin(), chain.end());
+  if (options.json) {
+    Json all = Json::array();
+    for (const Finding& finding : findings) all.push_back(findingJson(finding));
+    sink.write("\n],\"findings\":" + dumped(all) + "}\n");
+  } else if (!chain.empty()) {
+    sink.write("\n");
+    for (const Finding& finding : chain) {
+      sink.write("finding " + finding.code + ": " + finding.message + "\n");
+    }
+  }
+  *error = sink.finish();
+  return *error == 0;
 }

@@ -1,37 +1,42 @@
-// d88info [-s|--sectors] [--json] IMAGE: shows which disks a D88 image file
-// holds, what their headers say, whether d88cut would recognise each as the
-// system disk, and which of the sectors it would cut are missing. Reads the
-// image only and writes no file.
+// d88info [-s|--sectors] [--json] [--map] IMAGE: shows which disks a D88 image
+// file holds, what their headers and tracks say, where the file and its
+// headers disagree, whether d88cut would recognise each disk as the system
+// disk, and which of the sectors it would cut are missing. Reads the image
+// only and writes no file.
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "d88/d88_image.h"
-#include "info/disk_report.h"
 #include "info/listing.h"
+#include "info/platform.h"
 
 namespace {
 
 constexpr int kExitFailure = 1;
 constexpr int kExitUsage = 2;
 
-constexpr char kUsage[] = "Usage: d88info [-s|--sectors] [--json] IMAGE\n";
+constexpr char kUsage[] = "Usage: d88info [-s|--sectors] [--json] [--map] IMAGE\n";
 constexpr char kHelp[] =
     "Lists the disks of the D88 image file IMAGE: each disk's file offset, name,\n"
-    "media type, size field and present tracks, whether d88cut recognises it as\n"
-    "the system disk, and for a system disk how many bytes of each output its\n"
-    "sectors supply, naming the first sector missing or short.\n"
+    "media type, size field, write protection, tracks and layout, every place\n"
+    "where the file and its headers disagree, whether d88cut recognises it as\n"
+    "the system disk (and why not), and for a system disk how many bytes of\n"
+    "each output its sectors supply, naming every sector missing or short.\n"
     "\n"
-    "  -s, --sectors  also list the sector identifiers of every present track\n"
+    "  -s, --sectors  also list the records of every present track\n"
     "      --json     write the same facts as one JSON document\n"
+    "      --map      draw each disk as a grid of its sectors\n"
     "  -h, --help     show this help\n";
 
 struct Options {
   bool sectors = false;
   bool json = false;
+  bool map = false;
   bool help = false;
   const char* imagePath = nullptr;
 };
@@ -52,6 +57,8 @@ bool parseCommandLine(int argc, char** argv, Options* options) {
       options->sectors = true;
     } else if (arg == "--json") {
       options->json = true;
+    } else if (arg == "--map") {
+      options->map = true;
     } else if (arg == "-h" || arg == "--help") {
       options->help = true;
     } else {
@@ -65,6 +72,7 @@ bool parseCommandLine(int argc, char** argv, Options* options) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  prepareUtf8Console();
   Options options;
   if (!parseCommandLine(argc, argv, &options)) {
     std::fputs(kUsage, stderr);
@@ -86,13 +94,14 @@ int main(int argc, char** argv) {
                  openErrorText(image.openError()).c_str());
     return kExitFailure;
   }
-  const std::vector<DiskReport> reports = inspectImage(image, options.sectors);
-  const std::string listing = options.json
-                                  ? jsonListing(options.imagePath, reports, options.sectors)
-                                  : textListing(options.imagePath, reports, options.sectors);
-  std::fwrite(listing.data(), 1, listing.size(), stdout);
-  if (std::fflush(stdout) != 0) {
-    std::fprintf(stderr, "d88info: cannot write the listing: %s\n", std::strerror(errno));
+  ListingOptions listing;
+  listing.sectors = options.sectors;
+  listing.json = options.json;
+  listing.map = options.map;
+  listing.colour = options.map && isTerminal(stdout) && std::getenv("NO_COLOR") == nullptr;
+  int error = 0;
+  if (!writeListing(stdout, image, options.imagePath, listing, &error)) {
+    std::fprintf(stderr, "d88info: cannot write the listing: %s\n", std::strerror(error));
     return kExitFailure;
   }
   return 0;

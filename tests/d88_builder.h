@@ -18,12 +18,12 @@ using Bytes = std::vector<std::uint8_t>;
 // wrong, and its data.
 struct SectorRecord {
   std::uint8_t c = 0, h = 0, r = 1, n = 1;
-  std::uint8_t density = 0;  // 0x00 MFM, 0x40 FM
-  std::uint8_t deleted = 0;  // 0x10: the deleted-data mark
-  std::uint8_t status = 0;   // the controller's status; 0xA0, 0xB0, 0xE0, 0xF0 are read errors
   Bytes data;
   std::optional<std::uint16_t> count;       // default: the number of records on the track
   std::optional<std::uint16_t> dataLength;  // default: data.size()
+  std::uint8_t density = 0;                 // 0x00 MFM, 0x40 FM
+  std::uint8_t deleted = 0;                 // 0x10: the deleted-data mark
+  std::uint8_t status = 0;  // the controller's status; 0xA0, 0xB0, 0xE0, 0xF0 are read errors
 };
 
 struct DiskLayout {

@@ -51,13 +51,15 @@ TEST_F(D88infoTest, ListsTheSampleSystemDisk) {
   EXPECT_EQ(result.out, imagePath + R"(: 1 disk
 
 disk 0
-  file offset  0
-  name         "SAMPLE SYSTEM"
-  media type   2D (0x00)
-  size field   348848
-  tracks       80 present
-  system disk  yes
-  output   supplied         first sector not supplied
+  file offset    0
+  name           "SAMPLE SYSTEM"
+  media type     2D (0x00)
+  size field     348848
+  write protect  no
+  tracks         80 present
+  layout         40 cylinders, 2 heads, 16 x 256 bytes, MFM; 80 formatted, 0 unformatted; laid out as 2D
+  system disk    yes
+  output   supplied         sectors not supplied
   PROG     45056 of 45056
   DRIVER    1536 of  1536
   MUS00     1280 of  1280
@@ -79,25 +81,34 @@ TEST_F(D88infoTest, ListsEveryDiskOfAChain) {
   const Bytes first = buildDisk(data);
   const ProcessResult result = inspect(buildChain({data, odd}));
   EXPECT_EQ(result.exitStatus, 0);
+  // The name is Shift_JIS: 0x82 0xA0 is "\u3042"; the double quote is escaped.
   EXPECT_EQ(result.out, imagePath + R"(: 2 disks
 
 disk 0
-  file offset  0
-  name         "DATA\x82\xA0\x5C\x22"
-  media type   2HD (0x20)
-  size field   )" + std::to_string(first.size()) +
+  file offset    0
+  name           "DATA)" + std::string("\xE3\x81\x82") +
+                            R"(\\x22"
+  media type     2HD (0x20)
+  size field     )" + std::to_string(first.size()) +
                             R"(
-  tracks       1 present
-  system disk  no
+  write protect  no
+  tracks         1 present
+  layout         1 cylinders, 1 head, 1 x 256 bytes, MFM; 1 formatted, 0 unformatted; laid out as 1D
+  system disk    no: the boot sector's label differs
+    label found  "\xE5\xE5\xE5\xE5\xE5\xE5\xE5\xE5\xE5\xE5\xE5\xE5\xE5\xE5\xE5\xE5\xE5"
+    label wanted "Ultima IV    Sys "
+  finding        media-mismatch: the media byte says 2HD, but the tracks are laid out as 1D (1 cylinders, 1 head(s), 1 x 256 bytes)
 
 disk 1
-  file offset  )" + std::to_string(first.size()) +
+  file offset    )" + std::to_string(first.size()) +
                             R"(
-  name         "ODD"
-  media type   0x50
-  size field   688
-  tracks       0 present
-  system disk  no
+  name           "ODD"
+  media type     0x50
+  size field     688
+  write protect  no
+  tracks         0 present
+  layout         no formatted track (0 unformatted)
+  system disk    no: there is no boot sector (track 0, C 0 H 0 R 1 N 1)
 )");
 }
 
@@ -105,28 +116,36 @@ disk 1
 struct DamageCase {
   const char* label;
   void (*damage)(DiskLayout&);
-  const char* verdictLine;  // the output's line of the listing
+  const char* verdictLine;  // the start of the output's line of the listing
 };
 
 const DamageCase kDamageCases[] = {
     {"PROG sector missing", [](DiskLayout& disk) { removeSector(disk, 6, 5); },
-     "  PROG      9216 of 45056   track 6 C 3 H 0 R 5 N 1, missing"},
+     "  PROG     44800 of 45056   track 6 C 3 H 0 R 5 N 1 missing\n"},
     {"DRIVER sector short", [](DiskLayout& disk) { findSector(disk, 51, 12)->data.resize(100); },
-     "  DRIVER     512 of  1536   track 51 C 25 H 1 R 12 N 1, short: 100 of 256 bytes"},
+     "  DRIVER    1380 of  1536   track 51 C 25 H 1 R 12 N 1 short (100 of 256 bytes)\n"},
     {"MUS01 and MUS02's track missing", [](DiskLayout& disk) { disk.tracks.erase(62); },
-     "  MUS01        0 of  2048   track 62 C 31 H 0 R 1 N 1, missing"},
+     "  MUS01        0 of  2048   track 62 C 31 H 0 R 1 N 1 missing; track 62 C 31 H 0 R 2 N 1 "
+     "missing;"},
     {"PROG's run crosses into a missing track", [](DiskLayout& disk) { disk.tracks.erase(5); },
-     "  PROG      4096 of 45056   track 5 C 2 H 1 R 1 N 1, missing"},
+     "  PROG     40960 of 45056   track 5 C 2 H 1 R 1 N 1 missing;"},
+    {"two gaps in one run",
+     [](DiskLayout& disk) {
+       removeSector(disk, 4, 3);
+       findSector(disk, 4, 9)->data.resize(7);
+     },
+     "  PROG     44551 of 45056   track 4 C 2 H 0 R 3 N 1 missing; track 4 C 2 H 0 R 9 N 1 short "
+     "(7 of 256 bytes)\n"},
 };
 
-TEST_F(D88infoTest, NamesTheFirstSectorThatAnOutputLacks) {
+TEST_F(D88infoTest, NamesTheSectorsThatAnOutputLacks) {
   for (const DamageCase& c : kDamageCases) {
     SCOPED_TRACE(c.label);
     DiskLayout disk = sampleSystemDisk(true);
     c.damage(disk);
     const ProcessResult result = inspect(buildDisk(disk));
     EXPECT_EQ(result.exitStatus, 0);
-    EXPECT_NE(result.out.find(std::string(c.verdictLine) + "\n"), std::string::npos) << result.out;
+    EXPECT_NE(result.out.find(c.verdictLine), std::string::npos) << result.out;
   }
 }
 
@@ -146,19 +165,21 @@ TEST_F(D88infoTest, VerdictMatchesWhatD88cutDoes) {
       const int length = output["length"];
       SCOPED_TRACE(name);
       EXPECT_EQ(output["firstMissing"].is_null(), supplied == length);
+      EXPECT_EQ(output["gaps"].empty(), supplied == length);
+      int gapBytes = 0;
+      for (const Json& gap : output["gaps"]) gapBytes += 256 - gap["bytesPresent"].get<int>();
+      EXPECT_EQ(supplied + gapBytes, length);
       if (supplied < length) {
         expectedWarnings += name + ": only " + std::to_string(supplied) + " of " +
                             std::to_string(length) + " bytes could be read; the rest is zero\n";
       }
-      // What d88cut wrote past the supplied bytes is zeros, and before them
-      // is not all zeros.
-      const Bytes written = readFile(work.file(name));
-      ASSERT_EQ(written.size(), static_cast<std::size_t>(length));
-      EXPECT_TRUE(std::all_of(written.begin() + supplied, written.end(),
-                              [](std::uint8_t byte) { return byte == 0; }));
-      if (supplied > 0) {
-        EXPECT_NE(written[static_cast<std::size_t>(supplied) - 1], 0);
-      }
+      // d88cut wrote exactly the bytes the records hold, and zeros for the
+      // rest, as the layout itself says.
+      const Output& planned = *std::find_if(kOutputs.begin(), kOutputs.end(),
+                                            [&](const Output& o) { return name == o.name; });
+      int layoutSupplied = 0;
+      EXPECT_TRUE(readFile(work.file(name)) == outputFromLayout(disk, planned, &layoutSupplied));
+      EXPECT_EQ(layoutSupplied, supplied);
       std::filesystem::remove(work.file(name));
     }
     EXPECT_EQ(cutResult.err, expectedWarnings);
@@ -175,17 +196,26 @@ TEST_F(D88infoTest, ListsSectorIdentifiersInFileOrder) {
 
   for (const int track : {0, 7, 63, 79}) {
     SCOPED_TRACE(track);
+    const auto& records = disk.tracks[track];
     std::string line =
-        "    track " + std::string(track < 10 ? "  " : " ") + std::to_string(track) + ":";
-    if (disk.tracks[track].empty()) line += " none";
+        "    track " + std::string(track < 10 ? "  " : " ") + std::to_string(track) + ": ";
+    if (records.empty()) line += "unformatted";
+    if (!records.empty()) line += std::to_string(records.size()) + " records:";
     const char* separator = " ";
-    for (const SectorRecord& sector : disk.tracks[track]) {
+    for (const SectorRecord& sector : records) {
       line += separator + std::to_string(sector.c) + " " + std::to_string(sector.h) + " " +
               std::to_string(sector.r) + " " + std::to_string(sector.n);
       separator = ", ";
     }
+    if (track == 7) line += " (duplicate)";
     EXPECT_NE(result.out.find(line + "\n"), std::string::npos) << line;
   }
+  // A track of R 1..16 in order is one line.
+  DiskLayout ordered = sampleSystemDisk();
+  const ProcessResult regular = inspect(buildDisk(ordered), {"-s"});
+  EXPECT_NE(regular.out.find("    track   5: 16 x 256 B, C 2 H 1, R 1-16 in order, MFM\n"),
+            std::string::npos)
+      << regular.out;
   EXPECT_EQ(result.out.find("track  80:"), std::string::npos) << "an absent track was listed";
 }
 
@@ -201,7 +231,7 @@ TEST_F(D88infoTest, JsonHoldsTheSameFacts) {
   EXPECT_EQ(entry["index"], 0);
   EXPECT_EQ(entry["fileOffset"], 0);
   EXPECT_EQ(entry["headerRead"], true);
-  EXPECT_EQ(entry["name"], "SYS\xEF\xBF\xBD");
+  EXPECT_EQ(entry["name"], "SYS\\xFF");  // no Shift_JIS character starts with 0xFF
   EXPECT_EQ(entry["nameBytes"], Json({83, 89, 83, 255}));
   EXPECT_EQ(entry["mediaType"], 0);
   EXPECT_EQ(entry["media"], "2D");
@@ -215,9 +245,15 @@ TEST_F(D88infoTest, JsonHoldsTheSameFacts) {
     EXPECT_EQ(output["name"], kOutputs[index].name);
     EXPECT_EQ(output["length"], kOutputs[index].sectors * 256);
   }
-  EXPECT_EQ(entry["outputs"][6]["supplied"], 3 * 256);
-  EXPECT_EQ(entry["outputs"][6]["firstMissing"],
-            Json({{"track", 63}, {"c", 31}, {"h", 1}, {"r", 12}, {"n", 1}, {"bytesPresent", 0}}));
+  EXPECT_EQ(entry["outputs"][6]["supplied"], 7 * 256);  // the sectors after the gap too
+  EXPECT_EQ(entry["outputs"][6]["firstMissing"], Json({{"track", 63},
+                                                       {"c", 31},
+                                                       {"h", 1},
+                                                       {"r", 12},
+                                                       {"n", 1},
+                                                       {"state", "missing"},
+                                                       {"bytesPresent", 0}}));
+  EXPECT_EQ(document["version"], 2);
 
   ASSERT_EQ(entry["tracks"].size(), 80u);
   const Json& track0 = entry["tracks"][0];
@@ -225,14 +261,20 @@ TEST_F(D88infoTest, JsonHoldsTheSameFacts) {
   ASSERT_EQ(track0["sectors"].size(), disk.tracks[0].size());
   for (std::size_t index = 0; index < disk.tracks[0].size(); ++index) {
     const SectorRecord& sector = disk.tracks[0][index];
-    EXPECT_EQ(track0["sectors"][index],
-              Json({{"c", sector.c}, {"h", sector.h}, {"r", sector.r}, {"n", sector.n}}));
+    EXPECT_EQ(track0["sectors"][index], Json({{"c", sector.c},
+                                              {"h", sector.h},
+                                              {"r", sector.r},
+                                              {"n", sector.n},
+                                              {"dataLength", 256},
+                                              {"density", 0},
+                                              {"deleted", false},
+                                              {"status", 0}}));
   }
 }
 
 TEST_F(D88infoTest, CommandLineErrorsAndHelp) {
   writeFile(imagePath, buildDisk(sampleSystemDisk()));
-  const std::string usage = "Usage: d88info [-s|--sectors] [--json] IMAGE\n";
+  const std::string usage = "Usage: d88info [-s|--sectors] [--json] [--map] IMAGE\n";
   struct Case {
     std::vector<std::string> args;
     int exitStatus;
@@ -279,6 +321,121 @@ TEST_F(D88infoTest, CommandLineErrorsAndHelp) {
   const ProcessResult dashed = runInfo({"--", "-s"});
   EXPECT_EQ(dashed.exitStatus, 0) << dashed.err;
   EXPECT_EQ(dashed.out.rfind("-s: 1 disk\n", 0), 0u) << dashed.out;
+}
+
+// Images written by other tools, with what an independent reading of them
+// found: the findings must be exactly these.
+TEST_F(D88infoTest, RealImagesAreDescribedTruthfully) {
+  struct Case {
+    const char* file;
+    bool writeProtected;
+    Json layout;
+    std::vector<std::string> findings;
+    std::string reason;
+  };
+  const Case cases[] = {
+      {"fm7sd-sdinit-fm7.d77",
+       false,
+       {{"cylinders", 40},
+        {"heads", 2},
+        {"sectorsPerTrack", 16},
+        {"sectorBytes", 256},
+        {"encoding", "MFM"},
+        {"formattedTracks", 80},
+        {"unformattedTracks", 0},
+        {"inferredMedia", "2D"}},
+       {},
+       "label-differs"},
+      {"townsemu-util.d77",
+       true,
+       {{"cylinders", 77},
+        {"heads", 2},
+        {"sectorsPerTrack", 8},
+        {"sectorBytes", 1024},
+        {"encoding", "MFM"},
+        {"formattedTracks", 154},
+        {"unformattedTracks", 0},
+        {"inferredMedia", "2HD"}},
+       {"media-mismatch"},
+       "no-boot-sector"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    const ProcessResult result =
+        runInfo({"--json", "-s", std::string(D88_IMAGES_DIR) + "/" + c.file});
+    ASSERT_EQ(result.exitStatus, 0) << result.err;
+    const Json document = Json::parse(result.out);
+    const Json& disk = document["disks"][0];
+    EXPECT_EQ(disk["writeProtected"], c.writeProtected);
+    EXPECT_EQ(disk["layout"], c.layout);
+    EXPECT_EQ(disk["systemDiskReason"], c.reason);
+    std::vector<std::string> codes;
+    for (const Json& finding : document["findings"]) codes.push_back(finding["code"]);
+    EXPECT_EQ(codes, c.findings);
+    int records = 0;
+    for (const Json& track : disk["tracks"]) records += static_cast<int>(track["sectors"].size());
+    EXPECT_EQ(records,
+              c.layout["formattedTracks"].get<int>() * c.layout["sectorsPerTrack"].get<int>());
+  }
+}
+
+// Shapes real files have that the images above lack, built here, and the
+// findings each must give: these and no others.
+TEST_F(D88infoTest, FindingsNameWhereTheFileAndItsHeadersDisagree) {
+  // Zero-filled tracks at the end, as FM-7 tools leave them: every record
+  // counts 0, and the walk must not read on into the next disk.
+  DiskLayout zeroTracks = sampleSystemDisk();
+  for (int track = 76; track < 80; ++track) {
+    for (SectorRecord& record : zeroTracks.tracks[track]) {
+      record = SectorRecord{0, 0, 0, 0, Bytes(256, 0), std::uint16_t{0}, {}};
+    }
+  }
+  DiskLayout singleSided = sampleSystemDisk();
+  for (int track = 1; track < 80; track += 2) singleSided.tracks.erase(track);
+  DiskLayout statuses = sampleSystemDisk();
+  findSector(statuses, 10, 3)->status = 0xB0;
+  findSector(statuses, 10, 4)->status = 0xF0;
+  findSector(statuses, 11, 1)->deleted = 0x10;
+  statuses.tracks[12].push_back(*findSector(statuses, 12, 5));
+  findSector(statuses, 13, 2)->data.resize(100);
+  Bytes truncated = buildDisk(sampleSystemDisk());
+  truncated.resize(truncated.size() - 100);
+  Bytes stray = buildDisk(sampleSystemDisk());
+  stray.push_back(0x1A);
+  const Bytes sixtyFive = buildChain(std::vector<DiskLayout>(65, DiskLayout{}));
+
+  struct Case {
+    const char* label;
+    Bytes image;
+    std::vector<std::string> findings;
+  };
+  const Case cases[] = {
+      {"zero-filled tracks", buildChain({zeroTracks, DiskLayout{}}), {}},
+      {"one side with a two-sided media byte", buildDisk(singleSided), {"media-mismatch"}},
+      {"bad statuses, a deleted mark, a duplicate, a short record",
+       buildDisk(statuses),
+       {"crc-error", "missing-mark", "deleted-data", "duplicate-sector", "length-mismatch"}},
+      {"a file cut short inside a record", truncated, {"disk-truncated", "record-truncated"}},
+      {"a stray byte after the last disk", stray, {"trailing-bytes"}},
+      {"65 disks", sixtyFive, {"more-disks"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    const Json document = inspectJson(c.image, {"-s"});
+    std::vector<std::string> codes;
+    for (const Json& finding : document["findings"]) {
+      codes.push_back(finding["code"]);
+      EXPECT_FALSE(finding["message"].get<std::string>().empty());
+    }
+    EXPECT_EQ(codes, c.findings);
+  }
+
+  const Json zero = inspectJson(buildChain({zeroTracks, DiskLayout{}}), {"-s"});
+  const Json& disk = zero["disks"][0];
+  EXPECT_EQ(disk["layout"]["formattedTracks"], 76);
+  EXPECT_EQ(disk["layout"]["unformattedTracks"], 4);
+  EXPECT_EQ(disk["tracks"][79]["state"], "unformatted");
+  EXPECT_TRUE(disk["tracks"][79]["sectors"].empty());
 }
 
 }  // namespace

@@ -29,7 +29,3 @@ std::vector<Cut> extractionPlan() {
   }
   return plan;
 }
-
-int suppliedBytes(int bytesRead, int skip, int length) {
-  return std::clamp(bytesRead - skip, 0, length);
-}

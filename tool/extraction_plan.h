@@ -40,8 +40,4 @@ constexpr int kLastSector = 16;
 // be numbered kFirstSector..kLastSector.
 std::vector<Cut> extractionPlan();
 
-// How many of a cut's `length` bytes a run read of `bytesRead` bytes supplies,
-// when the cut starts `skip` bytes into the run: 0..length.
-int suppliedBytes(int bytesRead, int skip, int length);
-
 #endif  // TOOL_EXTRACTION_PLAN_H_

@@ -50,7 +50,7 @@ namespace {
 
 // `line` converted from Shift_JIS to UTF-8; empty when it can't be.
 std::string utf8FromShiftJis(const char* line) {
-  const iconv_t converter = iconv_open("UTF-8", "SHIFT_JIS");
+  const iconv_t converter = iconv_open("UTF-8", "CP932");
   if (converter == reinterpret_cast<iconv_t>(-1)) return "";
   std::string in = line;
   std::string out(4 * in.size(), '\0');

@@ -1,0 +1,117 @@
+#include "info/disk_map.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <set>
+#include <tuple>
+
+namespace {
+
+// At most this many characters are drawn for one track.
+constexpr std::size_t kMaxTrackWidth = 32;
+
+const char* colourOf(char mark) {
+  switch (mark) {
+    case kMapGood:
+      return "\x1b[32m";
+    case kMapDeleted:
+      return "\x1b[33m";
+    case kMapBadStatus:
+    case kMapNeeded:
+      return "\x1b[1;31m";
+    case kMapShort:
+      return "\x1b[35m";
+    case kMapDuplicate:
+      return "\x1b[36m";
+    default:
+      return "\x1b[2m";
+  }
+}
+
+struct MapCell {
+  int r;
+  char mark;
+};
+
+std::string trackCells(D88Image& image, const DiskReport& disk, int track) {
+  if (!image.trackPresent(track)) return std::string(1, kMapAbsent);
+  std::vector<MapCell> cells;
+  std::set<std::tuple<int, int, int, int>> seen;
+  image.walkTrack(track, [&](const TrackRecord& record) {
+    char mark = kMapGood;
+    if (!seen.insert({record.c, record.h, record.r, record.n}).second) {
+      mark = kMapDuplicate;
+    } else if (record.status != 0 && record.status != 0x10) {
+      mark = kMapBadStatus;
+    } else if (record.dataPresent < record.dataLength || record.n > 7 ||
+               record.dataLength < kSizeCodeZeroBytes << record.n) {
+      mark = kMapShort;
+    } else if (record.deleted != 0) {
+      mark = kMapDeleted;
+    }
+    cells.push_back({record.r, mark});
+    return true;
+  });
+  if (cells.empty()) return std::string(1, kMapUnformatted);
+  // The sectors an output lacks: a short one is marked where it is, a
+  // missing one is added at its R.
+  for (const OutputVerdict& output : disk.outputs) {
+    for (const RunGap& gap : output.gaps) {
+      if (gap.at.track != track) continue;
+      auto found = std::find_if(cells.begin(), cells.end(),
+                                [&](const MapCell& cell) { return cell.r == gap.at.r; });
+      if (found != cells.end() && gap.bytesPresent > 0) {
+        found->mark = kMapNeeded;
+      } else if (found == cells.end()) {
+        cells.push_back({gap.at.r, kMapNeeded});
+      }
+    }
+  }
+  std::stable_sort(cells.begin(), cells.end(),
+                   [](const MapCell& a, const MapCell& b) { return a.r < b.r; });
+  std::string text;
+  for (const MapCell& cell : cells) {
+    if (text.size() == kMaxTrackWidth) return text + "+";
+    text += cell.mark;
+  }
+  return text;
+}
+
+}  // namespace
+
+std::vector<std::string> diskMapRows(D88Image& image, const DiskReport& disk, bool colour) {
+  std::vector<std::string> rows = {
+      "map: . good  d deleted  E bad status  s short  2 duplicate  ~ unformatted  - absent"
+      "  ! needed and lacking; one row per cylinder (track index 2 x C + head)"};
+  int lastTrack = -1;
+  for (const TrackSummary& track : disk.tracks) lastTrack = std::max(lastTrack, track.track);
+  const int heads = 2;
+  const int cylinders = lastTrack / heads + 1;
+  std::size_t width = 0;
+  std::vector<std::vector<std::string>> cells(static_cast<std::size_t>(cylinders));
+  for (int cylinder = 0; cylinder < cylinders; ++cylinder) {
+    for (int head = 0; head < heads; ++head) {
+      std::string text = trackCells(image, disk, cylinder * heads + head);
+      width = std::max(width, text.size());
+      cells[static_cast<std::size_t>(cylinder)].push_back(std::move(text));
+    }
+  }
+  for (int cylinder = 0; cylinder < cylinders; ++cylinder) {
+    char label[16];
+    std::snprintf(label, sizeof label, "C %3d ", cylinder);
+    std::string row = label;
+    for (const std::string& text : cells[static_cast<std::size_t>(cylinder)]) {
+      std::string group;
+      for (const char mark : text) {
+        if (colour && mark != '+') {
+          group += std::string(colourOf(mark)) + mark + "\x1b[0m";
+        } else {
+          group += mark;
+        }
+      }
+      row += "|" + group + std::string(width - text.size(), ' ');
+    }
+    rows.push_back(row + "|");
+  }
+  return rows;
+}

@@ -1,0 +1,28 @@
+// The map of a disk that `d88info --map` draws: one row per cylinder, one
+// column group per head, one character per sector record in R order.
+
+#ifndef INFO_DISK_MAP_H_
+#define INFO_DISK_MAP_H_
+
+#include <string>
+#include <vector>
+
+#include "d88/d88_image.h"
+#include "info/disk_report.h"
+
+// The characters of the map.
+constexpr char kMapGood = '.';
+constexpr char kMapDeleted = 'd';
+constexpr char kMapBadStatus = 'E';    // a CRC error or another status but 0x00 and 0x10
+constexpr char kMapShort = 's';        // data shorter than 128 << N, or cut by the file's end
+constexpr char kMapDuplicate = '2';    // the C H R N of an earlier record of the track
+constexpr char kMapUnformatted = '~';  // the whole track: its first record counts 0
+constexpr char kMapAbsent = '-';       // the whole track: not in the track table
+constexpr char kMapNeeded = '!';       // a sector an output of the system disk needs and lacks
+
+// The legend line, then one line per cylinder of the disk selected in
+// `image`, which `disk` reports. With `colour`, the characters carry
+// terminal colour escapes.
+std::vector<std::string> diskMapRows(D88Image& image, const DiskReport& disk, bool colour);
+
+#endif  // INFO_DISK_MAP_H_

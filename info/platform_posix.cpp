@@ -1,0 +1,50 @@
+#include <iconv.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+
+#include "info/platform.h"
+
+namespace {
+
+std::string escapedByte(unsigned char byte) {
+  char escape[5];
+  std::snprintf(escape, sizeof escape, "\\x%02X", byte);
+  return escape;
+}
+
+}  // namespace
+
+std::string utf8FromShiftJis(const std::string& bytes) {
+  const iconv_t converter = iconv_open("UTF-8", "CP932");
+  if (converter == reinterpret_cast<iconv_t>(-1)) {
+    std::string escaped;
+    for (const char ch : bytes) escaped += escapedByte(static_cast<unsigned char>(ch));
+    return escaped;
+  }
+  std::string in = bytes;
+  std::string text;
+  char* inPointer = in.data();
+  std::size_t inLeft = in.size();
+  while (inLeft > 0) {
+    char out[64];
+    char* outPointer = out;
+    std::size_t outLeft = sizeof out;
+    const std::size_t result = iconv(converter, &inPointer, &inLeft, &outPointer, &outLeft);
+    text.append(out, static_cast<std::size_t>(outPointer - out));
+    if (result == static_cast<std::size_t>(-1) && errno != E2BIG) {
+      // An invalid or incomplete character: show its first byte, go on.
+      text += escapedByte(static_cast<unsigned char>(*inPointer));
+      ++inPointer;
+      --inLeft;
+      iconv(converter, nullptr, nullptr, nullptr, nullptr);
+    }
+  }
+  iconv_close(converter);
+  return text;
+}
+
+bool isTerminal(std::FILE* stream) { return ::isatty(::fileno(stream)) == 1; }
+
+void prepareUtf8Console() {}

@@ -34,7 +34,28 @@ TEST_F(D88cutTest, ImageThatCannotBeOpenedIsAnError) {
   const ProcessResult result = run({work.file("missing.d88")});
   EXPECT_EQ(result.exitStatus, 1);
   EXPECT_EQ(result.out, "");
-  EXPECT_EQ(result.err, kOpenError);
+  EXPECT_EQ(result.err, kOpenError + "cannot open " + work.file("missing.d88") + ": " +
+                            std::strerror(ENOENT) + "\n");
+}
+
+// The help is shown only when no file has its name: a file named "--help"
+// is an image like any other.
+TEST_F(D88cutTest, HelpUnlessAFileHasItsName) {
+  for (const char* option : {"-h", "--help"}) {
+    SCOPED_TRACE(option);
+    const ProcessResult help = run({option});
+    EXPECT_EQ(help.exitStatus, 0);
+    EXPECT_EQ(help.err, "");
+    EXPECT_EQ(help.out.rfind("Usage: d88cut [d88file]\n", 0), 0u) << help.out;
+    EXPECT_NE(help.out.find("d88info"), std::string::npos);
+
+    writeFile(work.file(option), buildDisk(sampleSystemDisk()));
+    const ProcessResult cutResult = run({option});
+    EXPECT_EQ(cutResult.exitStatus, 0);
+    EXPECT_EQ(cutResult.out, recognitionAndProgress());
+    expectOutputs();
+    std::filesystem::remove(work.file(option));
+  }
 }
 
 TEST_F(D88cutTest, PathThatIsNoSeekableFileIsAnOpenError) {
@@ -44,8 +65,10 @@ TEST_F(D88cutTest, PathThatIsNoSeekableFileIsAnOpenError) {
     std::string err;
     int exitStatus;
   };
+  const std::string folderError =
+      kOpenError + "cannot open folder.d88: " + std::strerror(kDirectoryOpenErrno) + "\n";
   std::vector<Case> cases = {
-      {"folder.d88", kOpenError, 1},
+      {"folder.d88", folderError, 1},
       // A device that can be positioned: it holds no disk.
       {kNullDevice, "no system disk found in " + std::string(kNullDevice) + "\n", 0},
   };
@@ -55,8 +78,9 @@ TEST_F(D88cutTest, PathThatIsNoSeekableFileIsAnOpenError) {
     const Bytes image = buildDisk(sampleSystemDisk());
     fifo.emplace(work.file("pipe.d88"), std::string(image.begin(), image.end()));
     makeFifo(work.file("unwritten.d88"));  // waiting for it would never end
-    cases.push_back({"pipe.d88", kOpenError, 1});
-    cases.push_back({"unwritten.d88", kOpenError, 1});
+    cases.push_back({"pipe.d88", kOpenError + "cannot open pipe.d88: not a regular file\n", 1});
+    cases.push_back(
+        {"unwritten.d88", kOpenError + "cannot open unwritten.d88: not a regular file\n", 1});
     expectedFiles.insert({"pipe.d88", "unwritten.d88"});
   }
   ProcessOptions options;
@@ -345,11 +369,14 @@ TEST_F(D88cutTest, JapaneseLinesAreUtf8OnlyOnAUtf8Terminal) {
   };
   const Case cases[] = {
       {"UTF-8 terminal", OutputTo::kTerminal, "C.UTF-8", true, recognisedUtf8 + progress},
-      {"UTF-8 terminal, open error", OutputTo::kTerminal, "C.UTF-8", false, openErrorUtf8},
+      {"UTF-8 terminal, open error", OutputTo::kTerminal, "C.UTF-8", false,
+       openErrorUtf8 + "cannot open " + work.file("none.d88") + ": " + std::strerror(ENOENT) +
+           "\n"},
       {"terminal of another character set", OutputTo::kTerminal, "C", true,
        recognitionAndProgress()},
       {"pipe in a UTF-8 locale", OutputTo::kCombined, "C.UTF-8", true, recognitionAndProgress()},
-      {"pipe in a UTF-8 locale, open error", OutputTo::kCombined, "C.UTF-8", false, kOpenError},
+      {"pipe in a UTF-8 locale, open error", OutputTo::kCombined, "C.UTF-8", false,
+       kOpenError + "cannot open " + work.file("none.d88") + ": " + std::strerror(ENOENT) + "\n"},
   };
   writeFile(imagePath, buildDisk(sampleSystemDisk()));
   for (const Case& c : cases) {

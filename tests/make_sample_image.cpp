@@ -8,7 +8,8 @@
 #include "tests/d88_builder.h"
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
+  // An option is never taken for a file name: "--help" would write one.
+  if (argc != 2 || argv[1][0] == '-') {
     std::fprintf(stderr, "Usage: %s FILE\n", argc > 0 ? argv[0] : "make_sample_image");
     return 2;
   }

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <limits>
 
+#include "d88/coding.h"
+
 namespace {
 
 // Byte offsets of the fields of a disk header.
@@ -27,17 +29,6 @@ constexpr int kSizeCodeZeroBytes = 128;
 // Offsets and sizes are held as signed 32-bit values; a disk that would start
 // past this offset is out of reach.
 constexpr std::int64_t kMaxFileOffset = std::numeric_limits<std::int32_t>::max();
-
-// Little-endian integers of the image file, assembled from their bytes so the
-// host's byte order doesn't matter.
-std::uint32_t decodeFixed16(const std::uint8_t* bytes) {
-  return std::uint32_t{bytes[0]} | std::uint32_t{bytes[1]} << 8;
-}
-
-std::uint32_t decodeFixed32(const std::uint8_t* bytes) {
-  return std::uint32_t{bytes[0]} | std::uint32_t{bytes[1]} << 8 | std::uint32_t{bytes[2]} << 16 |
-         std::uint32_t{bytes[3]} << 24;
-}
 
 // A 32-bit field held in a signed int: values of 2^31 and more become
 // negative, which the track lookup treats as absent.
@@ -197,14 +188,14 @@ int D88Image::readSectorIds(int track, std::uint8_t* dest, int maxBytes) {
   if (maxBytes < kIdBytes || !seekTrack(track)) return 0;
   int written = 0;
   for (int position = 0; written + kIdBytes <= maxBytes; ++position) {
-    SectorHeader header;
-    if (!readSectorHeader(&header)) break;
+    TrackRecord record;
+    if (!readTrackRecord(&record)) break;
     const std::uint8_t id[kIdBytes] = {
-        static_cast<std::uint8_t>(header.c), static_cast<std::uint8_t>(header.h),
-        static_cast<std::uint8_t>(header.r), static_cast<std::uint8_t>(header.n)};
+        static_cast<std::uint8_t>(record.c), static_cast<std::uint8_t>(record.h),
+        static_cast<std::uint8_t>(record.r), static_cast<std::uint8_t>(record.n)};
     std::memcpy(dest + written, id, kIdBytes);
     written += kIdBytes;
-    if (position == header.count - 1 || !skipForward(header.dataLength)) break;
+    if (position == record.count - 1 || !skipForward(record.dataLength)) break;
   }
   return written;
 }
@@ -246,18 +237,6 @@ bool D88Image::readTrackRecord(TrackRecord* record) {
   const std::int64_t dataOffset = record->headerOffset + kSectorHeaderSize;
   record->dataPresent =
       static_cast<int>(std::clamp<std::int64_t>(fileSize() - dataOffset, 0, record->dataLength));
-  return true;
-}
-
-bool D88Image::readSectorHeader(SectorHeader* header) {
-  std::uint8_t bytes[kSectorHeaderSize];
-  if (readBytes(bytes, kSectorHeaderSize) < kSectorHeaderSize) return false;
-  header->c = bytes[kIdOffset];
-  header->h = bytes[kIdOffset + 1];
-  header->r = bytes[kIdOffset + 2];
-  header->n = bytes[kIdOffset + 3];
-  header->count = static_cast<int>(decodeFixed16(bytes + kCountOffset));
-  header->dataLength = static_cast<int>(decodeFixed16(bytes + kDataLengthOffset));
   return true;
 }
 

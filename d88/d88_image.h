@@ -197,13 +197,6 @@ class D88Image {
   std::int64_t fileSize() const;
 
  private:
-  // The 16-byte header of a sector record, decoded.
-  struct SectorHeader {
-    int c, h, r, n;
-    int count;       // records on this track, as this record states it
-    int dataLength;  // bytes of data that follow the header
-  };
-
   // Positions the stream at the first record of `track`; false when there is
   // no image, the track is absent or the position can't be reached.
   bool seekTrack(int track);
@@ -211,7 +204,6 @@ class D88Image {
   bool skipForward(int bytes);
   // Reads up to `count` bytes; returns how many arrived.
   int readBytes(std::uint8_t* dest, int count);
-  bool readSectorHeader(SectorHeader* header);
   // Reads the record header at the stream's position into `record`.
   bool readTrackRecord(TrackRecord* record);
   bool readDiskHeader(std::int64_t fileOffset, std::uint8_t* header);

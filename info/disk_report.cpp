@@ -5,6 +5,7 @@
 #include <set>
 #include <tuple>
 
+#include "d88/coding.h"
 #include "tool/extraction_plan.h"
 #include "tool/system_disk.h"
 
@@ -29,9 +30,7 @@ constexpr int kMaxDoubleDensityCylinders = 45;
 std::string number(std::int64_t value) { return std::to_string(value); }
 
 std::uint32_t tableEntry(const std::uint8_t* header, int track) {
-  const std::uint8_t* bytes = header + kTrackTableOffset + 4 * track;
-  return std::uint32_t{bytes[0]} | std::uint32_t{bytes[1]} << 8 | std::uint32_t{bytes[2]} << 16 |
-         std::uint32_t{bytes[3]} << 24;
+  return decodeFixed32(header + kTrackTableOffset + 4 * track);
 }
 
 template <typename Key>

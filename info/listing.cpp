@@ -212,7 +212,7 @@ std::string diskText(const DiskReport& disk) {
     }
   } else {
     const std::string expected(systemDiskLabel, kSystemDiskLabelSize);
-    std::string why = disk.systemDiskReason;
+    std::string why;
     if (disk.systemDiskReason == "no-boot-sector") {
       why = "no: there is no boot sector (track 0, C 0 H 0 R 1 N 1)";
     } else if (disk.systemDiskReason == "boot-sector-short") {

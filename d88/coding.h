@@ -1,0 +1,18 @@
+// Little-endian integers of the D88 format, assembled from their bytes so
+// that the host's byte order doesn't matter. The one decoder of the project.
+
+#ifndef D88_CODING_H_
+#define D88_CODING_H_
+
+#include <cstdint>
+
+inline std::uint32_t decodeFixed16(const std::uint8_t* bytes) {
+  return std::uint32_t{bytes[0]} | std::uint32_t{bytes[1]} << 8;
+}
+
+inline std::uint32_t decodeFixed32(const std::uint8_t* bytes) {
+  return std::uint32_t{bytes[0]} | std::uint32_t{bytes[1]} << 8 | std::uint32_t{bytes[2]} << 16 |
+         std::uint32_t{bytes[3]} << 24;
+}
+
+#endif  // D88_CODING_H_

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <stdexcept>
+#include <string>
 
 #include "tests/d88_builder.h"
 #include "tests/process.h"
@@ -90,12 +91,26 @@ ProcessResult runProcess(const std::vector<std::string>& argv, const std::filesy
                           : openInheritable(errPath, GENERIC_WRITE, CREATE_ALWAYS);
   PROCESS_INFORMATION child = {};
   const std::string dir = workDir.string();
-  const BOOL started = CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, TRUE, 0,
-                                      nullptr, dir.c_str(), &startup, &child);
+  // Under Wine on a busy machine, starting a process now and then fails for
+  // a moment (seen once in several hundred starts); a few tries with a pause
+  // ride over it, and a lasting failure still names its error code.
+  BOOL started = FALSE;
+  DWORD startError = 0;
+  for (int attempt = 1; attempt <= 5 && !started; ++attempt) {
+    started = CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                             dir.c_str(), &startup, &child);
+    if (!started) {
+      startError = GetLastError();
+      Sleep(200 * attempt);
+    }
+  }
   CloseHandle(startup.hStdInput);
   CloseHandle(startup.hStdOutput);
   if (startup.hStdError != startup.hStdOutput) CloseHandle(startup.hStdError);
-  if (!started) throw std::runtime_error("cannot start " + argv.at(0));
+  if (!started) {
+    throw std::runtime_error("cannot start " + argv.at(0) + " (error " +
+                             std::to_string(startError) + ")");
+  }
 
   ProcessResult result;
   const DWORD timeoutMs = static_cast<DWORD>(options.timeoutSeconds) * 1000;

@@ -1,7 +1,8 @@
 // floor IMAGE: the least I/O that cutting the system disk can take, to measure
 // d88cut against. For each disk of the chain it reads the disk header and the
 // byte ranges of the tracks the extraction plan needs, once each, with plain
-// system calls, finds the sectors in memory and writes the same seven files.
+// system calls, finds the sectors in memory and writes the same seven files,
+// each to a new file renamed over its name.
 // It trusts its input: it is a yardstick, not a tool.
 
 #include <fcntl.h>
@@ -10,6 +11,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "d88/d88_image.h"
@@ -104,9 +106,11 @@ int main(int argc, char** argv) {
         }
       }
       std::printf("cutting ... %s\n", cut.name.c_str());
-      const int out = open(cut.name.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      // Replaced whole, as d88cut does: a new file, then a rename over the name.
+      const std::string temporary = "." + cut.name + ".floor0";
+      const int out = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0666);
       if (write(out, buffer, static_cast<std::size_t>(cut.length)) != cut.length) return 1;
-      close(out);
+      if (close(out) != 0 || std::rename(temporary.c_str(), cut.name.c_str()) != 0) return 1;
     }
   }
   close(fd);

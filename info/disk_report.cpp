@@ -163,8 +163,10 @@ void findHeaderProblems(DiskReport& report, const D88Image& image) {
             number(std::max<std::int64_t>(0, fileSize - report.fileOffset)) +
             " bytes from the disk's start");
   }
+  // In a 672-byte header, entries 160..163 are the first track's bytes, so
+  // only the 160 entries that every header has can tell where it starts.
   std::uint32_t firstTrack = 0;
-  for (int track = 0; track < D88Image::kTrackCount; ++track) {
+  for (int track = 0; track < kShortHeaderTracks; ++track) {
     const std::uint32_t entry = tableEntry(header, track);
     if (entry != 0 && (firstTrack == 0 || entry < firstTrack)) firstTrack = entry;
   }

@@ -98,7 +98,10 @@ int main(int argc, char** argv) {
   listing.sectors = options.sectors;
   listing.json = options.json;
   listing.map = options.map;
-  listing.colour = options.map && isTerminal(stdout) && std::getenv("NO_COLOR") == nullptr;
+  // NO_COLOR set to anything but the empty string turns colour off.
+  const char* noColour = std::getenv("NO_COLOR");
+  listing.colour =
+      options.map && isTerminal(stdout) && (noColour == nullptr || *noColour == '\0');
   int error = 0;
   if (!writeListing(stdout, image, options.imagePath, listing, &error)) {
     std::fprintf(stderr, "d88info: cannot write the listing: %s\n", std::strerror(error));

@@ -16,6 +16,7 @@ constexpr int kSectorHeaderBytes = 16;
 constexpr int kSampleTracks = 80;
 constexpr int kSampleSectorsPerTrack = 16;
 constexpr int kSampleSectorBytes = 256;
+constexpr std::uint16_t kMaxRecords = 65535;
 
 }  // namespace
 
@@ -78,6 +79,20 @@ Bytes buildChain(const std::vector<DiskLayout>& disks) {
   return chain;
 }
 
+Bytes withShortHeader(const DiskLayout& disk) {
+  constexpr std::size_t kFullHeader = 688;
+  constexpr std::size_t kShortHeader = 672;
+  Bytes bytes = buildDisk(disk);
+  bytes.erase(bytes.begin() + kShortHeader, bytes.begin() + kFullHeader);
+  for (int track = 0; track < 160; ++track) {
+    const std::size_t entry = kTrackTableField + 4 * static_cast<std::size_t>(track);
+    const std::uint32_t offset = getFixed32(bytes, entry);
+    if (offset != 0) putFixed32(bytes, entry, offset - (kFullHeader - kShortHeader));
+  }
+  putFixed32(bytes, kDiskSizeField, getFixed32(bytes, kDiskSizeField) - 16);
+  return bytes;
+}
+
 Bytes sampleSectorData(int track, int r) {
   char line[64];
   std::snprintf(line, sizeof line, "t%03d r%02d c%02d h%d\n", track, r, track / 2, track % 2);
@@ -109,6 +124,27 @@ DiskLayout sampleSystemDisk(bool scrambled) {
       })->data;
   boot[0] = 0x01;
   std::copy(kSystemLabel.begin(), kSystemLabel.end(), boot.begin() + 1);
+  return disk;
+}
+
+DiskLayout crowdedSystemDisk() {
+  const DiskLayout sample = sampleSystemDisk();
+  DiskLayout disk;
+  disk.name = "CROWDED SYSTEM";
+  std::vector<SectorRecord>& records = disk.tracks[0];
+  SectorRecord filler;
+  filler.c = 0xFF;
+  filler.count = kMaxRecords;
+  records.assign(kMaxRecords - kSampleTracks * kSampleSectorsPerTrack, filler);
+  for (const auto& [track, sectors] : sample.tracks) {
+    for (SectorRecord sector : sectors) {
+      sector.count = kMaxRecords;
+      records.push_back(sector);
+    }
+  }
+  for (int track = 1; track < kSampleTracks; ++track) {
+    disk.trackOffsetOverrides[track] = kHeaderSize;
+  }
   return disk;
 }
 

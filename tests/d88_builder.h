@@ -49,6 +49,11 @@ Bytes buildDisk(const DiskLayout& disk);
 // The disks one after another.
 Bytes buildChain(const std::vector<DiskLayout>& disks);
 
+// The disk with a 672-byte header, as some tools write it: the table has
+// 160 entries and the track data starts where entries 160..163 would be.
+// The disk must have no track at index 160 or above.
+Bytes withShortHeader(const DiskLayout& disk);
+
 // The 17-byte label that marks the game's system disk at bytes 1..17 of the
 // boot sector (track 0, C 0 H 0 R 1 N 1).
 extern const std::string kSystemLabel;
@@ -61,6 +66,11 @@ Bytes sampleSectorData(int track, int r);
 // at byte 0 and the label at bytes 1..17. `scrambled` stores each track's
 // records in a shuffled, reproducible order.
 DiskLayout sampleSystemDisk(bool scrambled = false);
+// A system disk crafted to make sector searches slow: one run of 65,535
+// records that every track of the table points at, empty records (C 0xFF,
+// no data) first and the sample disk's records last, so that it cuts into
+// the sample's outputs. About 1.4 MB.
+DiskLayout crowdedSystemDisk();
 // The data that the sample disk holds for the run of `sectorCount` sectors
 // from (track, r), in the order the run visits them.
 Bytes sampleRunData(int track, int r, int sectorCount);

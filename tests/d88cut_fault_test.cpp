@@ -162,18 +162,7 @@ TEST_F(D88cutFaultTest, ImagesShapedByOtherToolsAreReadByTheRules) {
   const Bytes sample = buildDisk(sampleSystemDisk());
   const auto sampleSize = static_cast<std::uint32_t>(sample.size());
 
-  // A 672-byte header: the table has 160 entries and the track data starts
-  // where entries 160..163 would be.
-  Bytes shortHeader = sample;
-  shortHeader.erase(shortHeader.begin() + 672, shortHeader.begin() + kHeaderBytes);
-  for (int track = 0; track < 160; ++track) {
-    const std::size_t entry = kTrackTableField + 4 * static_cast<std::size_t>(track);
-    if (getFixed32(shortHeader, entry) != 0) {
-      putFixed32(shortHeader, entry, getFixed32(shortHeader, entry) - 16);
-    }
-  }
-  putFixed32(shortHeader, kDiskSizeField, sampleSize - 16);
-
+  const Bytes shortHeader = withShortHeader(sampleSystemDisk());
   Bytes unusedAtEnd = sample;  // tracks 80..163 point at the end of the disk
   for (int track = 80; track < 164; ++track) {
     putFixed32(unusedAtEnd, kTrackTableField + 4 * static_cast<std::size_t>(track), sampleSize);

@@ -325,9 +325,39 @@ TEST_F(D88infoTest, CommandLineErrorsAndHelp) {
 
 // Images written by other tools, with what an independent reading of them
 // found: the findings must be exactly these.
+// The records of each track of a one-disk image, read here straight from
+// its bytes: every track the table names, from its first record on for the
+// count that record gives. The images this is used on end cleanly, so it
+// needs none of the reader's care for damage.
+Json recordsAsStored(const Bytes& file) {
+  auto byteAt = [&](std::size_t offset) { return static_cast<int>(file.at(offset)); };
+  Json tracks = Json::array();
+  for (int track = 0; track < 164; ++track) {
+    std::size_t offset = getFixed32(file, kTrackTableField + 4 * static_cast<std::size_t>(track));
+    if (offset == 0) continue;
+    Json sectors = Json::array();
+    const int count = byteAt(offset + 4) | byteAt(offset + 5) << 8;
+    for (int i = 0; i < count; ++i) {
+      const int dataLength = byteAt(offset + 14) | byteAt(offset + 15) << 8;
+      sectors.push_back({{"c", byteAt(offset)},
+                         {"h", byteAt(offset + 1)},
+                         {"r", byteAt(offset + 2)},
+                         {"n", byteAt(offset + 3)},
+                         {"dataLength", dataLength},
+                         {"density", byteAt(offset + 6)},
+                         {"deleted", byteAt(offset + 7) != 0},
+                         {"status", byteAt(offset + 8)}});
+      offset += 16 + static_cast<std::size_t>(dataLength);
+    }
+    tracks.push_back({{"track", track}, {"sectors", sectors}});
+  }
+  return tracks;
+}
+
 TEST_F(D88infoTest, RealImagesAreDescribedTruthfully) {
   struct Case {
     const char* file;
+    std::string name;
     bool writeProtected;
     Json layout;
     std::vector<std::string> findings;
@@ -335,6 +365,7 @@ TEST_F(D88infoTest, RealImagesAreDescribedTruthfully) {
   };
   const Case cases[] = {
       {"fm7sd-sdinit-fm7.d77",
+       "",
        false,
        {{"cylinders", 40},
         {"heads", 2},
@@ -346,7 +377,36 @@ TEST_F(D88infoTest, RealImagesAreDescribedTruthfully) {
         {"inferredMedia", "2D"}},
        {},
        "label-differs"},
+      {"77avemu-demo.d77",
+       "FM7DISK",
+       false,
+       {{"cylinders", 40},
+        {"heads", 2},
+        {"sectorsPerTrack", 16},
+        {"sectorBytes", 256},
+        {"encoding", "MFM"},
+        {"formattedTracks", 80},
+        {"unformattedTracks", 0},
+        {"inferredMedia", "2D"}},
+       {},
+       "label-differs"},
+      // Track 160 holds 26 records of 256 bytes, each with the deleted-data
+      // mark; the most common shape is still 8 x 1,024.
+      {"vaeg-sgpdemo.d88",
+       "HxCFE",
+       false,
+       {{"cylinders", 81},
+        {"heads", 2},
+        {"sectorsPerTrack", 8},
+        {"sectorBytes", 1024},
+        {"encoding", "MFM"},
+        {"formattedTracks", 161},
+        {"unformattedTracks", 0},
+        {"inferredMedia", "2HD"}},
+       {"deleted-data"},
+       "no-boot-sector"},
       {"townsemu-util.d77",
+       "D77_DISK",
        true,
        {{"cylinders", 77},
         {"heads", 2},
@@ -366,16 +426,60 @@ TEST_F(D88infoTest, RealImagesAreDescribedTruthfully) {
     ASSERT_EQ(result.exitStatus, 0) << result.err;
     const Json document = Json::parse(result.out);
     const Json& disk = document["disks"][0];
+    EXPECT_EQ(disk["name"], c.name);
     EXPECT_EQ(disk["writeProtected"], c.writeProtected);
     EXPECT_EQ(disk["layout"], c.layout);
     EXPECT_EQ(disk["systemDiskReason"], c.reason);
     std::vector<std::string> codes;
     for (const Json& finding : document["findings"]) codes.push_back(finding["code"]);
     EXPECT_EQ(codes, c.findings);
-    int records = 0;
-    for (const Json& track : disk["tracks"]) records += static_cast<int>(track["sectors"].size());
-    EXPECT_EQ(records,
-              c.layout["formattedTracks"].get<int>() * c.layout["sectorsPerTrack"].get<int>());
+    Json listed = Json::array();
+    for (const Json& track : disk["tracks"]) {
+      listed.push_back({{"track", track["track"]}, {"sectors", track["sectors"]}});
+    }
+    EXPECT_EQ(listed, recordsAsStored(readFile(std::string(D88_IMAGES_DIR) + "/" + c.file)));
+  }
+}
+
+// The map marks each record's state at its R, the tracks that are
+// unformatted or absent, and the sectors that an output needs and lacks.
+TEST_F(D88infoTest, MapShowsEachSectorsState) {
+  DiskLayout damaged = sampleSystemDisk();
+  findSector(damaged, 6, 5)->r = 17;  // PROG's sector moves out of its run
+  findSector(damaged, 10, 3)->status = 0xB0;
+  findSector(damaged, 11, 1)->deleted = 0x10;
+  damaged.tracks[12].push_back(*findSector(damaged, 12, 5));
+  findSector(damaged, 21, 2)->data.resize(100);  // no output needs it
+  damaged.tracks.erase(75);
+  for (SectorRecord& record : damaged.tracks[76]) {
+    record = SectorRecord{0, 0, 0, 0, Bytes(256, 0), std::uint16_t{0}, {}};
+  }
+  const std::string good(16, '.');
+  const std::string pad = " ";  // the widest track holds 17 records
+  const std::vector<std::string> rows = {
+      "C   3 |....!............|" + good + pad + "|",
+      "C   5 |..E............. |d............... |",
+      "C   6 |.....2...........|" + good + pad + "|",
+      "C  10 |" + good + pad + "|.s.............. |",
+      "C  37 |" + good + pad + "|-                |",
+      "C  38 |~                |" + good + pad + "|",
+  };
+  const ProcessResult result = inspect(buildDisk(damaged), {"--map"});
+  EXPECT_EQ(result.exitStatus, 0) << result.err;
+  for (const std::string& row : rows) {
+    EXPECT_NE(result.out.find("\n  " + row + "\n"), std::string::npos) << row << "\n" << result.out;
+  }
+  EXPECT_EQ(result.out.find("\x1b["), std::string::npos) << "colour into a file";
+
+  if (!kHaveTerminals) return;
+  for (const auto& [noColour, coloured] : {std::pair{"NO_COLOR=", true}, {"NO_COLOR=1", false}}) {
+    SCOPED_TRACE(noColour);
+    ProcessOptions options;
+    options.output = OutputTo::kTerminal;
+    options.environment = {noColour};
+    const ProcessResult shown = runInfo({"--map", imagePath}, options);
+    EXPECT_EQ(shown.exitStatus, 0);
+    EXPECT_EQ(shown.out.find("\x1b[1;31m!\x1b[0m") != std::string::npos, coloured) << shown.out;
   }
 }
 
@@ -418,6 +522,7 @@ TEST_F(D88infoTest, FindingsNameWhereTheFileAndItsHeadersDisagree) {
       {"a file cut short inside a record", truncated, {"disk-truncated", "record-truncated"}},
       {"a stray byte after the last disk", stray, {"trailing-bytes"}},
       {"65 disks", sixtyFive, {"more-disks"}},
+      {"a 672-byte header", withShortHeader(sampleSystemDisk()), {"short-header"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);

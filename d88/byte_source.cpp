@@ -1,6 +1,7 @@
 #include "d88/byte_source.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -12,7 +13,7 @@ class MemorySource : public ByteSource {
   std::int64_t readAt(std::int64_t offset, char* dest, std::int64_t count) override {
     if (offset < 0 || count < 0) return -1;
     const std::int64_t got = std::clamp<std::int64_t>(size_ - offset, 0, count);
-    std::copy_n(data + offset, got, dest);
+    if (got > 0) std::memcpy(dest, data + offset, static_cast<std::size_t>(got));
     return got;
   }
 

@@ -34,6 +34,12 @@ constexpr std::int64_t kMaxFileOffset = std::numeric_limits<std::int32_t>::max()
 // negative, which the track lookup treats as absent.
 int toSigned32(std::uint32_t value) { return static_cast<std::int32_t>(value); }
 
+// A record's C, H, R and N as one number, to look it up by.
+std::uint32_t recordKey(int c, int h, int r, int n) {
+  return static_cast<std::uint32_t>(c) << 24 | static_cast<std::uint32_t>(h) << 16 |
+         static_cast<std::uint32_t>(r) << 8 | static_cast<std::uint32_t>(n);
+}
+
 }  // namespace
 
 std::string openErrorText(int error) {
@@ -44,6 +50,7 @@ bool D88Image::open(const char* path) {
   streamBuffer.close();
   stream.clear();
   numDisks = 0;
+  trackIndex = TrackIndex{};
   if (path == nullptr) {
     media = -1;
     return true;
@@ -139,18 +146,48 @@ int D88Image::readSector(int track, int c, int h, int r, int n, std::uint8_t* de
 
 int D88Image::readSector(int track, int c, int h, int r, int n, std::uint8_t* dest, int maxBytes,
                          TrackRecord* found) {
-  if (maxBytes < 0) return 0;
-  bool matched = false;
+  if (maxBytes < 0 || !trackPresent(track)) return 0;
+  // A field holds a byte, so an argument outside 0..255 matches nothing.
+  auto isByte = [](int value) { return value >= 0 && value <= 255; };
+  if (!isByte(c) || !isByte(h) || !isByte(r) || !isByte(n)) return 0;
+  const std::uint32_t key = recordKey(c, h, r, n);
+  const std::int64_t headerOffset = findInIndex(indexOf(track), key);
   TrackRecord match;
-  walkTrack(track, [&](const TrackRecord& record) {
-    matched = record.c == c && record.h == h && record.r == r && record.n == n;
-    if (matched) match = record;
-    return !matched;
-  });
-  if (!matched) return 0;
+  if (headerOffset < 0 || !seekTo(headerOffset) || !readTrackRecord(&match)) return 0;
   if (found != nullptr) *found = match;
-  // The walk stopped just after the matched record's header.
   return readBytes(dest, std::min(match.dataLength, maxBytes));
+}
+
+D88Image::TrackIndex& D88Image::indexOf(int track) {
+  // A walk depends only on where the track's first record lies, so tracks
+  // that start at one offset share what was learnt of it.
+  const std::int64_t start = std::int64_t{diskOffset} + trackOffsets[track];
+  if (trackIndex.start != start) {
+    trackIndex.firstHeader.clear();
+    trackIndex.start = start;
+    trackIndex.nextHeader = start;
+    trackIndex.position = 0;
+    trackIndex.complete = false;
+  }
+  return trackIndex;
+}
+
+std::int64_t D88Image::findInIndex(TrackIndex& index, std::uint32_t key) {
+  // The same walk as walkTrack(), taken a record at a time.
+  while (index.firstHeader.count(key) == 0 && !index.complete) {
+    TrackRecord record;
+    if (!seekTo(index.nextHeader) || !readTrackRecord(&record) || record.count == 0) {
+      index.complete = true;
+      break;
+    }
+    index.firstHeader.emplace(recordKey(record.c, record.h, record.r, record.n),
+                              record.headerOffset);
+    index.complete = index.position == record.count - 1;
+    index.nextHeader = record.headerOffset + kSectorHeaderSize + record.dataLength;
+    ++index.position;
+  }
+  const auto found = index.firstHeader.find(key);
+  return found == index.firstHeader.end() ? -1 : found->second;
 }
 
 int D88Image::readSectors(int track, int c, int h, int r, int n, std::uint8_t* dest,
@@ -245,6 +282,7 @@ bool D88Image::readDiskHeader(std::int64_t fileOffset, std::uint8_t* header) {
 }
 
 void D88Image::clearSelection() {
+  trackIndex = TrackIndex{};
   std::fill(header, header + kDiskHeaderSize, 0);
   diskOffset = -1;
   media = -1;

@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <istream>
 #include <string>
+#include <unordered_map>
 
 #include "d88/read_buffer.h"
 
@@ -141,6 +142,10 @@ class D88Image {
   // 0..255, so other values match nothing), and reads up to `maxBytes` of its
   // data into `dest`. The search ends, finding nothing, at a record whose
   // count is 0 and after the record at position count - 1.
+  // The records of the track searched last (and of the tracks that start
+  // where it starts) are remembered as they are passed, so that searching it
+  // again reads no header twice; the memory is dropped when a disk is
+  // selected or an image opened.
   // Returns the number of bytes placed in `dest`: min(data length, maxBytes),
   // fewer when the file ends inside the data; 0 when the track is absent, the
   // sector isn't found, no image is open or `maxBytes` is negative.
@@ -211,6 +216,23 @@ class D88Image {
   // Walks the chain of disk headers of the source just opened.
   bool readDirectory();
 
+  // The walk of one track as far as searches have taken it: where the first
+  // record of each C, H, R, N passed so far lies, and where the walk goes on.
+  struct TrackIndex {
+    std::int64_t start = -1;  // the file offset of the track's first record; -1: none
+    std::unordered_map<std::uint32_t, std::int64_t> firstHeader;  // by C H R N
+    std::int64_t nextHeader = 0;  // the file offset of the next record's header
+    int position = 0;             // that record's position on the track
+    bool complete = false;        // the walk has ended: no more records
+  };
+  // The index of `track`, started afresh when the track starts elsewhere.
+  TrackIndex& indexOf(int track);
+  // Walks on from where `index` stopped until a record with `key` is passed
+  // or the walk ends; returns the header offset of the first such record, or
+  // -1 when the track holds none.
+  std::int64_t findInIndex(TrackIndex& index, std::uint32_t key);
+
+  TrackIndex trackIndex;
   ReadBuffer streamBuffer;
   std::istream stream{&streamBuffer};
   int numDisks = 0;

@@ -1,16 +1,13 @@
-// libFuzzer target: takes the input as a D88 image file and makes every read
+// libFuzzer target: takes the input as a D88 image in memory and makes every read
 // that d88cut makes on it (the disk chain, each disk's selection, the boot
 // sector, the seven runs of the extraction plan) on every disk, recognised or
 // not, and lists every track's sector identifiers. No output file is written.
 // Each result is checked against the reader's contract.
 
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <string>
 #include <vector>
 
 #include "d88/d88_image.h"
@@ -26,36 +23,16 @@ void require(bool condition, const char* what) {
   }
 }
 
-// One file per fuzzing process, rewritten for every input.
-const std::string& imagePath() {
-  static const std::string path = [] {
-    const char* dir = std::getenv("TMPDIR");
-    std::string pattern = std::string(dir ? dir : "/tmp") + "/fuzz_d88-XXXXXX";
-    const int fd = mkstemp(pattern.data());
-    require(fd >= 0, "a temporary file");
-    close(fd);
-    return pattern;
-  }();
-  return path;
-}
-
-void writeImage(const std::uint8_t* data, std::size_t size) {
-  std::FILE* file = std::fopen(imagePath().c_str(), "wb");
-  require(file != nullptr && std::fwrite(data, 1, size, file) == size && std::fclose(file) == 0,
-          "the input written to the image file");
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  writeImage(data, size);
   static const std::vector<Cut> plan = extractionPlan();
   // Each read gets a buffer of exactly the size it asks for, so that the
   // address sanitizer sees a byte written past it.
   std::vector<std::uint8_t> buffer;
 
   D88Image image;
-  require(image.open(imagePath().c_str()), "a regular file opens");
+  require(image.openBytes(data, size), "memory opens");
   const int disks = image.diskCount();
   require(disks >= 0 && disks <= D88Image::kMaxDisks, "disk count in 0..64");
   require(disks <= static_cast<int>(size / D88Image::kDiskHeaderSize), "disks fit the file");

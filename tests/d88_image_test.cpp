@@ -35,18 +35,25 @@ DiskLayout diskWithTrack0(std::vector<SectorRecord> records) {
   return disk;
 }
 
-// Writes an image into a temporary file and opens it.
+// Opens images from memory, as most tests here are about the format; the
+// tests about files write them to a temporary file.
 class D88ImageTest : public ::testing::Test {
  protected:
   void openImage(const Bytes& bytes) {
-    writeFile(path, bytes);
-    ASSERT_TRUE(image.open(path.c_str()));
+    image.open(nullptr);  // the image may still point at the old bytes
+    memory = bytes;
+    ASSERT_TRUE(image.openBytes(memory.data(), memory.size()));
   }
   void openAndSelect(const Bytes& bytes) {
     openImage(bytes);
     ASSERT_TRUE(image.selectDisk(0));
   }
+  void openFile(const Bytes& bytes) {
+    writeFile(path, bytes);
+    ASSERT_TRUE(image.open(path.c_str()));
+  }
 
+  Bytes memory;
   TempDir dir;
   std::string path = dir.file("image.d88");
   D88Image image;
@@ -196,7 +203,8 @@ TEST_F(D88ImageTest, FailedSelectionLeavesNoDiskSelected) {
 TEST_F(D88ImageTest, HeaderThatCanNoLongerBeReadClearsTheSelection) {
   DiskLayout disk;
   disk.name = "GONE";
-  openAndSelect(buildDisk(disk));
+  openFile(buildDisk(disk));
+  ASSERT_TRUE(image.selectDisk(0));
   std::filesystem::resize_file(path, kHeader - 1);
   EXPECT_FALSE(image.selectDisk(0));
   EXPECT_STREQ(image.diskName(), "");
@@ -350,15 +358,66 @@ TEST_F(D88ImageTest, FindsSectorsByTheirIdentifier) {
       {"track -1", {sector(0, 0, 1, 1, a)}, -1, 0, 0, 1, 1, 256, {}},
       {"track 164", {sector(0, 0, 1, 1, a)}, 164, 0, 0, 1, 1, 256, {}},
   };
+  // The reader remembers the records of the track it searched last, so each
+  // case is searched on a fresh selection, again, and after searches that
+  // walked the track partly (its first record) or wholly (an identifier that
+  // isn't there), on this track and on another.
+  const struct {
+    const char* label;
+    int track, c, h, r, n;
+  } earlier[] = {{"first", -1, 0, 0, 0, 0},
+                 {"again", -2, 0, 0, 0, 0},
+                 {"after the first record", 0, -2, 0, 0, 0},
+                 {"after a whole walk", 0, 9, 9, 9, 9},
+                 {"after another track", 2, 0, 0, 1, 1}};
   for (const SectorCase& c : cases) {
     SCOPED_TRACE(c.label);
-    openAndSelect(buildDisk(diskWithTrack0(c.track0)));
-    Bytes dest(4096, 0xEE);
-    const int got = image.readSector(c.track, c.c, c.h, c.r, c.n, dest.data(), c.maxBytes);
-    ASSERT_EQ(got, static_cast<int>(c.expected.size()));
-    EXPECT_TRUE(std::equal(c.expected.begin(), c.expected.end(), dest.begin()));
-    EXPECT_EQ(dest[c.expected.size()], 0xEE) << "wrote past the returned bytes";
+    DiskLayout disk = diskWithTrack0(c.track0);
+    disk.tracks[2] = {sector(0, 0, 1, 1, filled(256, 0x11))};
+    openAndSelect(buildDisk(disk));
+    for (const auto& before : earlier) {
+      SCOPED_TRACE(before.label);
+      Bytes dest(4096, 0xEE);
+      if (before.track == -1) {
+        ASSERT_TRUE(image.selectDisk(0));
+      } else if (before.c == -2) {
+        const SectorRecord& first = c.track0.front();
+        image.readSector(0, first.c, first.h, first.r, first.n, dest.data(), 0);
+      } else if (before.track >= 0) {
+        image.readSector(before.track, before.c, before.h, before.r, before.n, dest.data(), 0);
+      }
+      const int got = image.readSector(c.track, c.c, c.h, c.r, c.n, dest.data(), c.maxBytes);
+      ASSERT_EQ(got, static_cast<int>(c.expected.size()));
+      EXPECT_TRUE(std::equal(c.expected.begin(), c.expected.end(), dest.begin()));
+      EXPECT_EQ(dest[c.expected.size()], 0xEE) << "wrote past the returned bytes";
+    }
   }
+}
+
+// What a search remembers of a track belongs to the disk selected and the
+// image open: another disk, or another file at the same path, is read anew.
+TEST_F(D88ImageTest, SearchesReadTheDiskSelectedNow) {
+  auto diskOf = [](std::uint8_t fill) {
+    return diskWithTrack0(
+        {sector(0, 0, 1, 1, filled(256, 1)), sector(0, 0, 2, 1, filled(256, fill))});
+  };
+  openAndSelect(buildChain({diskOf(0xA0), diskOf(0xB0)}));
+  Bytes dest(256);
+  auto secondSectorByte = [&] {
+    EXPECT_EQ(image.readSector(0, 0, 0, 2, 1, dest.data(), 256), 256);
+    return dest[0];
+  };
+  EXPECT_EQ(secondSectorByte(), 0xA0);
+  ASSERT_TRUE(image.selectDisk(1));
+  EXPECT_EQ(secondSectorByte(), 0xB0);
+  ASSERT_TRUE(image.selectDisk(0));
+  EXPECT_EQ(secondSectorByte(), 0xA0);
+  // Opening keeps the selection's header fields, so the disk at the same
+  // offset is searched, here with R 2 further along its track.
+  openImage(buildDisk(
+      diskWithTrack0({sector(0, 0, 1, 1, filled(256, 1)), sector(0, 0, 3, 1, filled(256, 0xDD)),
+                      sector(0, 0, 2, 1, filled(256, 0xC0))})));
+  EXPECT_EQ(secondSectorByte(), 0xC0);
 }
 
 TEST_F(D88ImageTest, TrackOffsetMayEqualTheDiskSizeButNotExceedIt) {

@@ -227,6 +227,10 @@ TEST_F(D88cutFaultTest, ImagesShapedByOtherToolsAreReadByTheRules) {
       {"a size field beyond the file's end", buildDisk(largeSize), "", {}},
       {"a size field inside the disk", buildDisk(smallSize), missingAfterTrack40,
        zerosAfterTrack40},
+      {"every track holds 65,535 records, the wanted ones last",
+       buildDisk(crowdedSystemDisk()),
+       "",
+       {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);

@@ -1,0 +1,139 @@
+// libFuzzer target: takes the input as a D88 image in memory and writes the
+// whole d88info listing of it: the text with every track's records and the
+// map, then the JSON document with the same. The JSON must parse back, and
+// what it says must agree with the reader's own answers: the disks, the
+// present tracks, the records each walk visits, the findings' places, the
+// system-disk verdict and what each output's run supplies.
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "d88/d88_image.h"
+#include "info/listing.h"
+#include "tool/extraction_plan.h"
+#include "tool/system_disk.h"
+
+namespace {
+
+using Json = nlohmann::json;
+
+void require(bool condition, const char* what) {
+  if (!condition) {
+    std::fprintf(stderr, "contract broken: %s\n", what);
+    std::abort();
+  }
+}
+
+// The listing of `image` with `options`, written to memory.
+std::string listing(D88Image& image, ListingOptions options) {
+  char* text = nullptr;
+  std::size_t length = 0;
+  std::FILE* out = open_memstream(&text, &length);
+  require(out != nullptr, "a memory stream");
+  int error = 0;
+  require(writeListing(out, image, "fuzz.d88", options, &error), "the listing is written");
+  require(std::fclose(out) == 0, "the memory stream closes");
+  std::string result(text, length);
+  std::free(text);
+  return result;
+}
+
+int walkedRecords(D88Image& image, int track) {
+  int records = 0;
+  image.walkTrack(track, [&](const TrackRecord&) {
+    ++records;
+    return true;
+  });
+  return records;
+}
+
+void checkDisk(D88Image& image, const Json& disk, int index) {
+  require(disk.at("index") == index, "disks in chain order");
+  require(disk.at("fileOffset") == image.diskFileOffset(index), "the disk's offset");
+  require(disk.at("headerRead") == image.selectDisk(index), "the header was read");
+  if (!disk.at("headerRead")) return;
+  require(disk.at("sizeField") == image.diskSizeField(), "the size field");
+  require(disk.at("mediaType") == image.mediaType(), "the media byte");
+
+  const Json& tracks = disk.at("tracks");
+  int present = 0, formatted = 0;
+  std::size_t listed = 0;
+  for (int track = 0; track < D88Image::kTrackCount; ++track) {
+    if (!image.trackPresent(track)) continue;
+    ++present;
+    require(listed < tracks.size() && tracks[listed].at("track") == track,
+            "every present track listed, in index order");
+    const int records = walkedRecords(image, track);
+    const Json& entry = tracks[listed++];
+    require(entry.at("sectors").size() == static_cast<std::size_t>(records),
+            "the records the walk visits");
+    require(entry.at("state") == (records > 0 ? "formatted" : "unformatted"), "the state");
+    if (records > 0) ++formatted;
+  }
+  require(listed == tracks.size(), "no track listed that isn't present");
+  require(disk.at("presentTracks") == present, "the present tracks");
+  const Json& layout = disk.at("layout");
+  require(layout.at("formattedTracks") == formatted, "the formatted tracks");
+  require(layout.at("unformattedTracks") == present - formatted, "the unformatted tracks");
+
+  image.setSectorRange(kFirstSector, kLastSector);
+  std::vector<std::uint8_t> boot(kBootSectorBytes);
+  const bool system = isSystemDisk(image, boot.data());
+  require(disk.at("systemDisk") == system, "the system-disk verdict");
+  const Json& outputs = disk.at("outputs");
+  if (!system) {
+    require(outputs.empty(), "outputs only for the system disk");
+    return;
+  }
+  const std::vector<Cut> plan = extractionPlan();
+  require(outputs.size() == plan.size(), "one verdict per output");
+  for (std::size_t i = 0; i < plan.size(); ++i) {
+    const Cut& cut = plan[i];
+    const int total = cut.skip + cut.length;
+    std::vector<std::uint8_t> run(static_cast<std::size_t>(total));
+    const bool whole =
+        image.readSectors(cut.track, cut.c, cut.h, cut.r, cut.n, run.data(), total) == total;
+    const Json& output = outputs[i];
+    require(output.at("name") == cut.name && output.at("length") == cut.length, "the output");
+    require(output.at("supplied") <= cut.length, "supplied within the length");
+    require((output.at("supplied") == cut.length) == whole, "complete exactly when the run is");
+    require(output.at("gaps").empty() == whole, "gaps exactly when the run is short");
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  D88Image image;
+  require(image.openBytes(data, size), "memory opens");
+  ListingOptions options;
+  options.sectors = true;
+  options.map = true;
+  const std::string text = listing(image, options);
+  require(!text.empty(), "a text listing");
+
+  options.json = true;
+  const Json document = Json::parse(listing(image, options));  // throws, and aborts, if broken
+  require(document.at("version") == 2, "version 2");
+  const int disks = image.diskCount();
+  require(document.at("diskCount") == disks, "the disk count");
+  const Json& listed = document.at("disks");
+  require(listed.size() == static_cast<std::size_t>(disks), "one entry per disk");
+  for (int index = 0; index < disks; ++index) checkDisk(image, listed[index], index);
+  for (const Json& finding : document.at("findings")) {
+    require(!finding.at("message").get<std::string>().empty(), "a finding says what it is");
+    if (finding.contains("disk")) {
+      const int disk = finding.at("disk");
+      require(disk >= 0 && disk < disks, "a finding's disk is one of the chain");
+      if (finding.contains("track")) {
+        const int track = finding.at("track");
+        require(track >= 0 && track < D88Image::kTrackCount, "a finding's track is in the table");
+      }
+    }
+  }
+  return 0;
+}

@@ -31,13 +31,15 @@ constexpr char kHelp[] =
     "  -s, --sectors  also list the records of every present track\n"
     "      --json     write the same facts as one JSON document\n"
     "      --map      draw each disk as a grid of its sectors\n"
-    "  -h, --help     show this help\n";
+    "  -h, --help     show this help\n"
+    "      --version  show the version\n";
 
 struct Options {
   bool sectors = false;
   bool json = false;
   bool map = false;
   bool help = false;
+  bool version = false;
   const char* imagePath = nullptr;
 };
 
@@ -61,12 +63,24 @@ bool parseCommandLine(int argc, char** argv, Options* options) {
       options->map = true;
     } else if (arg == "-h" || arg == "--help") {
       options->help = true;
+    } else if (arg == "--version") {
+      options->version = true;
     } else {
       std::fprintf(stderr, "d88info: unknown option %s\n", argv[index]);
       return false;
     }
   }
-  return options->help || paths == 1;
+  return options->help || options->version || paths == 1;
+}
+
+// Writes `text` to standard output for --help or --version; the exit status.
+int printOnly(const std::string& text) {
+  std::fputs(text.c_str(), stdout);
+  if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
+    std::fprintf(stderr, "d88info: cannot write to standard output: %s\n", std::strerror(errno));
+    return kExitFailure;
+  }
+  return 0;
 }
 
 }  // namespace
@@ -78,15 +92,8 @@ int main(int argc, char** argv) {
     std::fputs(kUsage, stderr);
     return kExitUsage;
   }
-  if (options.help) {
-    std::fputs(kUsage, stdout);
-    std::fputs(kHelp, stdout);
-    if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
-      std::fprintf(stderr, "d88info: cannot write to standard output: %s\n", std::strerror(errno));
-      return kExitFailure;
-    }
-    return 0;
-  }
+  if (options.help) return printOnly(std::string(kUsage) + kHelp);
+  if (options.version) return printOnly("d88info " D88_VERSION "\n");
 
   D88Image image;
   if (!image.open(options.imagePath)) {
@@ -100,8 +107,7 @@ int main(int argc, char** argv) {
   listing.map = options.map;
   // NO_COLOR set to anything but the empty string turns colour off.
   const char* noColour = std::getenv("NO_COLOR");
-  listing.colour =
-      options.map && isTerminal(stdout) && (noColour == nullptr || *noColour == '\0');
+  listing.colour = options.map && isTerminal(stdout) && (noColour == nullptr || *noColour == '\0');
   int error = 0;
   if (!writeListing(stdout, image, options.imagePath, listing, &error)) {
     std::fprintf(stderr, "d88info: cannot write the listing: %s\n", std::strerror(error));

@@ -303,7 +303,12 @@ TEST_F(D88infoTest, CommandLineErrorsAndHelp) {
   const ProcessResult help = runInfo({"--help"});
   EXPECT_EQ(help.exitStatus, 0);
   EXPECT_EQ(help.out.rfind(usage, 0), 0u) << help.out;
+  EXPECT_NE(help.out.find("--version"), std::string::npos) << help.out;
   EXPECT_EQ(help.err, "");
+  const ProcessResult version = runInfo({"--version"});
+  EXPECT_EQ(version.exitStatus, 0);
+  EXPECT_EQ(version.out, "d88info " D88_PROJECT_VERSION "\n");
+  EXPECT_EQ(version.err, "");
   if (kFullDevice != nullptr) {
     ProcessOptions full;
     full.output = OutputTo::kFull;
@@ -323,8 +328,6 @@ TEST_F(D88infoTest, CommandLineErrorsAndHelp) {
   EXPECT_EQ(dashed.out.rfind("-s: 1 disk\n", 0), 0u) << dashed.out;
 }
 
-// Images written by other tools, with what an independent reading of them
-// found: the findings must be exactly these.
 // The records of each track of a one-disk image, read here straight from
 // its bytes: every track the table names, from its first record on for the
 // count that record gives. The images this is used on end cleanly, so it
@@ -354,6 +357,8 @@ Json recordsAsStored(const Bytes& file) {
   return tracks;
 }
 
+// Images written by other tools, with what an independent reading of them
+// found: the findings must be exactly these.
 TEST_F(D88infoTest, RealImagesAreDescribedTruthfully) {
   struct Case {
     const char* file;

@@ -1,0 +1,52 @@
+# bash completion for d88cut and d88info: their options, then D88 image
+# files (.d88, .d77, .d68, .d98, .88d in any case) and folders.
+
+# Fills COMPREPLY with the image files and folders that start with $1.
+_d88cut_images() {
+  local file IFS=$'\n'
+  COMPREPLY=()
+  for file in $(compgen -f -- "$1"); do
+    if [[ -d $file ]]; then
+      COMPREPLY+=("$file")
+      continue
+    fi
+    case ${file,,} in
+      *.d88 | *.d77 | *.d68 | *.d98 | *.88d) COMPREPLY+=("$file") ;;
+    esac
+  done
+  # Folders get their slash, names with spaces their quotes.
+  compopt -o filenames 2>/dev/null
+  return 0
+}
+
+# Whether "--" comes before the word being completed: then every word is a file.
+_d88cut_options_ended() {
+  local i
+  for ((i = 1; i < COMP_CWORD; i++)); do
+    [[ ${COMP_WORDS[i]} == -- ]] && return 0
+  done
+  return 1
+}
+
+_d88info() {
+  local cur=${COMP_WORDS[COMP_CWORD]}
+  if [[ $cur == -* ]] && ! _d88cut_options_ended; then
+    COMPREPLY=($(compgen -W '-s --sectors --json --map -h --help --version --' -- "$cur"))
+    return 0
+  fi
+  _d88cut_images "$cur"
+}
+
+_d88cut() {
+  local cur=${COMP_WORDS[COMP_CWORD]}
+  COMPREPLY=()
+  ((COMP_CWORD == 1)) || return 0  # one image only
+  if [[ $cur == -* ]]; then
+    COMPREPLY=($(compgen -W '-h --help' -- "$cur"))
+    return 0
+  fi
+  _d88cut_images "$cur"
+}
+
+complete -F _d88info d88info
+complete -F _d88cut d88cut

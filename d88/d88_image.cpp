@@ -220,6 +220,11 @@ const std::uint8_t* D88Image::diskHeader() const { return header; }
 
 std::int64_t D88Image::fileSize() const { return streamBuffer.size(); }
 
+int D88Image::readFileBytes(std::int64_t fileOffset, std::uint8_t* dest, int count) {
+  if (!streamBuffer.isOpen() || count < 0 || fileOffset < 0 || !seekTo(fileOffset)) return 0;
+  return readBytes(dest, count);
+}
+
 int D88Image::readSectorIds(int track, std::uint8_t* dest, int maxBytes) {
   constexpr int kIdBytes = sizeof(SectorId);
   if (maxBytes < kIdBytes || !seekTrack(track)) return 0;

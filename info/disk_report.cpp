@@ -256,7 +256,14 @@ DiskReport inspectDisk(D88Image& image, int index) {
   findHeaderProblems(report, image);
   for (const TrackSummary& track : report.tracks) findRecordProblems(report, track);
   judgeSystemDisk(report, image, buffer.data());
+  report.fingerprint = fingerprintDisk(image, report.fileOffset, report.sizeField);
   return report;
+}
+
+bool DiskReport::cutsCompletely() const {
+  return systemDisk && std::all_of(outputs.begin(), outputs.end(), [](const OutputVerdict& output) {
+           return output.supplied == output.length;
+         });
 }
 
 std::vector<Finding> chainFindings(const D88Image& image, const DiskReport* lastDisk) {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "d88/d88_image.h"
+#include "info/fingerprint.h"
 #include "tool/run_reader.h"
 
 // A sector of size code n holds this many bytes shifted left by n.
@@ -82,6 +83,9 @@ struct DiskReport {
   std::string bootLabelBytes;
   std::vector<OutputVerdict> outputs;  // for a system disk, in the plan's order
   std::vector<Finding> findings;
+  DiskFingerprint fingerprint;
+  // A system disk every output of which its records supply in full.
+  bool cutsCompletely() const;
 };
 
 // Reports disk `index` of `image`, which must be open, and leaves it

@@ -226,10 +226,29 @@ std::string diskText(const DiskReport& disk) {
       field(out, "  label wanted", quotedBytes(expected));
     }
   }
+  field(out, "crc32", disk.fingerprint.crc32);
+  field(out, "sha1", disk.fingerprint.sha1);
+  field(out, "content", disk.fingerprint.contentSha256 + " (sha256)");
   for (const Finding& finding : disk.findings) {
     field(out, "finding", finding.code + ": " + finding.message);
   }
   return out.str();
+}
+
+std::string systemText(const DiskReport& disk) {
+  if (!disk.systemDisk) return "not the system disk";
+  return disk.cutsCompletely() ? "system disk, cuts completely" : "system disk, cuts incompletely";
+}
+
+// The brief form: one line per disk.
+std::string diskLine(const std::string& imagePath, const DiskReport& disk) {
+  std::string line = imagePath + ": disk " + std::to_string(disk.index) + ": ";
+  if (!disk.headerRead) return line + "the header can't be read\n";
+  const std::string& inferred = disk.layout.inferredMedia;
+  return line + mediaText(disk.mediaType) + ", laid out as " + (inferred.empty() ? "-" : inferred) +
+         ", " + std::to_string(disk.layout.formattedTracks) + " formatted tracks, " +
+         std::to_string(disk.findings.size()) + " findings, " + systemText(disk) + ", content " +
+         disk.fingerprint.contentSha256 + ", name " + quotedText(disk.nameBytes) + "\n";
 }
 
 Json bytesJson(const std::string& bytes) {
@@ -273,6 +292,11 @@ Json diskJson(const DiskReport& disk) {
     json["systemDiskReason"] = disk.systemDiskReason;
     json["bootLabelBytes"] = bytesJson(disk.bootLabelBytes);
   }
+  json["crc32"] = disk.fingerprint.crc32;
+  json["sha1"] = disk.fingerprint.sha1;
+  json["contentSha256"] = disk.fingerprint.contentSha256;
+  json["findingCount"] = disk.findings.size();
+  json["cutsCompletely"] = disk.cutsCompletely();
   json["outputs"] = Json::array();
   for (const OutputVerdict& output : disk.outputs) {
     Json entry = {{"name", output.name}, {"length", output.length}, {"supplied", output.supplied}};
@@ -318,63 +342,165 @@ Json findingJson(const Finding& finding) {
   return json;
 }
 
+// The check form: a finding per line, in text or as a JSON object.
+std::string findingLine(const std::string& imagePath, const Finding& finding, bool json) {
+  if (json) {
+    Json line = {{"image", imagePath}};
+    line.update(findingJson(finding));
+    return dumped(line) + "\n";
+  }
+  std::string text = imagePath + ": ";
+  if (finding.disk >= 0) text += "disk " + std::to_string(finding.disk) + ": ";
+  return text + finding.code + ": " + finding.message + "\n";
+}
+
+void writeDiskJson(Sink& sink, D88Image& image, const DiskReport& disk,
+                   const ListingOptions& options) {
+  Json json = diskJson(disk);
+  if (options.map && disk.headerRead) json["map"] = diskMapRows(image, disk, false);
+  std::string text = dumped(json);
+  if (!options.sectors || !disk.headerRead) {
+    sink.write(text);
+    return;
+  }
+  text.pop_back();  // the closing brace: the tracks follow, one at a time
+  sink.write(text + ",\"tracks\":[");
+  for (std::size_t t = 0; t < disk.tracks.size(); ++t) {
+    if (t > 0) sink.write(",");
+    writeTrackJson(sink, image, disk.tracks[t]);
+  }
+  sink.write("]}");
+}
+
+void writeDiskText(Sink& sink, D88Image& image, const DiskReport& disk,
+                   const ListingOptions& options) {
+  sink.write(diskText(disk));
+  if (options.sectors && disk.headerRead) {
+    sink.write("  records of each present track, in file order (C H R N)\n");
+    for (const TrackSummary& track : disk.tracks) writeTrackText(sink, image, track);
+  }
+  if (options.map && disk.headerRead) {
+    for (const std::string& row : diskMapRows(image, disk, options.colour)) {
+      sink.write("  " + row + "\n");
+    }
+  }
+}
+
+// The form of one image's listing.
+enum class Form {
+  kText,    // the aligned text, with the records and the map if asked
+  kBrief,   // a line per disk, then the findings about the file as a whole
+  kJson,    // one document on one line
+  kCheck,   // only the findings, a line each (text or JSON)
+  kNothing  // the groups of duplicates come after all images
+};
+
+Form formOf(const ListingOptions& options) {
+  if (options.duplicates) return Form::kNothing;
+  if (options.check) return Form::kCheck;
+  if (options.json) return Form::kJson;
+  return options.brief ? Form::kBrief : Form::kText;
+}
+
 }  // namespace
 
 bool writeListing(std::FILE* out, D88Image& image, const std::string& imagePath,
-                  const ListingOptions& options, int* error) {
+                  const ListingOptions& options, ImageOutcome* outcome, int* error) {
   Sink sink(out);
+  *outcome = ImageOutcome{};
+  const Form form = formOf(options);
+  // The brief JSON document is the document without the records and map.
+  ListingOptions jsonOptions = options;
+  if (options.brief) jsonOptions.sectors = jsonOptions.map = false;
   const int disks = image.diskCount();
-  if (options.json) {
+  if (form == Form::kJson) {
     sink.write("{\"version\":" + std::to_string(kJsonVersion) +
                ",\"image\":" + dumped(Json(imagePath)) + ",\"diskCount\":" + std::to_string(disks) +
                ",\"disks\":[");
-  } else {
-    sink.write(imagePath + ": " + std::to_string(disks) + (disks == 1 ? " disk\n" : " disks\n"));
+  } else if (form == Form::kText) {
+    sink.write((options.separated ? "\n" : "") + imagePath + ": " + std::to_string(disks) +
+               (disks == 1 ? " disk\n" : " disks\n"));
+  } else if (form == Form::kBrief && disks == 0) {
+    sink.write(imagePath + ": no disk\n");
   }
   std::vector<Finding> findings;
   DiskReport last;
   for (int index = 0; index < disks; ++index) {
     last = inspectDisk(image, index);
     findings.insert(findings.end(), last.findings.begin(), last.findings.end());
-    if (options.json) {
-      Json disk = diskJson(last);
-      if (options.map && last.headerRead) disk["map"] = diskMapRows(image, last, false);
-      std::string text = dumped(disk);
-      if (options.sectors && last.headerRead) {
-        text.pop_back();  // the closing brace: the tracks follow, one at a time
-        sink.write((index > 0 ? ",\n" : "\n") + text + ",\"tracks\":[");
-        for (std::size_t t = 0; t < last.tracks.size(); ++t) {
-          if (t > 0) sink.write(",");
-          writeTrackJson(sink, image, last.tracks[t]);
-        }
-        sink.write("]}");
-      } else {
-        sink.write((index > 0 ? ",\n" : "\n") + text);
-      }
-      continue;
+    if (last.headerRead) {
+      outcome->disks.push_back({imagePath, index, last.nameBytes, last.fingerprint.contentSha256});
     }
-    sink.write(diskText(last));
-    if (options.sectors && last.headerRead) {
-      sink.write("  records of each present track, in file order (C H R N)\n");
-      for (const TrackSummary& track : last.tracks) writeTrackText(sink, image, track);
-    }
-    if (options.map && last.headerRead) {
-      for (const std::string& row : diskMapRows(image, last, options.colour)) {
-        sink.write("  " + row + "\n");
-      }
+    if (form == Form::kJson) {
+      if (index > 0) sink.write(",");
+      writeDiskJson(sink, image, last, jsonOptions);
+    } else if (form == Form::kBrief) {
+      sink.write(diskLine(imagePath, last));
+    } else if (form == Form::kText) {
+      writeDiskText(sink, image, last, options);
     }
   }
   const std::vector<Finding> chain = chainFindings(image, disks > 0 ? &last : nullptr);
   findings.insert(findings.end(), chain.begin(), chain.end());
-  if (options.json) {
+  outcome->findings = static_cast<int>(findings.size());
+  if (form == Form::kJson) {
     Json all = Json::array();
     for (const Finding& finding : findings) all.push_back(findingJson(finding));
-    sink.write("\n],\"findings\":" + dumped(all) + "}\n");
-  } else if (!chain.empty()) {
+    sink.write("],\"findings\":" + dumped(all) + "}\n");
+  } else if (form == Form::kCheck) {
+    for (const Finding& finding : findings) {
+      sink.write(findingLine(imagePath, finding, options.json));
+    }
+  } else if (form == Form::kBrief) {
+    for (const Finding& finding : chain) sink.write(findingLine(imagePath, finding, false));
+  } else if (form == Form::kText && !chain.empty()) {
     sink.write("\n");
     for (const Finding& finding : chain) {
       sink.write("finding " + finding.code + ": " + finding.message + "\n");
     }
+  }
+  *error = sink.finish();
+  return *error == 0;
+}
+
+bool writeDuplicates(std::FILE* out, const std::vector<DiskEntry>& disks, bool json, int* error) {
+  // Groups in the order of their first disk.
+  std::vector<std::vector<const DiskEntry*>> groups;
+  std::map<std::string, std::size_t> groupOf;
+  for (const DiskEntry& disk : disks) {
+    const auto [at, added] = groupOf.emplace(disk.contentSha256, groups.size());
+    if (added) groups.emplace_back();
+    groups[at->second].push_back(&disk);
+  }
+  Sink sink(out);
+  Json all = Json::array();
+  int shown = 0;
+  for (const auto& group : groups) {
+    if (group.size() < 2) continue;
+    ++shown;
+    Json members = Json::array();
+    if (!json) {
+      sink.write(std::to_string(group.size()) + " disks hold the content " +
+                 group.front()->contentSha256 + ":\n");
+    }
+    for (const DiskEntry* disk : group) {
+      if (json) {
+        members.push_back({{"image", disk->image},
+                           {"disk", disk->disk},
+                           {"name", utf8FromShiftJis(disk->nameBytes)}});
+      } else {
+        sink.write("  " + disk->image + ": disk " + std::to_string(disk->disk) + ", name " +
+                   quotedText(disk->nameBytes) + "\n");
+      }
+    }
+    if (json) all.push_back({{"contentSha256", group.front()->contentSha256}, {"disks", members}});
+  }
+  if (json) {
+    sink.write(
+        dumped(Json{{"version", kJsonVersion}, {"diskCount", disks.size()}, {"duplicates", all}}) +
+        "\n");
+  } else if (shown == 0) {
+    sink.write("no two of the " + std::to_string(disks.size()) + " disks hold the same content\n");
   }
   *error = sink.finish();
   return *error == 0;

@@ -1,27 +1,53 @@
 // The forms in which d88info shows an image: an aligned text listing for a
-// person (with a map of each disk if asked) and a JSON document for
-// programs. Both hold the same facts and are written disk by disk as each is
-// inspected, so memory stays flat whatever the image holds.
+// person (with a map of each disk if asked), one line per disk (brief), only
+// the findings (check), or a JSON document on one line for programs. All
+// hold the same facts and are written disk by disk as each is inspected, so
+// memory stays flat whatever the image holds. Over many images, the disks
+// that hold the same content can be listed in groups.
 
 #ifndef INFO_LISTING_H_
 #define INFO_LISTING_H_
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "d88/d88_image.h"
 
 struct ListingOptions {
   bool sectors = false;  // every record of every present track
   bool json = false;
-  bool map = false;     // a grid of each disk's sectors
-  bool colour = false;  // colour the map with terminal escapes
+  bool map = false;         // a grid of each disk's sectors
+  bool colour = false;      // colour the map with terminal escapes
+  bool brief = false;       // one line per disk
+  bool check = false;       // only the findings, one per line
+  bool duplicates = false;  // nothing per image: the caller lists the groups
+  bool separated = false;   // the text listing starts with a blank line
 };
 
-// Inspects every disk of `image`, which must be open, and writes the
-// listing to `out`. Returns false when a write failed, with `*error` set to
-// the errno value.
+// One disk, as the groups of disks with the same content list it.
+struct DiskEntry {
+  std::string image;
+  int disk = 0;
+  std::string nameBytes;
+  std::string contentSha256;
+};
+
+// What the listing of one image found.
+struct ImageOutcome {
+  int findings = 0;              // of its disks and of the file as a whole
+  std::vector<DiskEntry> disks;  // every disk whose header was read
+};
+
+// Inspects every disk of `image`, which must be open, writes its listing to
+// `out` and fills `*outcome`. Returns false when a write failed, with
+// `*error` set to the errno value.
 bool writeListing(std::FILE* out, D88Image& image, const std::string& imagePath,
-                  const ListingOptions& options, int* error);
+                  const ListingOptions& options, ImageOutcome* outcome, int* error);
+
+// Groups `disks` by their content fingerprint and writes each group of two
+// or more, in the order of their first disk; in JSON, as one document.
+// Returns false when a write failed, with `*error` set.
+bool writeDuplicates(std::FILE* out, const std::vector<DiskEntry>& disks, bool json, int* error);
 
 #endif  // INFO_LISTING_H_

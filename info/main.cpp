@@ -1,10 +1,12 @@
-// d88info [-s|--sectors] [--json] [--map] IMAGE: shows which disks a D88 image
-// file holds, what their headers and tracks say, where the file and its
-// headers disagree, whether d88cut would recognise each disk as the system
-// disk, and which of the sectors it would cut are missing. Reads the image
-// only and writes no file.
+// d88info [options] IMAGE...: shows which disks each D88 image file holds,
+// what their headers and tracks say, where the file and its headers
+// disagree, whether d88cut would recognise each disk as the system disk and
+// which of the sectors it would cut are missing, and fingerprints that tell
+// whether two images hold the same disk. Reads the images only and writes
+// no file.
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -19,40 +21,51 @@ namespace {
 
 constexpr int kExitFailure = 1;
 constexpr int kExitUsage = 2;
+constexpr int kExitFindings = 3;  // --check: a disk or file has a finding
 
-constexpr char kUsage[] = "Usage: d88info [-s|--sectors] [--json] [--map] IMAGE\n";
+// Progress is shown once the images have taken this long.
+constexpr auto kProgressDelay = std::chrono::seconds(1);
+
+constexpr char kUsage[] =
+    "Usage: d88info [-s|--sectors] [--json] [--map] [--brief] [--duplicates] [--check]"
+    " IMAGE...\n";
 constexpr char kHelp[] =
-    "Lists the disks of the D88 image file IMAGE: each disk's file offset, name,\n"
-    "media type, size field, write protection, tracks and layout, every place\n"
-    "where the file and its headers disagree, whether d88cut recognises it as\n"
-    "the system disk (and why not), and for a system disk how many bytes of\n"
-    "each output its sectors supply, naming every sector missing or short.\n"
+    "Lists the disks of each D88 image file IMAGE: each disk's file offset, name,\n"
+    "media type, size field, write protection, tracks and layout, fingerprints,\n"
+    "every place where the file and its headers disagree, whether d88cut\n"
+    "recognises it as the system disk (and why not), and for a system disk how\n"
+    "many bytes of each output its sectors supply, naming every sector missing\n"
+    "or short.\n"
     "\n"
-    "  -s, --sectors  also list the records of every present track\n"
-    "      --json     write the same facts as one JSON document\n"
-    "      --map      draw each disk as a grid of its sectors\n"
-    "  -h, --help     show this help\n"
-    "      --version  show the version\n";
+    "  -s, --sectors     also list the records of every present track\n"
+    "      --json        write the same facts as JSON, one document per image\n"
+    "      --map         draw each disk as a grid of its sectors\n"
+    "      --brief       one line per disk\n"
+    "      --duplicates  only the groups of disks that hold the same content\n"
+    "      --check       only the findings; exit 3 when there is one\n"
+    "  -h, --help        show this help\n"
+    "      --version     show the version\n";
 
 struct Options {
   bool sectors = false;
   bool json = false;
   bool map = false;
+  bool brief = false;
+  bool duplicates = false;
+  bool check = false;
   bool help = false;
   bool version = false;
-  const char* imagePath = nullptr;
+  std::vector<const char*> imagePaths;
 };
 
 // Reads the command line into `options`; false, with a message on standard
 // error, when it isn't one.
 bool parseCommandLine(int argc, char** argv, Options* options) {
-  int paths = 0;
   bool optionsEnded = false;
   for (int index = 1; index < argc; ++index) {
     const std::string arg = argv[index];
     if (optionsEnded || arg.size() < 2 || arg[0] != '-') {
-      options->imagePath = argv[index];
-      ++paths;
+      options->imagePaths.push_back(argv[index]);
     } else if (arg == "--") {
       optionsEnded = true;
     } else if (arg == "-s" || arg == "--sectors") {
@@ -61,6 +74,12 @@ bool parseCommandLine(int argc, char** argv, Options* options) {
       options->json = true;
     } else if (arg == "--map") {
       options->map = true;
+    } else if (arg == "--brief") {
+      options->brief = true;
+    } else if (arg == "--duplicates") {
+      options->duplicates = true;
+    } else if (arg == "--check") {
+      options->check = true;
     } else if (arg == "-h" || arg == "--help") {
       options->help = true;
     } else if (arg == "--version") {
@@ -70,7 +89,7 @@ bool parseCommandLine(int argc, char** argv, Options* options) {
       return false;
     }
   }
-  return options->help || options->version || paths == 1;
+  return options->help || options->version || !options->imagePaths.empty();
 }
 
 // Writes `text` to standard output for --help or --version; the exit status.
@@ -82,6 +101,34 @@ int printOnly(const std::string& text) {
   }
   return 0;
 }
+
+// "N of M images" on a terminal's standard error, once the run has taken a
+// second; each update overwrites the last, and clear() leaves the line empty.
+class Progress {
+ public:
+  explicit Progress(std::size_t total) : total(total), shown(false) {
+    enabled = total > 1 && isTerminal(stderr);
+  }
+  void update(std::size_t done) {
+    if (!enabled || done == total) return;
+    if (!shown && std::chrono::steady_clock::now() - start < kProgressDelay) return;
+    std::fprintf(stderr, "\rd88info: %zu of %zu images", done, total);
+    std::fflush(stderr);
+    shown = true;
+  }
+  void clear() {
+    if (!shown) return;
+    std::fputs("\r\x1b[K", stderr);
+    std::fflush(stderr);
+    shown = false;
+  }
+
+ private:
+  std::size_t total;
+  bool shown;
+  bool enabled;
+  std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
+};
 
 }  // namespace
 
@@ -95,23 +142,54 @@ int main(int argc, char** argv) {
   if (options.help) return printOnly(std::string(kUsage) + kHelp);
   if (options.version) return printOnly("d88info " D88_VERSION "\n");
 
-  D88Image image;
-  if (!image.open(options.imagePath)) {
-    std::fprintf(stderr, "d88info: cannot open %s: %s\n", options.imagePath,
-                 openErrorText(image.openError()).c_str());
-    return kExitFailure;
-  }
   ListingOptions listing;
   listing.sectors = options.sectors;
   listing.json = options.json;
   listing.map = options.map;
+  listing.brief = options.brief;
+  listing.check = options.check;
+  listing.duplicates = options.duplicates;
   // NO_COLOR set to anything but the empty string turns colour off.
   const char* noColour = std::getenv("NO_COLOR");
   listing.colour = options.map && isTerminal(stdout) && (noColour == nullptr || *noColour == '\0');
-  int error = 0;
-  if (!writeListing(stdout, image, options.imagePath, listing, &error)) {
-    std::fprintf(stderr, "d88info: cannot write the listing: %s\n", std::strerror(error));
-    return kExitFailure;
+
+  bool failed = false;
+  int findings = 0;
+  bool listed = false;
+  std::vector<DiskEntry> disks;
+  Progress progress(options.imagePaths.size());
+  for (std::size_t i = 0; i < options.imagePaths.size(); ++i) {
+    progress.update(i);
+    const char* path = options.imagePaths[i];
+    D88Image image;
+    if (!image.open(path)) {
+      progress.clear();
+      std::fflush(stdout);  // the error follows what was listed before it
+      std::fprintf(stderr, "d88info: cannot open %s: %s\n", path,
+                   openErrorText(image.openError()).c_str());
+      failed = true;
+      continue;
+    }
+    progress.clear();
+    listing.separated = listed;
+    ImageOutcome outcome;
+    int error = 0;
+    if (!writeListing(stdout, image, path, listing, &outcome, &error)) {
+      std::fprintf(stderr, "d88info: cannot write the listing: %s\n", std::strerror(error));
+      return kExitFailure;
+    }
+    listed = true;
+    findings += outcome.findings;
+    disks.insert(disks.end(), outcome.disks.begin(), outcome.disks.end());
   }
-  return 0;
+  progress.clear();
+  if (options.duplicates) {
+    int error = 0;
+    if (!writeDuplicates(stdout, disks, options.json, &error)) {
+      std::fprintf(stderr, "d88info: cannot write the listing: %s\n", std::strerror(error));
+      return kExitFailure;
+    }
+  }
+  if (failed) return kExitFailure;
+  return options.check && findings > 0 ? kExitFindings : 0;
 }

@@ -459,6 +459,31 @@ TEST_F(D88ImageTest, DataCutShortByTheEndOfTheFileCountsOnlyWhatArrived) {
   EXPECT_EQ(image.readSectors(0, 0, 0, 1, 1, dest.data(), 256), 0);
 }
 
+TEST_F(D88ImageTest, FileBytesAreReadAsStored) {
+  const Bytes file = buildChain({diskWithTrack0({sector(0, 0, 1, 1, filled(256, 1))}),
+                                 diskWithTrack0({sector(0, 0, 1, 1, filled(256, 2))})});
+  openImage(file);
+  const auto size = static_cast<std::int64_t>(file.size());
+  const struct {
+    std::int64_t offset;
+    int count;
+    int expected;
+  } cases[] = {{0, 100, 100}, {size - 10, 100, 10}, {size, 5, 0},
+               {-1, 5, 0},    {3, -1, 0},           {7, 0, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.offset);
+    Bytes dest(101, 0xEE);
+    ASSERT_EQ(image.readFileBytes(c.offset, dest.data(), c.count), c.expected);
+    if (c.expected > 0) {
+      EXPECT_TRUE(std::equal(dest.begin(), dest.begin() + c.expected, file.begin() + c.offset));
+    }
+    EXPECT_EQ(dest[static_cast<std::size_t>(c.expected)], 0xEE);
+  }
+  image.open(nullptr);
+  Bytes dest(4);
+  EXPECT_EQ(image.readFileBytes(0, dest.data(), 4), 0);
+}
+
 // --- Runs of sectors --------------------------------------------------------
 
 // Two tracks per cylinder, `sectorsPerTrack` sectors of 2^(7+n) bytes whose

@@ -67,6 +67,9 @@ disk 0
   MUS02     2048 of  2048
   MUS03     2048 of  2048
   MUS04     2048 of  2048
+  crc32          cf96505e
+  sha1           be375ba3a81015cb871d30872372f4d3b348e82b
+  content        bfd9b80fe33790482aacff2914bf2bdc1f52ca86e7ab04839cb243fae79ae48d (sha256)
 )");
 }
 
@@ -97,6 +100,9 @@ disk 0
   system disk    no: the boot sector's label differs
     label found  "\xE5\xE5\xE5\xE5\xE5\xE5\xE5\xE5\xE5\xE5\xE5\xE5\xE5\xE5\xE5\xE5\xE5"
     label wanted "Ultima IV    Sys "
+  crc32          066cd26c
+  sha1           933c1ac62bc5bceb51116497e59b91a8992fd87e
+  content        f78829b43beb20853220790180f041ff4763b8fe03b5a2b6c2fddacf62a23bdf (sha256)
   finding        media-mismatch: the media byte says 2HD, but the tracks are laid out as 1D (1 cylinders, 1 head(s), 1 x 256 bytes)
 
 disk 1
@@ -109,6 +115,9 @@ disk 1
   tracks         0 present
   layout         no formatted track (0 unformatted)
   system disk    no: there is no boot sector (track 0, C 0 H 0 R 1 N 1)
+  crc32          3c99d083
+  sha1           3f8c93b69a57c04c8a1ef16f9be27da6e1782b33
+  content        e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855 (sha256)
 )");
 }
 
@@ -274,14 +283,15 @@ TEST_F(D88infoTest, JsonHoldsTheSameFacts) {
 
 TEST_F(D88infoTest, CommandLineErrorsAndHelp) {
   writeFile(imagePath, buildDisk(sampleSystemDisk()));
-  const std::string usage = "Usage: d88info [-s|--sectors] [--json] [--map] IMAGE\n";
+  const std::string usage =
+      "Usage: d88info [-s|--sectors] [--json] [--map] [--brief] [--duplicates] [--check] "
+      "IMAGE...\n";
   struct Case {
     std::vector<std::string> args;
     int exitStatus;
     std::string err;
   } const cases[] = {
       {{}, 2, usage},
-      {{imagePath, imagePath}, 2, usage},
       {{"-x", imagePath}, 2, "d88info: unknown option -x\n" + usage},
       {{"--sector", imagePath}, 2, "d88info: unknown option --sector\n" + usage},
       {{work.file("missing.d88")},

@@ -201,6 +201,12 @@ class D88Image {
   // The length of the open file in bytes, 0 when none is open.
   std::int64_t fileSize() const;
 
+  // Reads up to `count` bytes of the open file from `fileOffset`, whatever
+  // disk or record they belong to. Returns the number of bytes placed in
+  // `dest`: fewer where the file ends, 0 when no image is open or `count`
+  // or `fileOffset` is negative. Requires `dest` to hold `count` bytes.
+  int readFileBytes(std::int64_t fileOffset, std::uint8_t* dest, int count);
+
  private:
   // Positions the stream at the first record of `track`; false when there is
   // no image, the track is absent or the position can't be reached.

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <nlohmann/json.hpp>
@@ -556,6 +557,242 @@ TEST_F(D88infoTest, FindingsNameWhereTheFileAndItsHeadersDisagree) {
   EXPECT_EQ(disk["layout"]["unformattedTracks"], 4);
   EXPECT_EQ(disk["tracks"][79]["state"], "unformatted");
   EXPECT_TRUE(disk["tracks"][79]["sectors"].empty());
+}
+
+// --- Collections of images -------------------------------------------------
+
+// The JSON documents of a JSON Lines output, each line parsed on its own.
+std::vector<Json> jsonLines(const std::string& out) {
+  std::vector<Json> documents;
+  std::size_t start = 0;
+  while (start < out.size()) {
+    const std::size_t end = out.find('\n', start);
+    EXPECT_NE(end, std::string::npos) << "a line without its end";
+    if (end == std::string::npos) break;
+    documents.push_back(Json::parse(out.substr(start, end - start)));
+    start = end + 1;
+  }
+  return documents;
+}
+
+TEST_F(D88infoTest, ListsEveryImageGivenAndGoesOnPastOneThatCantBeOpened) {
+  const std::string second = work.file("second.d88");
+  const std::string missing = work.file("missing.d88");
+  writeFile(imagePath, buildDisk(sampleSystemDisk()));
+  writeFile(second, buildChain({DiskLayout{}, DiskLayout{}}));
+  const std::string openError = "d88info: cannot open " + missing + ": No such file or directory\n";
+
+  const ProcessResult text = runInfo({imagePath, missing, second});
+  EXPECT_EQ(text.exitStatus, 1);
+  EXPECT_EQ(text.err, openError);
+  EXPECT_EQ(text.out.rfind(imagePath + ": 1 disk\n", 0), 0u) << text.out;
+  EXPECT_NE(text.out.find("\n\n" + second + ": 2 disks\n"), std::string::npos) << text.out;
+
+  const ProcessResult json = runInfo({"--json", imagePath, missing, second});
+  EXPECT_EQ(json.exitStatus, 1);
+  EXPECT_EQ(json.err, openError);
+  const std::vector<Json> documents = jsonLines(json.out);
+  ASSERT_EQ(documents.size(), 2u);
+  EXPECT_EQ(documents[0]["image"], imagePath);
+  EXPECT_EQ(documents[0]["disks"].size(), 1u);
+  EXPECT_EQ(documents[1]["image"], second);
+  EXPECT_EQ(documents[1]["disks"].size(), 2u);
+
+  EXPECT_EQ(runInfo({imagePath, second}).exitStatus, 0);
+}
+
+// The same disk under other headers and another order of its records
+// keeps its content fingerprint; its bytes as stored don't.
+TEST_F(D88infoTest, ContentFingerprintIgnoresTheHeaderAndTheRecordOrder) {
+  const Bytes sample = buildDisk(sampleSystemDisk());
+  DiskLayout renamed = sampleSystemDisk(true);  // scrambled records
+  renamed.name = "ANOTHER NAME";
+  renamed.media = 0x10;
+  Bytes protectedCopy = buildDisk(renamed);
+  protectedCopy[0x1A] = 0x10;
+  DiskLayout changed = sampleSystemDisk();
+  findSector(changed, 30, 7)->data[100] ^= 1;
+  DiskLayout renumbered = sampleSystemDisk();
+  findSector(renumbered, 30, 7)->deleted = 0x10;
+
+  const struct {
+    const char* label;
+    Bytes image;
+    int disk;
+    bool sameContent;
+    bool sameBytes;
+  } cases[] = {
+      {"renamed, write-protected, 2DD, records scrambled", protectedCopy, 0, true, false},
+      {"a 672-byte header", withShortHeader(sampleSystemDisk()), 0, true, false},
+      // A disk's stored bytes, wherever it lies in a chain, are its own.
+      {"the second disk of a chain", buildChain({DiskLayout{}, sampleSystemDisk()}), 1, true, true},
+      {"the first disk of a chain", buildChain({sampleSystemDisk(), DiskLayout{}}), 0, true, true},
+      {"one data byte changed", buildDisk(changed), 0, false, false},
+      {"one deleted-data mark", buildDisk(renumbered), 0, false, false},
+  };
+  const Json original = inspectJson(sample)["disks"][0];
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    const Json disk = inspectJson(c.image)["disks"][c.disk];
+    EXPECT_EQ(disk["contentSha256"] == original["contentSha256"], c.sameContent);
+    EXPECT_EQ(disk["sha1"] == original["sha1"], c.sameBytes);
+    EXPECT_EQ(disk["crc32"] == original["crc32"], c.sameBytes);
+  }
+}
+
+// For a file of one disk, the stored checksums are the file's own, as
+// sha1sum and zlib's crc32 give them.
+TEST_F(D88infoTest, StoredChecksumsOfAOneDiskFileAreTheFilesOwn) {
+  const struct {
+    const char* file;
+    const char* crc32;
+    const char* sha1;
+  } cases[] = {
+      {"fm7sd-sdinit-fm7.d77", "475602d8", "25317baa6f2f4eb4dfaf7ae6d9a421f87aabb326"},
+      {"townsemu-util.d77", "33ab8f1b", "2629ceba7fdbf07ac9ab57f217ad3dafd18a513e"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    const ProcessResult result = runInfo({"--json", std::string(D88_IMAGES_DIR) + "/" + c.file});
+    ASSERT_EQ(result.exitStatus, 0) << result.err;
+    const Json disk = Json::parse(result.out)["disks"][0];
+    EXPECT_EQ(disk["crc32"], c.crc32);
+    EXPECT_EQ(disk["sha1"], c.sha1);
+  }
+}
+
+TEST_F(D88infoTest, BriefFormIsALinePerDisk) {
+  DiskLayout damaged = sampleSystemDisk();
+  removeSector(damaged, 6, 5);
+  findSector(damaged, 10, 3)->status = 0xB0;
+  const std::string content =
+      inspectJson(buildDisk(sampleSystemDisk()))["disks"][0]["contentSha256"];
+  writeFile(imagePath, buildChain({sampleSystemDisk(), damaged, DiskLayout{}}));
+  const ProcessResult result = runInfo({"--brief", imagePath});
+  EXPECT_EQ(result.exitStatus, 0) << result.err;
+  const std::vector<std::string> lines = {
+      imagePath +
+          ": disk 0: 2D (0x00), laid out as 2D, 80 formatted tracks, 0 findings, system "
+          "disk, cuts completely, content " +
+          content + ", name \"SAMPLE SYSTEM\"\n",
+      imagePath +
+          ": disk 1: 2D (0x00), laid out as 2D, 80 formatted tracks, 1 findings, system "
+          "disk, cuts incompletely, content ",
+      imagePath +
+          ": disk 2: 2D (0x00), laid out as -, 0 formatted tracks, 0 findings, not the "
+          "system disk, content "
+          "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855, name \"\"\n",
+  };
+  for (const std::string& line : lines) {
+    EXPECT_NE(result.out.find(line), std::string::npos) << line << "\n" << result.out;
+  }
+  EXPECT_EQ(std::count(result.out.begin(), result.out.end(), '\n'), 3) << result.out;
+
+  const Json brief = Json::parse(runInfo({"--brief", "--json", "-s", imagePath}).out);
+  EXPECT_EQ(brief["disks"][1]["findingCount"], 1);
+  EXPECT_EQ(brief["disks"][1]["cutsCompletely"], false);
+  EXPECT_EQ(brief["disks"][0]["cutsCompletely"], true);
+  EXPECT_FALSE(brief["disks"][0].contains("tracks")) << "the brief document lists no records";
+}
+
+TEST_F(D88infoTest, DuplicatesAreGroupedByContent) {
+  DiskLayout renamed = sampleSystemDisk(true);
+  renamed.name = "COPY";
+  DiskLayout other;
+  other.name = "OTHER";
+  other.tracks[0] = {SectorRecord{0, 0, 1, 1, Bytes(256, 0xE5), {}, {}}};
+  const std::string content =
+      inspectJson(buildDisk(sampleSystemDisk()))["disks"][0]["contentSha256"];
+  const std::string copy = work.file("copy.d77");
+  const std::string chain = work.file("chain.d88");
+  writeFile(copy, buildDisk(renamed));
+  writeFile(chain, buildChain({other, other, sampleSystemDisk()}));
+
+  const ProcessResult text = runInfo({"--duplicates", imagePath, copy, chain});
+  EXPECT_EQ(text.exitStatus, 0) << text.err;
+  EXPECT_EQ(text.out.rfind("3 disks hold the content " + content + ":\n  " + imagePath +
+                               ": disk 0, name \"SAMPLE SYSTEM\"\n  " + copy +
+                               ": disk 0, name \"COPY\"\n  " + chain +
+                               ": disk 2, name \"SAMPLE SYSTEM\"\n2 disks hold the content ",
+                           0),
+            0u)
+      << text.out;
+
+  const ProcessResult json = runInfo({"--duplicates", "--json", imagePath, copy, chain});
+  const std::vector<Json> documents = jsonLines(json.out);
+  ASSERT_EQ(documents.size(), 1u);
+  const Json& groups = documents[0]["duplicates"];
+  ASSERT_EQ(groups.size(), 2u);
+  EXPECT_EQ(groups[0]["contentSha256"], content);
+  EXPECT_EQ(groups[0]["disks"].size(), 3u);
+  EXPECT_EQ(groups[1]["disks"][0], (Json{{"image", chain}, {"disk", 0}, {"name", "OTHER"}}));
+
+  EXPECT_EQ(runInfo({"--duplicates", imagePath}).out,
+            "no two of the 1 disks hold the same content\n");
+}
+
+TEST_F(D88infoTest, CheckListsOnlyFindingsAndSaysSoInItsStatus) {
+  const std::string clean = work.file("clean.d88");
+  const std::string stray = work.file("stray.d88");
+  const std::string missing = work.file("missing.d88");
+  DiskLayout crc = sampleSystemDisk();
+  findSector(crc, 10, 3)->status = 0xB0;
+  writeFile(imagePath, buildDisk(crc));
+  writeFile(clean, buildDisk(sampleSystemDisk()));
+  Bytes strayBytes = buildDisk(sampleSystemDisk());
+  strayBytes.push_back(0);
+  writeFile(stray, strayBytes);
+
+  const ProcessResult quiet = runInfo({"--check", clean, clean});
+  EXPECT_EQ(quiet.exitStatus, 0);
+  EXPECT_EQ(quiet.out, "");
+  EXPECT_EQ(quiet.err, "");
+
+  const ProcessResult found = runInfo({"--check", clean, imagePath, stray});
+  EXPECT_EQ(found.exitStatus, 3);
+  EXPECT_EQ(
+      found.out,
+      imagePath +
+          ": disk 0: crc-error: track 10: 1 record(s) have a CRC-error status (0xA0 or "
+          "0xB0)\n" +
+          stray +
+          ": trailing-bytes: 1 byte(s) after the last disk, from offset 348848, are no disk\n")
+      << found.out;
+  const ProcessResult json = runInfo({"--check", "--json", clean, imagePath, stray});
+  EXPECT_EQ(json.exitStatus, 3);
+  const std::vector<Json> lines = jsonLines(json.out);
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0]["image"], imagePath);
+  EXPECT_EQ(lines[0]["code"], "crc-error");
+  EXPECT_EQ(lines[0]["disk"], 0);
+  EXPECT_EQ(lines[1]["code"], "trailing-bytes");
+
+  // An image that can't be opened outweighs a finding.
+  EXPECT_EQ(runInfo({"--check", imagePath, missing}).exitStatus, 1);
+}
+
+// Progress goes to a terminal only, and is cleared at the end.
+TEST_F(D88infoTest, ProgressOnATerminalOnly) {
+  if (!kHaveTerminals) GTEST_SKIP() << "no pseudo-terminals";
+  writeFile(imagePath, buildDisk(crowdedSystemDisk()));  // about a second each
+  const std::vector<std::string> args = {"--brief", imagePath, imagePath, imagePath};
+  ProcessOptions terminal;
+  terminal.output = OutputTo::kTerminal;
+  const ProcessResult shown = runInfo(args, terminal);
+  EXPECT_EQ(shown.exitStatus, 0);
+  // Each update is cleared before the next listing, and the lines are whole.
+  std::size_t updates = 0;
+  for (std::size_t at = shown.out.find("\rd88info: "); at != std::string::npos;
+       at = shown.out.find("\rd88info: ", at + 1)) {
+    ++updates;
+    const std::size_t end = shown.out.find(" images", at);
+    ASSERT_NE(end, std::string::npos) << shown.out;
+    EXPECT_EQ(shown.out.substr(end, 11), " images\r\x1b[K") << shown.out;
+  }
+  EXPECT_GE(updates, 1u) << shown.out;
+  EXPECT_EQ(std::count(shown.out.begin(), shown.out.end(), '\n'), 3) << shown.out;
+  const ProcessResult piped = runInfo(args);
+  EXPECT_EQ(piped.err, "");
 }
 
 }  // namespace

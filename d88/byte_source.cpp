@@ -19,6 +19,8 @@ class MemorySource : public ByteSource {
 
   std::int64_t size() const override { return size_; }
 
+  const char* memory() const override { return reinterpret_cast<const char*>(data); }
+
  private:
   const std::uint8_t* data;
   std::int64_t size_;  // bytes at data

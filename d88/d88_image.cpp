@@ -220,6 +220,10 @@ const std::uint8_t* D88Image::diskHeader() const { return header; }
 
 std::int64_t D88Image::fileSize() const { return streamBuffer.size(); }
 
+const std::uint8_t* D88Image::fileMemory() const {
+  return reinterpret_cast<const std::uint8_t*>(streamBuffer.memory());
+}
+
 int D88Image::readFileBytes(std::int64_t fileOffset, std::uint8_t* dest, int count) {
   if (!streamBuffer.isOpen() || count < 0 || fileOffset < 0 || !seekTo(fileOffset)) return 0;
   return readBytes(dest, count);

@@ -1,5 +1,6 @@
 #include "d88/read_buffer.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <ios>
 
@@ -54,10 +55,25 @@ std::int64_t ReadBuffer::offset() const { return position(); }
 
 std::int64_t ReadBuffer::size() const { return sourceSize; }
 
+const char* ReadBuffer::memory() const { return source != nullptr ? source->memory() : nullptr; }
+
 ReadBuffer::int_type ReadBuffer::underflow() {
   if (gptr() < egptr()) return traits_type::to_int_type(*gptr());
   if (source == nullptr) return traits_type::eof();
   const std::int64_t wanted = position();
+  if (const char* memory = source->memory()) {
+    // Memory is read in place: the whole of it is the block. Nothing is ever
+    // written through the pointers (there is no putback).
+    if (wanted >= sourceSize) {
+      blockStart = wanted;
+      setg(block.data(), block.data(), block.data());
+      return traits_type::eof();
+    }
+    char* const base = const_cast<char*>(memory);
+    blockStart = 0;
+    setg(base, base + wanted, base + sourceSize);
+    return traits_type::to_int_type(*gptr());
+  }
   // A search that runs off the end of the block refills it from where the
   // search began, so that the next search of the same track still finds its
   // first record in the block.
@@ -82,6 +98,27 @@ ReadBuffer::int_type ReadBuffer::underflow() {
   return traits_type::to_int_type(*gptr());
 }
 
+std::streamsize ReadBuffer::xsgetn(char* dest, std::streamsize count) {
+  const std::streamsize held = std::min<std::streamsize>(count, egptr() - gptr());
+  std::copy_n(gptr(), held, dest);
+  gbump(static_cast<int>(held));
+  if (held == count || source == nullptr || count - held < kBlockSize) {
+    return held + std::streambuf::xsgetn(dest + held, count - held);
+  }
+  const std::int64_t start = position();
+  errno = 0;
+  std::int64_t got = source->readAt(start, dest + held, count - held);
+  if (got < 0) {
+    failed = true;
+    error = errno;
+    got = 0;
+  }
+  // The block is left empty at the new position.
+  blockStart = start + got;
+  setg(block.data(), block.data(), block.data());
+  return held + got;
+}
+
 ReadBuffer::pos_type ReadBuffer::seekoff(off_type offset, std::ios_base::seekdir direction,
                                          std::ios_base::openmode which) {
   if (!(which & std::ios::in)) return kBadPosition;
@@ -104,13 +141,13 @@ std::int64_t ReadBuffer::position() const { return blockStart + (gptr() - eback(
 ReadBuffer::pos_type ReadBuffer::moveTo(std::int64_t target, bool isSearchStart) {
   if (source == nullptr || target < 0) return kBadPosition;
   if (isSearchStart) searchStart = target;
-  char* const base = block.data();
+  char* const base = eback();  // the block, or the memory read in place
   if (target >= blockStart && target <= blockStart + (egptr() - base)) {
     setg(base, base + (target - blockStart), egptr());
   } else {
     // Nothing is read until the bytes there are asked for.
     blockStart = target;
-    setg(base, base, base);
+    setg(block.data(), block.data(), block.data());
   }
   return pos_type(off_type(target));
 }

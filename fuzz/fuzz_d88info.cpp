@@ -35,7 +35,10 @@ std::string listing(D88Image& image, ListingOptions options) {
   std::FILE* out = open_memstream(&text, &length);
   require(out != nullptr, "a memory stream");
   int error = 0;
-  require(writeListing(out, image, "fuzz.d88", options, &error), "the listing is written");
+  ImageOutcome outcome;
+  require(writeListing(out, image, "fuzz.d88", options, &outcome, &error),
+          "the listing is written");
+  require(outcome.disks.size() <= static_cast<std::size_t>(image.diskCount()), "disks listed");
   require(std::fclose(out) == 0, "the memory stream closes");
   std::string result(text, length);
   std::free(text);

@@ -247,6 +247,9 @@ DiskReport inspectDisk(D88Image& image, int index) {
   report.mediaType = image.mediaType();
   report.sizeField = image.diskSizeField();
   report.writeProtected = header[kWriteProtectOffset] != 0;
+  // The stored bytes are hashed meanwhile when the image is in memory.
+  std::future<DiskFingerprint> stored =
+      startStoredChecksums(image, report.fileOffset, report.sizeField);
   for (int track = 0; track < D88Image::kTrackCount; ++track) {
     if (!image.trackPresent(track)) continue;
     ++report.presentTracks;
@@ -256,7 +259,8 @@ DiskReport inspectDisk(D88Image& image, int index) {
   findHeaderProblems(report, image);
   for (const TrackSummary& track : report.tracks) findRecordProblems(report, track);
   judgeSystemDisk(report, image, buffer.data());
-  report.fingerprint = fingerprintDisk(image, report.fileOffset, report.sizeField);
+  report.fingerprint = stored.get();
+  report.fingerprint.contentSha256 = contentSha256(image);
   return report;
 }
 

@@ -10,7 +10,7 @@
 namespace {
 
 // Bytes read from the file at a time for the stored checksums.
-constexpr int kChunkBytes = 1 << 16;
+constexpr int kChunkBytes = 1 << 20;
 
 // One libgcrypt digest context over one or more algorithms.
 class Digest {
@@ -76,24 +76,41 @@ void addContent(Digest& digest, D88Image& image, std::vector<std::uint8_t>& data
 
 }  // namespace
 
-DiskFingerprint fingerprintDisk(D88Image& image, std::int64_t fileOffset, std::uint32_t sizeField) {
-  static std::vector<std::uint8_t> buffer(std::max(kChunkBytes, 0xFFFF));
-  DiskFingerprint fingerprint;
-
-  Digest stored({GCRY_MD_CRC32, GCRY_MD_SHA1});
+std::future<DiskFingerprint> startStoredChecksums(D88Image& image, std::int64_t fileOffset,
+                                                  std::uint32_t sizeField) {
   const std::int64_t end = std::min(fileOffset + std::int64_t{sizeField}, image.fileSize());
-  for (std::int64_t at = fileOffset; at < end;) {
-    const int wanted = static_cast<int>(std::min<std::int64_t>(kChunkBytes, end - at));
-    const int got = image.readFileBytes(at, buffer.data(), wanted);
-    if (got <= 0) break;
-    stored.add(buffer.data(), static_cast<std::size_t>(got));
-    at += got;
+  auto finish = [](Digest& digest) {
+    DiskFingerprint fingerprint;
+    fingerprint.crc32 = digest.hex(GCRY_MD_CRC32);
+    fingerprint.sha1 = digest.hex(GCRY_MD_SHA1);
+    return fingerprint;
+  };
+  if (const std::uint8_t* memory = image.fileMemory()) {
+    return std::async(std::launch::async, [=] {
+      Digest digest({GCRY_MD_CRC32, GCRY_MD_SHA1});
+      if (end > fileOffset) {
+        digest.add(memory + fileOffset, static_cast<std::size_t>(end - fileOffset));
+      }
+      return finish(digest);
+    });
   }
-  fingerprint.crc32 = stored.hex(GCRY_MD_CRC32);
-  fingerprint.sha1 = stored.hex(GCRY_MD_SHA1);
+  return std::async(std::launch::deferred, [&image, fileOffset, end, finish] {
+    std::vector<std::uint8_t> buffer(kChunkBytes);
+    Digest digest({GCRY_MD_CRC32, GCRY_MD_SHA1});
+    for (std::int64_t at = fileOffset; at < end;) {
+      const int wanted = static_cast<int>(std::min<std::int64_t>(kChunkBytes, end - at));
+      const int got = image.readFileBytes(at, buffer.data(), wanted);
+      if (got <= 0) break;
+      digest.add(buffer.data(), static_cast<std::size_t>(got));
+      at += got;
+    }
+    return finish(digest);
+  });
+}
 
-  Digest content({GCRY_MD_SHA256});
-  addContent(content, image, buffer);
-  fingerprint.contentSha256 = content.hex(GCRY_MD_SHA256);
-  return fingerprint;
+std::string contentSha256(D88Image& image) {
+  static std::vector<std::uint8_t> data(0xFFFF);
+  Digest digest({GCRY_MD_SHA256});
+  addContent(digest, image, data);
+  return digest.hex(GCRY_MD_SHA256);
 }

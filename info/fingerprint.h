@@ -23,6 +23,7 @@
 #define INFO_FINGERPRINT_H_
 
 #include <cstdint>
+#include <future>
 #include <string>
 
 #include "d88/d88_image.h"
@@ -33,8 +34,15 @@ struct DiskFingerprint {
   std::string contentSha256;  // 64 hex digits
 };
 
-// The fingerprints of the disk selected in `image`, at `fileOffset` with
-// the size field `sizeField`.
-DiskFingerprint fingerprintDisk(D88Image& image, std::int64_t fileOffset, std::uint32_t sizeField);
+// Starts the CRC-32 and SHA-1 of the disk of `image` at `fileOffset` whose
+// size field is `sizeField`; get() gives a fingerprint with those two set.
+// When the image is in memory the work runs on a thread of its own, beside
+// whatever else is done with `image`; otherwise it runs in get(), which then
+// reads through `image`.
+std::future<DiskFingerprint> startStoredChecksums(D88Image& image, std::int64_t fileOffset,
+                                                  std::uint32_t sizeField);
+
+// The content fingerprint of the disk selected in `image`.
+std::string contentSha256(D88Image& image);
 
 #endif  // INFO_FINGERPRINT_H_

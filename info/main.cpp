@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -22,6 +23,11 @@ namespace {
 constexpr int kExitFailure = 1;
 constexpr int kExitUsage = 2;
 constexpr int kExitFindings = 3;  // --check: a disk or file has a finding
+
+// Images up to this size are read into memory whole, in one read, so that
+// the passes over them (the walks, the runs, the hashes) don't go back to
+// the file; larger ones are read as the passes go.
+constexpr std::int64_t kInMemoryLimit = std::int64_t{16} << 20;
 
 // Progress is shown once the images have taken this long.
 constexpr auto kProgressDelay = std::chrono::seconds(1);
@@ -130,6 +136,19 @@ class Progress {
   std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
 };
 
+// Opens the image at `path` in `image`, from `memory` when it is small
+// enough; false when it can't be opened.
+bool openImage(const char* path, D88Image& image, std::vector<std::uint8_t>& memory) {
+  if (!image.open(path)) return false;
+  const std::int64_t size = image.fileSize();
+  if (size > kInMemoryLimit) return true;
+  memory.resize(static_cast<std::size_t>(size));
+  const int got = image.readFileBytes(0, memory.data(), static_cast<int>(size));
+  // A file that changed meanwhile is read as the passes go.
+  if (got == size) image.openBytes(memory.data(), memory.size());
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -157,12 +176,13 @@ int main(int argc, char** argv) {
   int findings = 0;
   bool listed = false;
   std::vector<DiskEntry> disks;
+  std::vector<std::uint8_t> memory;
   Progress progress(options.imagePaths.size());
   for (std::size_t i = 0; i < options.imagePaths.size(); ++i) {
     progress.update(i);
     const char* path = options.imagePaths[i];
     D88Image image;
-    if (!image.open(path)) {
+    if (!openImage(path, image, memory)) {
       progress.clear();
       std::fflush(stdout);  // the error follows what was listed before it
       std::fprintf(stderr, "d88info: cannot open %s: %s\n", path,

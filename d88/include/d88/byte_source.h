@@ -25,6 +25,10 @@ class ByteSource {
   // The number of bytes the source holds, as far as it knows; 0 for a device
   // that doesn't say.
   virtual std::int64_t size() const = 0;
+
+  // The source's bytes, when it is a block of memory that can be read in
+  // place (size() of them); nullptr for a file.
+  virtual const char* memory() const { return nullptr; }
 };
 
 // The reason an open failed when the path names something that exists but is

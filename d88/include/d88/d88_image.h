@@ -207,6 +207,10 @@ class D88Image {
   // or `fileOffset` is negative. Requires `dest` to hold `count` bytes.
   int readFileBytes(std::int64_t fileOffset, std::uint8_t* dest, int count);
 
+  // The bytes of an image opened with openBytes() (fileSize() of them), which
+  // another thread may read while this object is used; nullptr otherwise.
+  const std::uint8_t* fileMemory() const;
+
  private:
   // Positions the stream at the first record of `track`; false when there is
   // no image, the track is absent or the position can't be reached.

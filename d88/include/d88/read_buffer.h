@@ -47,9 +47,14 @@ class ReadBuffer : public std::streambuf {
   // open or the last discard() (0 when nothing is open).
   std::int64_t offset() const;
   std::int64_t size() const;
+  // The source's bytes when it is memory read in place, else nullptr.
+  const char* memory() const;
 
  protected:
   int_type underflow() override;
+  // Reads of a block or more beyond what the block holds go straight from
+  // the source to the caller, in one read.
+  std::streamsize xsgetn(char* dest, std::streamsize count) override;
   pos_type seekoff(off_type offset, std::ios_base::seekdir direction,
                    std::ios_base::openmode which) override;
   pos_type seekpos(pos_type position, std::ios_base::openmode which) override;

@@ -1,10 +1,12 @@
 // libFuzzer target: takes the input as a D88 image in memory and writes the
 // whole d88info listing of it: the text with every track's records and the
-// map, then the JSON document with the same. The JSON must parse back, and
-// what it says must agree with the reader's own answers: the disks, the
-// present tracks, the records each walk visits, the findings' places, the
-// system-disk verdict and what each output's run supplies.
+// map, the JSON document with the same, the brief form and the findings of
+// --check. The JSON must parse back, and what it says must agree with the
+// reader's own answers: the disks, the present tracks, the records each
+// walk visits, the findings' places and counts, the system-disk verdict and
+// what each output's run supplies.
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -127,6 +129,30 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const Json& listed = document.at("disks");
   require(listed.size() == static_cast<std::size_t>(disks), "one entry per disk");
   for (int index = 0; index < disks; ++index) checkDisk(image, listed[index], index);
+  ListingOptions brief;
+  brief.brief = true;
+  require(!listing(image, brief).empty(), "a brief listing");
+  ListingOptions check;
+  check.check = true;
+  const std::string checked = listing(image, check);
+  require(static_cast<std::size_t>(std::count(checked.begin(), checked.end(), '\n')) ==
+              document.at("findings").size(),
+          "a line per finding");
+
+  std::vector<int> findingsOfDisk(static_cast<std::size_t>(disks), 0);
+  for (const Json& finding : document.at("findings")) {
+    if (finding.contains("disk")) ++findingsOfDisk.at(finding.at("disk").get<std::size_t>());
+  }
+  for (int index = 0; index < disks; ++index) {
+    const Json& disk = listed[index];
+    if (!disk.at("headerRead")) continue;
+    require(disk.at("findingCount") == findingsOfDisk[index], "a disk's findings counted");
+    require(disk.at("crc32").get<std::string>().size() == 8 &&
+                disk.at("sha1").get<std::string>().size() == 40 &&
+                disk.at("contentSha256").get<std::string>().size() == 64,
+            "fingerprints of their lengths");
+    require(!disk.at("cutsCompletely") || disk.at("systemDisk"), "only a system disk is cut");
+  }
   for (const Json& finding : document.at("findings")) {
     require(!finding.at("message").get<std::string>().empty(), "a finding says what it is");
     if (finding.contains("disk")) {

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <map>
 #include <set>
-#include <tuple>
 
 #include "d88/coding.h"
 #include "tool/extraction_plan.h"
@@ -49,7 +48,8 @@ Key mostCommon(const std::map<Key, int>& tally) {
 TrackSummary summarizeTrack(D88Image& image, int track) {
   TrackSummary summary;
   summary.track = track;
-  std::set<std::tuple<int, int, int, int>> seen;
+  // The identifiers, C H R N packed in one number, to count the repeated ones.
+  std::vector<std::uint32_t> ids;
   std::map<int, int> sizeCodes;
   summary.end = image.walkTrack(track, [&](const TrackRecord& record) {
     if (summary.records == 0) {
@@ -68,11 +68,15 @@ TrackSummary summarizeTrack(D88Image& image, int track) {
     if (record.n > 7 || record.dataLength != kSizeCodeZeroBytes << record.n) {
       ++summary.lengthMismatch;
     }
-    if (!seen.insert({record.c, record.h, record.r, record.n}).second) ++summary.duplicates;
+    ids.push_back(static_cast<std::uint32_t>(record.c) << 24 |
+                  static_cast<std::uint32_t>(record.h) << 16 |
+                  static_cast<std::uint32_t>(record.r) << 8 | static_cast<std::uint32_t>(record.n));
     ++sizeCodes[record.n];
     summary.dataBytes += record.dataLength;
     return true;
   });
+  std::sort(ids.begin(), ids.end());
+  summary.duplicates = static_cast<int>(ids.end() - std::unique(ids.begin(), ids.end()));
   summary.commonN = mostCommon(sizeCodes);
   return summary;
 }

@@ -263,8 +263,9 @@ DiskReport inspectDisk(D88Image& image, int index) {
   findHeaderProblems(report, image);
   for (const TrackSummary& track : report.tracks) findRecordProblems(report, track);
   judgeSystemDisk(report, image, buffer.data());
+  const std::string content = contentSha256(image);
   report.fingerprint = stored.get();
-  report.fingerprint.contentSha256 = contentSha256(image);
+  report.fingerprint.contentSha256 = content;
   return report;
 }
 

@@ -11,6 +11,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <future>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -136,17 +138,24 @@ class Progress {
   std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
 };
 
-// Opens the image at `path` in `image`, from `memory` when it is small
-// enough; false when it can't be opened.
-bool openImage(const char* path, D88Image& image, std::vector<std::uint8_t>& memory) {
-  if (!image.open(path)) return false;
+// An image opened for listing, from `memory` when it is small enough.
+struct OpenedImage {
+  std::unique_ptr<D88Image> image = std::make_unique<D88Image>();
+  std::vector<std::uint8_t> memory;
+  bool opened = false;
+};
+
+OpenedImage openImage(const char* path) {
+  OpenedImage result;
+  D88Image& image = *result.image;
+  result.opened = image.open(path);
   const std::int64_t size = image.fileSize();
-  if (size > kInMemoryLimit) return true;
-  memory.resize(static_cast<std::size_t>(size));
-  const int got = image.readFileBytes(0, memory.data(), static_cast<int>(size));
+  if (!result.opened || size > kInMemoryLimit) return result;
+  result.memory.resize(static_cast<std::size_t>(size));
+  const int got = image.readFileBytes(0, result.memory.data(), static_cast<int>(size));
   // A file that changed meanwhile is read as the passes go.
-  if (got == size) image.openBytes(memory.data(), memory.size());
-  return true;
+  if (got == size) image.openBytes(result.memory.data(), result.memory.size());
+  return result;
 }
 
 }  // namespace
@@ -176,13 +185,19 @@ int main(int argc, char** argv) {
   int findings = 0;
   bool listed = false;
   std::vector<DiskEntry> disks;
-  std::vector<std::uint8_t> memory;
   Progress progress(options.imagePaths.size());
-  for (std::size_t i = 0; i < options.imagePaths.size(); ++i) {
+  // The next image is opened and read while this one is listed, on another
+  // thread where there is one.
+  const auto policy = std::launch::async | std::launch::deferred;
+  const std::vector<const char*>& paths = options.imagePaths;
+  std::future<OpenedImage> next = std::async(policy, openImage, paths[0]);
+  for (std::size_t i = 0; i < paths.size(); ++i) {
     progress.update(i);
-    const char* path = options.imagePaths[i];
-    D88Image image;
-    if (!openImage(path, image, memory)) {
+    const char* path = paths[i];
+    OpenedImage current = next.get();
+    if (i + 1 < paths.size()) next = std::async(policy, openImage, paths[i + 1]);
+    D88Image& image = *current.image;
+    if (!current.opened) {
       progress.clear();
       std::fflush(stdout);  // the error follows what was listed before it
       std::fprintf(stderr, "d88info: cannot open %s: %s\n", path,

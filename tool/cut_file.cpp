@@ -6,17 +6,10 @@
 #include "tool/run_reader.h"
 
 bool cutFile(const char* name, int track, int c, int h, int r, int n, int skip, int length) {
-  const RunRead run = readRun(diskImage, {name, track, c, h, r, n, skip, length}, transferBuffer);
+  const Cut cut = {name, track, c, h, r, n, skip, length};
+  const RunRead run = readRun(diskImage, cut, transferBuffer);
   printLine("cutting ... %s\n", name);
-  if (run.supplied < length) {
-    warn("%s: only %d of %d bytes could be read; the rest is zero\n", name, run.supplied, length);
-  }
-  if (run.readErrorSectors > 0) {
-    warn(
-        "%s: %d of its sectors carry a read-error status in the image; their bytes are copied "
-        "as stored\n",
-        name, run.readErrorSectors);
-  }
+  for (const std::string& warning : runWarnings(cut, run)) warn("%s", warning.c_str());
   const bool written = writeOutputFile(name, transferBuffer + skip, length, imagePath);
   return written && run.supplied == length;
 }

@@ -30,3 +30,18 @@ RunRead readRun(D88Image& image, const Cut& cut, std::uint8_t* buffer) {
   }
   return result;
 }
+
+std::vector<std::string> runWarnings(const Cut& cut, const RunRead& run) {
+  std::vector<std::string> warnings;
+  const std::string& name = cut.name;
+  if (run.supplied < cut.length) {
+    warnings.push_back(name + ": only " + std::to_string(run.supplied) + " of " +
+                       std::to_string(cut.length) + " bytes could be read; the rest is zero\n");
+  }
+  if (run.readErrorSectors > 0) {
+    warnings.push_back(name + ": " + std::to_string(run.readErrorSectors) +
+                       " of its sectors carry a read-error status in the image; their bytes are "
+                       "copied as stored\n");
+  }
+  return warnings;
+}

@@ -6,6 +6,7 @@
 #define TOOL_RUN_READER_H_
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "d88/d88_image.h"
@@ -35,5 +36,10 @@ bool isReadErrorStatus(int status);
 // bytes of every record found, also of a short one. Bytes that no record
 // supplies are zero. Needs the image's sector range set for the plan.
 RunRead readRun(D88Image& image, const Cut& cut, std::uint8_t* buffer);
+
+// The warnings that a cut's run calls for, each a line ending in "\n":
+// bytes that no record supplied, and sectors with a read-error status.
+// None for a clean run.
+std::vector<std::string> runWarnings(const Cut& cut, const RunRead& run);
 
 #endif  // TOOL_RUN_READER_H_

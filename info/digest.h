@@ -13,6 +13,10 @@
 
 enum class DigestKind { kCrc32, kSha1, kSha256 };
 
+// Whether a Digest may be used on a thread of its own. The page's
+// JavaScript libraries live on its main thread only.
+extern const bool kDigestOnAnyThread;
+
 class Digest {
  public:
   // A digest that computes each of `kinds` over the same bytes.

@@ -4,6 +4,8 @@
 
 #include "info/digest.h"
 
+const bool kDigestOnAnyThread = true;
+
 namespace {
 
 int algorithmOf(DigestKind kind) {

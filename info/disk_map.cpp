@@ -28,13 +28,21 @@ const char* colourOf(char mark) {
   }
 }
 
-struct MapCell {
-  int r;
-  char mark;
-};
+// The text of one track: a character per cell, at most kMaxTrackWidth.
+std::string trackText(D88Image& image, const DiskReport& disk, int track) {
+  const std::vector<MapCell> cells = trackMapCells(image, disk, track);
+  std::string text;
+  for (const MapCell& cell : cells) {
+    if (text.size() == kMaxTrackWidth) return text + "+";
+    text += cell.mark;
+  }
+  return text;
+}
 
-std::string trackCells(D88Image& image, const DiskReport& disk, int track) {
-  if (!image.trackPresent(track)) return std::string(1, kMapAbsent);
+}  // namespace
+
+std::vector<MapCell> trackMapCells(D88Image& image, const DiskReport& disk, int track) {
+  if (!image.trackPresent(track)) return {{0, 0, 0, 0, kMapAbsent}};
   std::vector<MapCell> cells;
   std::set<std::tuple<int, int, int, int>> seen;
   image.walkTrack(track, [&](const TrackRecord& record) {
@@ -49,10 +57,10 @@ std::string trackCells(D88Image& image, const DiskReport& disk, int track) {
     } else if (record.deleted != 0) {
       mark = kMapDeleted;
     }
-    cells.push_back({record.r, mark});
+    cells.push_back({record.c, record.h, record.r, record.n, mark});
     return true;
   });
-  if (cells.empty()) return std::string(1, kMapUnformatted);
+  if (cells.empty()) return {{0, 0, 0, 0, kMapUnformatted}};
   // The sectors an output lacks: a short one is marked where it is, a
   // missing one is added at its R.
   for (const OutputVerdict& output : disk.outputs) {
@@ -63,21 +71,14 @@ std::string trackCells(D88Image& image, const DiskReport& disk, int track) {
       if (found != cells.end() && gap.bytesPresent > 0) {
         found->mark = kMapNeeded;
       } else if (found == cells.end()) {
-        cells.push_back({gap.at.r, kMapNeeded});
+        cells.push_back({gap.at.c, gap.at.h, gap.at.r, gap.n, kMapNeeded});
       }
     }
   }
   std::stable_sort(cells.begin(), cells.end(),
                    [](const MapCell& a, const MapCell& b) { return a.r < b.r; });
-  std::string text;
-  for (const MapCell& cell : cells) {
-    if (text.size() == kMaxTrackWidth) return text + "+";
-    text += cell.mark;
-  }
-  return text;
+  return cells;
 }
-
-}  // namespace
 
 std::vector<std::string> diskMapRows(D88Image& image, const DiskReport& disk, bool colour) {
   std::vector<std::string> rows = {
@@ -91,7 +92,7 @@ std::vector<std::string> diskMapRows(D88Image& image, const DiskReport& disk, bo
   std::vector<std::vector<std::string>> cells(static_cast<std::size_t>(cylinders));
   for (int cylinder = 0; cylinder < cylinders; ++cylinder) {
     for (int head = 0; head < heads; ++head) {
-      std::string text = trackCells(image, disk, cylinder * heads + head);
+      std::string text = trackText(image, disk, cylinder * heads + head);
       width = std::max(width, text.size());
       cells[static_cast<std::size_t>(cylinder)].push_back(std::move(text));
     }

@@ -20,6 +20,18 @@ constexpr char kMapUnformatted = '~';  // the whole track: its first record coun
 constexpr char kMapAbsent = '-';       // the whole track: not in the track table
 constexpr char kMapNeeded = '!';       // a sector an output of the system disk needs and lacks
 
+// One cell of the map: a record of a track in R order, or a sector that an
+// output needs at its R; for an absent or unformatted track, a single cell
+// whose identifier is all zero.
+struct MapCell {
+  int c, h, r, n;
+  char mark;
+};
+
+// The cells of track `track` of the disk selected in `image`, which `disk`
+// reports, in R order (records of one R in file order).
+std::vector<MapCell> trackMapCells(D88Image& image, const DiskReport& disk, int track);
+
 // The legend line, then one line per cylinder of the disk selected in
 // `image`, which `disk` reports. With `colour`, the characters carry
 // terminal colour escapes.

@@ -50,7 +50,8 @@ std::future<DiskFingerprint> startStoredChecksums(D88Image& image, std::int64_t 
     fingerprint.sha1 = digest.hex(DigestKind::kSha1);
     return fingerprint;
   };
-  if (const std::uint8_t* memory = image.fileMemory()) {
+  const std::uint8_t* memory = image.fileMemory();
+  if (memory != nullptr && kDigestOnAnyThread) {
     return std::async(std::launch::async, [=] {
       Digest digest({DigestKind::kCrc32, DigestKind::kSha1});
       if (end > fileOffset) {

@@ -19,6 +19,7 @@
 #include "d88/d88_image.h"
 #include "info/listing.h"
 #include "info/platform.h"
+#include "info/progress.h"
 
 namespace {
 
@@ -110,34 +111,6 @@ int printOnly(const std::string& text) {
   return 0;
 }
 
-// "N of M images" on a terminal's standard error, once the run has taken a
-// second; each update overwrites the last, and clear() leaves the line empty.
-class Progress {
- public:
-  explicit Progress(std::size_t total) : total(total), shown(false) {
-    enabled = total > 1 && isTerminal(stderr);
-  }
-  void update(std::size_t done) {
-    if (!enabled || done == total) return;
-    if (!shown && std::chrono::steady_clock::now() - start < kProgressDelay) return;
-    std::fprintf(stderr, "\rd88info: %zu of %zu images", done, total);
-    std::fflush(stderr);
-    shown = true;
-  }
-  void clear() {
-    if (!shown) return;
-    std::fputs("\r\x1b[K", stderr);
-    std::fflush(stderr);
-    shown = false;
-  }
-
- private:
-  std::size_t total;
-  bool shown;
-  bool enabled;
-  std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
-};
-
 // An image opened for listing, from `memory` when it is small enough.
 struct OpenedImage {
   std::unique_ptr<D88Image> image = std::make_unique<D88Image>();
@@ -185,7 +158,7 @@ int main(int argc, char** argv) {
   int findings = 0;
   bool listed = false;
   std::vector<DiskEntry> disks;
-  Progress progress(options.imagePaths.size());
+  Progress progress(stderr, options.imagePaths.size(), isTerminal(stderr), kProgressDelay);
   // The next image is opened and read while this one is listed, on another
   // thread where there is one.
   const auto policy = std::launch::async | std::launch::deferred;

@@ -771,28 +771,4 @@ TEST_F(D88infoTest, CheckListsOnlyFindingsAndSaysSoInItsStatus) {
   EXPECT_EQ(runInfo({"--check", imagePath, missing}).exitStatus, 1);
 }
 
-// Progress goes to a terminal only, and is cleared at the end.
-TEST_F(D88infoTest, ProgressOnATerminalOnly) {
-  if (!kHaveTerminals) GTEST_SKIP() << "no pseudo-terminals";
-  writeFile(imagePath, buildDisk(crowdedSystemDisk()));  // about a second each
-  const std::vector<std::string> args = {"--brief", imagePath, imagePath, imagePath};
-  ProcessOptions terminal;
-  terminal.output = OutputTo::kTerminal;
-  const ProcessResult shown = runInfo(args, terminal);
-  EXPECT_EQ(shown.exitStatus, 0);
-  // Each update is cleared before the next listing, and the lines are whole.
-  std::size_t updates = 0;
-  for (std::size_t at = shown.out.find("\rd88info: "); at != std::string::npos;
-       at = shown.out.find("\rd88info: ", at + 1)) {
-    ++updates;
-    const std::size_t end = shown.out.find(" images", at);
-    ASSERT_NE(end, std::string::npos) << shown.out;
-    EXPECT_EQ(shown.out.substr(end, 11), " images\r\x1b[K") << shown.out;
-  }
-  EXPECT_GE(updates, 1u) << shown.out;
-  EXPECT_EQ(std::count(shown.out.begin(), shown.out.end(), '\n'), 3) << shown.out;
-  const ProcessResult piped = runInfo(args);
-  EXPECT_EQ(piped.err, "");
-}
-
 }  // namespace

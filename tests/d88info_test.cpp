@@ -457,6 +457,36 @@ TEST_F(D88infoTest, RealImagesAreDescribedTruthfully) {
   }
 }
 
+// Why a disk isn't the system disk, with the label bytes it has.
+TEST_F(D88infoTest, SaysWhyADiskIsNotTheSystemDisk) {
+  DiskLayout noBoot = sampleSystemDisk();
+  removeSector(noBoot, 0, 1);
+  DiskLayout shortBoot = sampleSystemDisk();
+  findSector(shortBoot, 0, 1)->data.resize(10);  // the label needs bytes 1..17
+  DiskLayout otherLabel = sampleSystemDisk();
+  findSector(otherLabel, 0, 1)->data[5] = 'X';
+  const Json document = inspectJson(buildChain({noBoot, shortBoot, otherLabel}));
+  const Json& disks = document["disks"];
+  ASSERT_EQ(disks.size(), 3u);
+  const std::string label = kSystemLabel;
+  const struct {
+    const char* reason;
+    std::string labelBytes;
+  } expected[] = {
+      {"no-boot-sector", ""},
+      {"boot-sector-short", label.substr(0, 9)},
+      {"label-differs", label.substr(0, 4) + "X" + label.substr(5)},
+  };
+  for (std::size_t i = 0; i < 3; ++i) {
+    SCOPED_TRACE(expected[i].reason);
+    EXPECT_EQ(disks[i]["systemDisk"], false);
+    EXPECT_EQ(disks[i]["systemDiskReason"], expected[i].reason);
+    const std::string& bytes = expected[i].labelBytes;
+    EXPECT_EQ(disks[i]["bootLabelBytes"],
+              Json(std::vector<std::uint8_t>(bytes.begin(), bytes.end())));
+  }
+}
+
 // The map marks each record's state at its R, the tracks that are
 // unformatted or absent, and the sectors that an output needs and lacks.
 TEST_F(D88infoTest, MapShowsEachSectorsState) {

@@ -1,7 +1,6 @@
 #include "tool/extraction_plan.h"
 
-#include <algorithm>
-#include <cstdio>
+#include <string>
 
 namespace {
 
@@ -22,8 +21,8 @@ std::vector<Cut> extractionPlan() {
   std::vector<Cut> plan = {kProg, kDriver};
   for (int index = 0; musTable[index].firstSector != 0; ++index) {
     const MusEntry& entry = musTable[index];
-    char name[8];
-    std::snprintf(name, sizeof name, "MUS%02d", index);
+    // MUS00, MUS01, ...: the index in two digits.
+    const std::string name = (index < 10 ? "MUS0" : "MUS") + std::to_string(index);
     plan.push_back({name, entry.track, entry.track / 2, entry.track % 2, entry.firstSector,
                     kSizeCode256, 0, entry.length});
   }

@@ -30,21 +30,12 @@ void require(bool condition, const char* what) {
   }
 }
 
-// The listing of `image` with `options`, written to memory.
-std::string listing(D88Image& image, ListingOptions options) {
-  char* text = nullptr;
-  std::size_t length = 0;
-  std::FILE* out = open_memstream(&text, &length);
-  require(out != nullptr, "a memory stream");
-  int error = 0;
+// The listing of `image` with `options`.
+std::string listing(D88Image& image, const ListingOptions& options) {
   ImageOutcome outcome;
-  require(writeListing(out, image, "fuzz.d88", options, &outcome, &error),
-          "the listing is written");
+  std::string text = listingText(image, "fuzz.d88", options, &outcome);
   require(outcome.disks.size() <= static_cast<std::size_t>(image.diskCount()), "disks listed");
-  require(std::fclose(out) == 0, "the memory stream closes");
-  std::string result(text, length);
-  std::free(text);
-  return result;
+  return text;
 }
 
 int walkedRecords(D88Image& image, int track) {

@@ -26,25 +26,28 @@ constexpr int kLabelWidth = 15;
 // Gaps of one output listed in the text; JSON lists them all.
 constexpr std::size_t kTextGaps = 8;
 
-// Writes to a stream and remembers the first failure.
+// Writes to a stream, remembering the first failure, or to a string.
 class Sink {
  public:
   explicit Sink(std::FILE* file) : file(file) {}
-  void write(const std::string& text) {
-    if (error != 0) return;
-    if (std::fwrite(text.data(), 1, text.size(), file) != text.size()) {
+  explicit Sink(std::string* text) : text(text) {}
+  void write(const std::string& more) {
+    if (text != nullptr) {
+      *text += more;
+    } else if (error == 0 && std::fwrite(more.data(), 1, more.size(), file) != more.size()) {
       error = errno != 0 ? errno : EIO;
     }
   }
   int finish() {
-    if (error == 0 && (std::fflush(file) != 0 || std::ferror(file) != 0)) {
+    if (file != nullptr && error == 0 && (std::fflush(file) != 0 || std::ferror(file) != 0)) {
       error = errno != 0 ? errno : EIO;
     }
     return error;
   }
 
  private:
-  std::FILE* file;
+  std::FILE* file = nullptr;
+  std::string* text = nullptr;
   int error = 0;
 };
 
@@ -402,11 +405,8 @@ Form formOf(const ListingOptions& options) {
   return options.brief ? Form::kBrief : Form::kText;
 }
 
-}  // namespace
-
-bool writeListing(std::FILE* out, D88Image& image, const std::string& imagePath,
-                  const ListingOptions& options, ImageOutcome* outcome, int* error) {
-  Sink sink(out);
+void writeListingTo(Sink& sink, D88Image& image, const std::string& imagePath,
+                    const ListingOptions& options, ImageOutcome* outcome) {
   *outcome = ImageOutcome{};
   const Form form = formOf(options);
   // The brief JSON document is the document without the records and map.
@@ -459,8 +459,24 @@ bool writeListing(std::FILE* out, D88Image& image, const std::string& imagePath,
       sink.write("finding " + finding.code + ": " + finding.message + "\n");
     }
   }
+}
+
+}  // namespace
+
+bool writeListing(std::FILE* out, D88Image& image, const std::string& imagePath,
+                  const ListingOptions& options, ImageOutcome* outcome, int* error) {
+  Sink sink(out);
+  writeListingTo(sink, image, imagePath, options, outcome);
   *error = sink.finish();
   return *error == 0;
+}
+
+std::string listingText(D88Image& image, const std::string& imagePath,
+                        const ListingOptions& options, ImageOutcome* outcome) {
+  std::string text;
+  Sink sink(&text);
+  writeListingTo(sink, image, imagePath, options, outcome);
+  return text;
 }
 
 bool writeDuplicates(std::FILE* out, const std::vector<DiskEntry>& disks, bool json, int* error) {

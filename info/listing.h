@@ -45,6 +45,11 @@ struct ImageOutcome {
 bool writeListing(std::FILE* out, D88Image& image, const std::string& imagePath,
                   const ListingOptions& options, ImageOutcome* outcome, int* error);
 
+// The same listing as a string, for callers that hold it whole (the fuzz
+// target, the web page).
+std::string listingText(D88Image& image, const std::string& imagePath,
+                        const ListingOptions& options, ImageOutcome* outcome);
+
 // Groups `disks` by their content fingerprint and writes each group of two
 // or more, in the order of their first disk; in JSON, as one document.
 // Returns false when a write failed, with `*error` set.

@@ -7,8 +7,6 @@
 #include <emscripten.h>
 
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -30,17 +28,8 @@ std::string lastText;           // what the last call returned
 std::vector<std::uint8_t> cut;  // the files of the last d88webCut(), one after another
 
 std::string listingOf(D88Image& image, const char* name, const ListingOptions& options) {
-  char* text = nullptr;
-  std::size_t length = 0;
-  std::FILE* out = open_memstream(&text, &length);
-  if (out == nullptr) return "";
   ImageOutcome outcome;
-  int error = 0;
-  writeListing(out, image, name, options, &outcome, &error);
-  std::fclose(out);
-  std::string result(text, length);
-  std::free(text);
-  return result;
+  return listingText(image, name, options, &outcome);
 }
 
 const char* keep(std::string text) {

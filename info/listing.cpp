@@ -485,7 +485,7 @@ void writeListingTo(Sink& sink, D88Image& image, const std::string& imagePath,
   for (int index = 0; index < disks; ++index) {
     last = inspectDisk(image, index);
     findings.insert(findings.end(), last.findings.begin(), last.findings.end());
-    if (last.headerRead && !last.fingerprint.contentSha256.empty()) {
+    if (last.headerRead) {
       outcome->disks.push_back({imagePath, index, last.nameBytes, last.fingerprint.contentSha256});
     }
     if (form == Form::kJson) {

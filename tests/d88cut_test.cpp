@@ -203,6 +203,14 @@ TEST_F(D88cutTest, DamagedDiskKeepsEverySectorThatIsThere) {
          findSector(d, 62, 4)->status = 0x10;  // no error
        },
        "MUS01"},
+      {"a missing data mark, and a short sector with a CRC error",
+       [](DiskLayout& d) {
+         findSector(d, 63, 2)->status = 0xF0;
+         SectorRecord* crc = findSector(d, 63, 3);
+         crc->status = 0xA0;
+         crc->data.resize(100);
+       },
+       "MUS03"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
@@ -236,6 +244,18 @@ TEST_F(D88cutTest, DamagedDiskKeepsEverySectorThatIsThere) {
       EXPECT_EQ(result.exitStatus, result.err.find("could be read") != std::string::npos ? 1 : 0);
     }
   }
+}
+
+// Some writers leave a disk's size field 0: its tracks are still in the
+// file, and it is cut like any other.
+TEST_F(D88cutTest, SystemDiskWithASizeFieldOfZeroIsCut) {
+  Bytes image = buildDisk(sampleSystemDisk());
+  putFixed32(image, kDiskSizeField, 0);
+  const ProcessResult result = cut(image);
+  EXPECT_EQ(result.exitStatus, 0) << result.err;
+  EXPECT_EQ(result.out, recognitionAndProgress());
+  EXPECT_EQ(result.err, "");
+  expectOutputs();
 }
 
 TEST_F(D88cutTest, DiskIsJudgedOnlyByItsOwnBootSector) {

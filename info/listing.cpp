@@ -13,6 +13,7 @@
 #include "info/disk_map.h"
 #include "info/disk_report.h"
 #include "info/platform.h"
+#include "tool/escaped_text.h"
 #include "tool/system_disk.h"
 
 namespace {
@@ -62,20 +63,19 @@ std::string mediaText(int mediaType) {
   return name.empty() ? hexByte(mediaType) : name + " (" + hexByte(mediaType) + ")";
 }
 
-// Decoded text, with control characters, the backslash and the double quote
-// escaped so that it can be quoted.
+// Decoded text, escaped as utf8FromShiftJis() does, with the double quote
+// escaped too so that it can be quoted.
 std::string quotedText(const std::string& bytes) {
   std::string text = "\"";
   for (const char ch : utf8FromShiftJis(bytes)) {
-    const auto byte = static_cast<unsigned char>(ch);
-    if (byte < 0x20 || byte == 0x7F || ch == '"') {
-      text += "\\x" + hexByte(byte).substr(2);
-    } else {
-      text += ch;
-    }
+    text += ch == '"' ? escapedByte(static_cast<unsigned char>(ch)) : std::string(1, ch);
   }
   return text + '"';
 }
+
+// A path in JSON: as it is when it is UTF-8 (JSON escapes what it must),
+// otherwise escaped as the text forms show it.
+Json pathJson(const std::string& path) { return isValidUtf8(path) ? path : escapedText(path); }
 
 // Bytes that are no text: printable ASCII as it is, the rest as \xNN.
 std::string quotedBytes(const std::string& bytes) {
@@ -245,7 +245,7 @@ std::string systemText(const DiskReport& disk) {
 
 // The brief form: one line per disk.
 std::string diskLine(const std::string& imagePath, const DiskReport& disk) {
-  std::string line = imagePath + ": disk " + std::to_string(disk.index) + ": ";
+  std::string line = escapedText(imagePath) + ": disk " + std::to_string(disk.index) + ": ";
   if (!disk.headerRead) return line + "the header can't be read\n";
   const std::string& inferred = disk.layout.inferredMedia;
   return line + mediaText(disk.mediaType) + ", laid out as " + (inferred.empty() ? "-" : inferred) +
@@ -348,11 +348,11 @@ Json findingJson(const Finding& finding) {
 // The check form: a finding per line, in text or as a JSON object.
 std::string findingLine(const std::string& imagePath, const Finding& finding, bool json) {
   if (json) {
-    Json line = {{"image", imagePath}};
+    Json line = {{"image", pathJson(imagePath)}};
     line.update(findingJson(finding));
     return dumped(line) + "\n";
   }
-  std::string text = imagePath + ": ";
+  std::string text = escapedText(imagePath) + ": ";
   if (finding.disk >= 0) text += "disk " + std::to_string(finding.disk) + ": ";
   return text + finding.code + ": " + finding.message + "\n";
 }
@@ -415,13 +415,13 @@ void writeListingTo(Sink& sink, D88Image& image, const std::string& imagePath,
   const int disks = image.diskCount();
   if (form == Form::kJson) {
     sink.write("{\"version\":" + std::to_string(kJsonVersion) +
-               ",\"image\":" + dumped(Json(imagePath)) + ",\"diskCount\":" + std::to_string(disks) +
-               ",\"disks\":[");
+               ",\"image\":" + dumped(pathJson(imagePath)) +
+               ",\"diskCount\":" + std::to_string(disks) + ",\"disks\":[");
   } else if (form == Form::kText) {
-    sink.write((options.separated ? "\n" : "") + imagePath + ": " + std::to_string(disks) +
-               (disks == 1 ? " disk\n" : " disks\n"));
+    sink.write((options.separated ? "\n" : "") + escapedText(imagePath) + ": " +
+               std::to_string(disks) + (disks == 1 ? " disk\n" : " disks\n"));
   } else if (form == Form::kBrief && disks == 0) {
-    sink.write(imagePath + ": no disk\n");
+    sink.write(escapedText(imagePath) + ": no disk\n");
   }
   std::vector<Finding> findings;
   DiskReport last;
@@ -501,12 +501,13 @@ bool writeDuplicates(std::FILE* out, const std::vector<DiskEntry>& disks, bool j
     }
     for (const DiskEntry* disk : group) {
       if (json) {
-        members.push_back({{"image", disk->image},
+        members.push_back({{"image", pathJson(disk->image)},
                            {"disk", disk->disk},
-                           {"name", utf8FromShiftJis(disk->nameBytes)}});
+                           {"name", utf8FromShiftJis(disk->nameBytes)},
+                           {"nameBytes", bytesJson(disk->nameBytes)}});
       } else {
-        sink.write("  " + disk->image + ": disk " + std::to_string(disk->disk) + ", name " +
-                   quotedText(disk->nameBytes) + "\n");
+        sink.write("  " + escapedText(disk->image) + ": disk " + std::to_string(disk->disk) +
+                   ", name " + quotedText(disk->nameBytes) + "\n");
       }
     }
     if (json) all.push_back({{"contentSha256", group.front()->contentSha256}, {"disks", members}});

@@ -2,12 +2,17 @@
 // them, and a file system that refuses writes.
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <map>
 #include <regex>
 
 #include "tests/d88cut_harness.h"
+
+#ifndef SIGNAL_SHIM_PATH
+#define SIGNAL_SHIM_PATH ""  // none on Windows
+#endif
 
 namespace {
 
@@ -78,6 +83,52 @@ TEST_F(D88cutFaultTest, WriteThatFailsPartWayIsReportedAndKeepsTheEarlierFile) {
   expectOutputs(nullptr, {"PROG"});
   EXPECT_TRUE(readFile(work.file("PROG")) == earlier);
   EXPECT_EQ(workFiles(), allFiles()) << "a temporary file was left behind";
+}
+
+// A signal that ends the run while MUS00 is written (the shim sends it half
+// way through the write) takes the temporary file with it and ends d88cut
+// with that signal, as the shell expects; PROG and DRIVER, already renamed,
+// stay, and so does the earlier MUS00. A signal that was ignored when d88cut
+// started stays ignored, and the run goes on past the short write.
+TEST_F(D88cutFaultTest, EndingSignalMidWriteRemovesTheTemporaryFile) {
+  if (!kHaveSignals) GTEST_SKIP() << "no POSIX signals";
+  struct Case {
+    const char* name;
+    int number;  // POSIX's numbers
+  };
+  const Case signals[] = {{"SIGHUP", 1}, {"SIGINT", 2}, {"SIGTERM", 15}};
+  const char* sanitizerOptions = std::getenv("ASAN_OPTIONS");
+  const Bytes earlier(100, 0x5A);
+  for (const Case& c : signals) {
+    for (const bool ignored : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (ignored ? " ignored" : ""));
+      removeOutputs();
+      writeFile(work.file("MUS00"), earlier);
+      ProcessOptions options;
+      // AddressSanitizer wants to be loaded first; the shim must be.
+      options.environment = {
+          std::string("LD_PRELOAD=") + SIGNAL_SHIM_PATH,
+          "D88_SHIM_SIGNAL=" + std::to_string(c.number), "D88_SHIM_SIGNAL_AT_WRITE=3",
+          std::string("ASAN_OPTIONS=") + (sanitizerOptions ? sanitizerOptions : "") +
+              ":verify_asan_link_order=0"};
+      if (ignored) options.ignoredSignal = c.number;
+      const ProcessResult result = cut(buildDisk(sampleSystemDisk()), options);
+      if (ignored) {
+        EXPECT_EQ(result.signal, 0);
+        EXPECT_EQ(result.exitStatus, 0);
+        EXPECT_EQ(result.err, "");
+        expectOutputs();
+        EXPECT_EQ(workFiles(), allFiles());
+        continue;
+      }
+      EXPECT_EQ(result.signal, c.number);
+      EXPECT_EQ(result.err, "");
+      expectOutputs(nullptr, {"MUS00", "MUS01", "MUS02", "MUS03", "MUS04"});
+      EXPECT_TRUE(readFile(work.file("MUS00")) == earlier);
+      EXPECT_EQ(workFiles(), (std::set<std::string>{"image.d88", "PROG", "DRIVER", "MUS00"}))
+          << "a temporary file was left behind";
+    }
+  }
 }
 
 // The sample image cut short at offsets through the header, the track table

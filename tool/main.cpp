@@ -9,6 +9,7 @@
 #include "tool/console.h"
 #include "tool/cut_file.h"
 #include "tool/d88cut.h"
+#include "tool/escaped_text.h"
 #include "tool/system_disk.h"
 
 D88Image diskImage;
@@ -59,7 +60,8 @@ int main(int argc, char** argv) {
   }
   if (!diskImage.open(imagePath)) {
     printShiftJisLine(stderr, kOpenError);
-    warn("cannot open %s: %s\n", imagePath, openErrorText(diskImage.openError()).c_str());
+    warn("cannot open %s: %s\n", escapedText(imagePath).c_str(),
+         openErrorText(diskImage.openError()).c_str());
     return 1;
   }
 
@@ -76,7 +78,7 @@ int main(int argc, char** argv) {
     if (!runExtractionPlan()) allCut = false;
   }
   // Silence would look like success to someone who gave the wrong image.
-  if (!anyRecognised) warn("no system disk found in %s\n", imagePath);
+  if (!anyRecognised) warn("no system disk found in %s\n", escapedText(imagePath).c_str());
   const bool consoleWritten = finishConsole();
   return allCut && consoleWritten ? 0 : 1;
 }

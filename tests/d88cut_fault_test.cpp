@@ -63,6 +63,16 @@ class D88cutFaultTest : public D88cutTest {
     }
   }
 
+  // The child's environment that loads the fault shim with `settings`.
+  static std::vector<std::string> shimEnvironment(std::vector<std::string> settings) {
+    // AddressSanitizer wants to be loaded first; the shim must be.
+    const char* sanitizerOptions = std::getenv("ASAN_OPTIONS");
+    settings.push_back(std::string("LD_PRELOAD=") + SIGNAL_SHIM_PATH);
+    settings.push_back(std::string("ASAN_OPTIONS=") + (sanitizerOptions ? sanitizerOptions : "") +
+                       ":verify_asan_link_order=0");
+    return settings;
+  }
+
   void removeOutputs() {
     for (const Output& output : kOutputs) std::filesystem::remove(work.path() / output.name);
   }
@@ -97,7 +107,6 @@ TEST_F(D88cutFaultTest, EndingSignalMidWriteRemovesTheTemporaryFile) {
     int number;  // POSIX's numbers
   };
   const Case signals[] = {{"SIGHUP", 1}, {"SIGINT", 2}, {"SIGTERM", 15}};
-  const char* sanitizerOptions = std::getenv("ASAN_OPTIONS");
   const Bytes earlier(100, 0x5A);
   for (const Case& c : signals) {
     for (const bool ignored : {false, true}) {
@@ -105,12 +114,8 @@ TEST_F(D88cutFaultTest, EndingSignalMidWriteRemovesTheTemporaryFile) {
       removeOutputs();
       writeFile(work.file("MUS00"), earlier);
       ProcessOptions options;
-      // AddressSanitizer wants to be loaded first; the shim must be.
-      options.environment = {
-          std::string("LD_PRELOAD=") + SIGNAL_SHIM_PATH,
-          "D88_SHIM_SIGNAL=" + std::to_string(c.number), "D88_SHIM_SIGNAL_AT_WRITE=3",
-          std::string("ASAN_OPTIONS=") + (sanitizerOptions ? sanitizerOptions : "") +
-              ":verify_asan_link_order=0"};
+      options.environment = shimEnvironment(
+          {"D88_SHIM_SIGNAL=" + std::to_string(c.number), "D88_SHIM_SIGNAL_AT_WRITE=3"});
       if (ignored) options.ignoredSignal = c.number;
       const ProcessResult result = cut(buildDisk(sampleSystemDisk()), options);
       if (ignored) {
@@ -129,6 +134,26 @@ TEST_F(D88cutFaultTest, EndingSignalMidWriteRemovesTheTemporaryFile) {
           << "a temporary file was left behind";
     }
   }
+}
+
+// The new file's data is flushed to the device before the rename: when the
+// flush fails, the earlier file stays and nothing is left behind.
+TEST_F(D88cutFaultTest, FlushThatFailsKeepsTheEarlierFile) {
+  if (!kHaveSignals) GTEST_SKIP() << "no fault shim";
+  const Bytes earlier(100, 0x5A);
+  writeFile(work.file("PROG"), earlier);
+  ProcessOptions options;
+  options.environment = shimEnvironment({"D88_SHIM_FAIL_FSYNC=1"});
+  const ProcessResult result = cut(buildDisk(sampleSystemDisk()), options);
+  EXPECT_EQ(result.exitStatus, 1);
+  EXPECT_EQ(result.out, recognitionAndProgress());
+  std::string errors;
+  for (const Output& output : kOutputs) {
+    errors += "cannot write " + std::string(output.name) + ": " + std::strerror(EIO) + "\n";
+  }
+  EXPECT_EQ(result.err, errors);
+  EXPECT_TRUE(readFile(work.file("PROG")) == earlier);
+  EXPECT_EQ(workFiles(), (std::set<std::string>{"image.d88", "PROG"}));
 }
 
 // The sample image cut short at offsets through the header, the track table

@@ -421,6 +421,8 @@ TEST_F(D88cutTest, ImagePathIsShownEscaped) {
       {"b\xFF\xFE.d88", "b\\xFF\\xFE.d88"},
       {"b\\xFF\\xFE.d88", "b\\\\xFF\\\\xFE.d88"},
       {"\xE3\x81\x82\xC2\x9B.d88", "\xE3\x81\x82\\xC2\\x9B.d88"},  // UTF-8 kept, C1 CSI not
+      // Overlong slashes and a surrogate are no UTF-8.
+      {"\xC0\xAF\xE0\x80\xAF\xED\xA0\x80.d88", "\\xC0\\xAF\\xE0\\x80\\xAF\\xED\\xA0\\x80.d88"},
   };
   for (const Case& c : cases) {
     if (!kPathsAreBytes) break;

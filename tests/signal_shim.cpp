@@ -9,6 +9,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 
 extern "C" ssize_t write(int fd, const void* data, size_t count) {
@@ -23,4 +24,12 @@ extern "C" ssize_t write(int fd, const void* data, size_t count) {
   const ssize_t got = realWrite(fd, data, count / 2);
   kill(getpid(), std::atoi(signal));
   return got;
+}
+
+extern "C" int fsync(int fd) {
+  using Fsync = int (*)(int);
+  static const auto realFsync = reinterpret_cast<Fsync>(dlsym(RTLD_NEXT, "fsync"));
+  if (std::getenv("D88_SHIM_FAIL_FSYNC") == nullptr) return realFsync(fd);
+  errno = EIO;
+  return -1;
 }

@@ -158,7 +158,8 @@ EMSCRIPTEN_KEEPALIVE const char* d88webCut(const std::uint8_t* data, int size, c
     for (const Cut& each : extractionPlan()) {
       const auto file = files.find(each.name);
       if (file == files.end()) continue;
-      list.push_back({{"name", each.name}, {"offset", cut.size()}, {"length", file->second.size()}});
+      list.push_back(
+          {{"name", each.name}, {"offset", cut.size()}, {"length", file->second.size()}});
       cut.insert(cut.end(), file->second.begin(), file->second.end());
     }
     return Json{{"recognised", recognised}, {"files", list}, {"warnings", warnings}}.dump();

@@ -1,7 +1,10 @@
 # Writes CHANGELOG.md (INPUT) as a Debian changelog, compressed with
 # gzip -9n, to OUTPUT: one entry for each section "## X.Y.Z — YYYY-MM-DD",
 # newest first as in CHANGELOG.md, its paragraphs and list items as the
-# entry's items, signed by MAINTAINER on the section's date.
+# entry's items, signed by MAINTAINER on the section's date. The newest
+# entry, when it is dated the day of the commit built (SOURCE_DATE_EPOCH, or
+# the last commit of the source tree SOURCE_DIR), is signed at that commit's
+# time, so that it is later than an earlier release of the same day.
 file(STRINGS "${INPUT}" lines ENCODING UTF-8)
 
 # The RFC 2822 date of YYYY-MM-DD at midnight UTC, as Debian changelogs want.
@@ -25,6 +28,18 @@ function(rfc2822_date iso out)
   set(${out} "${dayName}, ${CMAKE_MATCH_3} ${monthName} ${CMAKE_MATCH_1} 00:00:00 +0000" PARENT_SCOPE)
 endfunction()
 
+if(NOT DEFINED ENV{SOURCE_DATE_EPOCH})
+  execute_process(COMMAND git -C "${SOURCE_DIR}" log -1 --format=%ct OUTPUT_VARIABLE epoch
+                  OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE result ERROR_QUIET)
+  if(result EQUAL 0 AND epoch MATCHES "^[0-9]+$")
+    set(ENV{SOURCE_DATE_EPOCH} ${epoch})
+  endif()
+endif()
+if(DEFINED ENV{SOURCE_DATE_EPOCH})
+  string(TIMESTAMP commitDay "%Y-%m-%d" UTC)
+  string(TIMESTAMP commitDate "%a, %d %b %Y %H:%M:%S +0000" UTC)
+endif()
+
 set(version "")
 set(changelog "")
 set(trailer "")
@@ -35,7 +50,11 @@ foreach(line IN LISTS lines)
     if(NOT CMAKE_MATCH_3)
       message(FATAL_ERROR "${INPUT}: the section of ${version} has no date")
     endif()
-    rfc2822_date(${CMAKE_MATCH_3} date)
+    if(trailer STREQUAL "" AND CMAKE_MATCH_3 STREQUAL "${commitDay}")
+      set(date ${commitDate})
+    else()
+      rfc2822_date(${CMAKE_MATCH_3} date)
+    endif()
     string(APPEND changelog "${trailer}d88cut (${version}) unstable; urgency=medium\n\n")
     set(trailer "\n -- ${MAINTAINER}  ${date}\n\n")
     set(inItem OFF)

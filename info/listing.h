@@ -36,7 +36,7 @@ struct DiskEntry {
 // What the listing of one image found.
 struct ImageOutcome {
   int findings = 0;              // of its disks and of the file as a whole
-  std::vector<DiskEntry> disks;  // every disk whose header was read
+  std::vector<DiskEntry> disks;  // every disk with a content fingerprint
 };
 
 // Inspects every disk of `image`, which must be open, writes its listing to

@@ -91,20 +91,20 @@ TEST_F(D88infoTest, ListsEveryDiskOfAChain) {
 disk 0
   file offset    0
   name           "DATA)" + std::string("\xE3\x81\x82") +
-                            R"(\\x22"
+                            R"(\x5C\x22"
   media type     2HD (0x20)
   size field     )" + std::to_string(first.size()) +
                             R"(
   write protect  no
   tracks         1 present
-  layout         1 cylinders, 1 head, 1 x 256 bytes, MFM; 1 formatted, 0 unformatted; laid out as 1D
+  layout         1 cylinder, 1 head, 1 x 256 bytes, MFM; 1 formatted, 0 unformatted; laid out as 1D
   system disk    no: the boot sector's label differs
     label found  "\xE5\xE5\xE5\xE5\xE5\xE5\xE5\xE5\xE5\xE5\xE5\xE5\xE5\xE5\xE5\xE5\xE5"
     label wanted "Ultima IV    Sys "
   crc32          066cd26c
   sha1           933c1ac62bc5bceb51116497e59b91a8992fd87e
   content        f78829b43beb20853220790180f041ff4763b8fe03b5a2b6c2fddacf62a23bdf (sha256)
-  finding        media-mismatch: the media byte says 2HD, but the tracks are laid out as 1D (1 cylinders, 1 head(s), 1 x 256 bytes)
+  finding        media-mismatch: the media byte says 2HD, but the tracks are laid out as 1D (1 cylinder, 1 head, 1 x 256 bytes)
 
 disk 1
   file offset    )" + std::to_string(first.size()) +
@@ -115,10 +115,10 @@ disk 1
   write protect  no
   tracks         0 present
   layout         no formatted track (0 unformatted)
-  system disk    no: there is no boot sector (track 0, C 0 H 0 R 1 N 1)
+  system disk    no: there is no track 0, so no boot sector
   crc32          3c99d083
   sha1           3f8c93b69a57c04c8a1ef16f9be27da6e1782b33
-  content        e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855 (sha256)
+  content        none: no track is formatted
 )");
 }
 
@@ -200,11 +200,14 @@ TEST_F(D88infoTest, VerdictMatchesWhatD88cutDoes) {
 TEST_F(D88infoTest, ListsSectorIdentifiersInFileOrder) {
   DiskLayout disk = sampleSystemDisk(true);
   disk.tracks[7].push_back(disk.tracks[7].front());  // a duplicate identifier
-  disk.tracks[79].clear();  // present: its offset is the disk's end, where no record is
+  disk.tracks[79].clear();  // its offset is the disk's end: an unused entry, no track
   const ProcessResult result = inspect(buildDisk(disk), {"-s"});
   EXPECT_EQ(result.exitStatus, 0);
+  EXPECT_NE(result.out.find("  tracks         79 present, 1 unused entry at the disk's end\n"),
+            std::string::npos)
+      << result.out;
 
-  for (const int track : {0, 7, 63, 79}) {
+  for (const int track : {0, 7, 63}) {
     SCOPED_TRACE(track);
     const auto& records = disk.tracks[track];
     std::string line =
@@ -227,6 +230,7 @@ TEST_F(D88infoTest, ListsSectorIdentifiersInFileOrder) {
             std::string::npos)
       << regular.out;
   EXPECT_EQ(result.out.find("track  80:"), std::string::npos) << "an absent track was listed";
+  EXPECT_EQ(result.out.find("track  79:"), std::string::npos) << "an unused entry was listed";
 }
 
 TEST_F(D88infoTest, JsonHoldsTheSameFacts) {
@@ -263,7 +267,7 @@ TEST_F(D88infoTest, JsonHoldsTheSameFacts) {
                                                        {"n", 1},
                                                        {"state", "missing"},
                                                        {"bytesPresent", 0}}));
-  EXPECT_EQ(document["version"], 2);
+  EXPECT_EQ(document["version"], 3);
 
   ASSERT_EQ(entry["tracks"].size(), 80u);
   const Json& track0 = entry["tracks"][0];
@@ -390,6 +394,7 @@ TEST_F(D88infoTest, RealImagesAreDescribedTruthfully) {
         {"encoding", "MFM"},
         {"formattedTracks", 80},
         {"unformattedTracks", 0},
+        {"missingTracks", 0},
         {"inferredMedia", "2D"}},
        {},
        "label-differs"},
@@ -403,6 +408,7 @@ TEST_F(D88infoTest, RealImagesAreDescribedTruthfully) {
         {"encoding", "MFM"},
         {"formattedTracks", 80},
         {"unformattedTracks", 0},
+        {"missingTracks", 0},
         {"inferredMedia", "2D"}},
        {},
        "label-differs"},
@@ -418,6 +424,7 @@ TEST_F(D88infoTest, RealImagesAreDescribedTruthfully) {
         {"encoding", "MFM"},
         {"formattedTracks", 161},
         {"unformattedTracks", 0},
+        {"missingTracks", 0},
         {"inferredMedia", "2HD"}},
        {"deleted-data"},
        "no-boot-sector"},
@@ -431,6 +438,7 @@ TEST_F(D88infoTest, RealImagesAreDescribedTruthfully) {
         {"encoding", "MFM"},
         {"formattedTracks", 154},
         {"unformattedTracks", 0},
+        {"missingTracks", 0},
         {"inferredMedia", "2HD"}},
        {"media-mismatch"},
        "no-boot-sector"},
@@ -564,7 +572,7 @@ TEST_F(D88infoTest, FindingsNameWhereTheFileAndItsHeadersDisagree) {
       {"one side with a two-sided media byte", buildDisk(singleSided), {"media-mismatch"}},
       {"bad statuses, a deleted mark, a duplicate, a short record",
        buildDisk(statuses),
-       {"crc-error", "missing-mark", "deleted-data", "duplicate-sector", "length-mismatch"}},
+       {"length-mismatch", "duplicate-sector", "crc-error", "missing-mark", "deleted-data"}},
       {"a file cut short inside a record", truncated, {"disk-truncated", "record-truncated"}},
       {"a stray byte after the last disk", stray, {"trailing-bytes"}},
       {"65 disks", sixtyFive, {"more-disks"}},
@@ -706,12 +714,11 @@ TEST_F(D88infoTest, BriefFormIsALinePerDisk) {
           "disk, cuts completely, content " +
           content + ", name \"SAMPLE SYSTEM\"\n",
       imagePath +
-          ": disk 1: 2D (0x00), laid out as 2D, 80 formatted tracks, 1 findings, system "
+          ": disk 1: 2D (0x00), laid out as 2D, 80 formatted tracks, 1 finding, system "
           "disk, cuts incompletely, content ",
       imagePath +
-          ": disk 2: 2D (0x00), laid out as -, 0 formatted tracks, 0 findings, not the "
-          "system disk, content "
-          "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855, name \"\"\n",
+          ": disk 2: 2D (0x00), 0 formatted tracks, 0 findings, not the system disk, no "
+          "content, name \"\"\n",
   };
   for (const std::string& line : lines) {
     EXPECT_NE(result.out.find(line), std::string::npos) << line << "\n" << result.out;
@@ -780,13 +787,12 @@ TEST_F(D88infoTest, CheckListsOnlyFindingsAndSaysSoInItsStatus) {
 
   const ProcessResult found = runInfo({"--check", clean, imagePath, stray});
   EXPECT_EQ(found.exitStatus, 3);
-  EXPECT_EQ(
-      found.out,
-      imagePath +
-          ": disk 0: crc-error: track 10: 1 record(s) have a CRC-error status (0xA0 or "
-          "0xB0)\n" +
-          stray +
-          ": trailing-bytes: 1 byte(s) after the last disk, from offset 348848, are no disk\n")
+  EXPECT_EQ(found.out,
+            imagePath +
+                ": disk 0: crc-error: track 10: 1 record has a CRC-error status (0xA0 or "
+                "0xB0)\n" +
+                stray +
+                ": trailing-bytes: 1 byte after the last disk, from offset 348848, is no disk\n")
       << found.out;
   const ProcessResult json = runInfo({"--check", "--json", clean, imagePath, stray});
   EXPECT_EQ(json.exitStatus, 3);

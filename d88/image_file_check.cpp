@@ -42,10 +42,10 @@ ImageFileCheck checkImageFile(D88Image& image) {
       findFileSignature(head.data(), static_cast<std::size_t>(headBytes));
   if (signature != nullptr) {
     check.looksLike = signature->looksLike;
-  } else if (looksLikeText(head.data(), static_cast<std::size_t>(headBytes))) {
-    check.looksLike = "a text file";
   } else if (const char* raw = rawSectorImageKind(fileSize)) {
     check.looksLike = raw;
+  } else if (looksLikeText(head.data(), static_cast<std::size_t>(headBytes))) {
+    check.looksLike = "a text file";
   }
   const std::string looks = check.looksLike.empty() ? "" : "it looks like " + check.looksLike;
 

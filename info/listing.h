@@ -36,7 +36,7 @@ struct DiskEntry {
 // What the listing of one image found.
 struct ImageOutcome {
   int findings = 0;              // of its disks and of the file as a whole
-  std::vector<DiskEntry> disks;  // every disk with a content fingerprint
+  std::vector<DiskEntry> disks;  // every disk whose header was read
 };
 
 // Inspects every disk of `image`, which must be open, writes its listing to
@@ -52,6 +52,7 @@ std::string listingText(D88Image& image, const std::string& imagePath,
 
 // Groups `disks` by their content fingerprint and writes each group of two
 // or more, in the order of their first disk; in JSON, as one document.
+// Disks without content (no formatted track) are in no group.
 // Returns false when a write failed, with `*error` set.
 bool writeDuplicates(std::FILE* out, const std::vector<DiskEntry>& disks, bool json, int* error);
 

@@ -10,6 +10,7 @@
 #include "tool/console.h"
 #include "tool/cut_file.h"
 #include "tool/d88cut.h"
+#include "tool/escaped_text.h"
 #include "tool/options.h"
 #include "tool/system_disk.h"
 
@@ -73,7 +74,8 @@ int main(int argc, char** argv) {
   }
   if (!diskImage.open(imagePath)) {
     printShiftJisLine(stderr, kOpenError);
-    warn("cannot open %s: %s\n", imagePath, openErrorText(diskImage.openError()).c_str());
+    warn("cannot open %s: %s\n", escapedText(imagePath).c_str(),
+         openErrorText(diskImage.openError()).c_str());
     return 1;
   }
 
@@ -94,9 +96,9 @@ int main(int argc, char** argv) {
   if (!anyRecognised) {
     const ImageFileCheck check = checkImageFile(diskImage);
     if (check.isImage) {
-      warn("no system disk found in %s\n", imagePath);
+      warn("no system disk found in %s\n", escapedText(imagePath).c_str());
     } else {
-      warn("%s is not a D88 image (%s)\n", imagePath, check.why.c_str());
+      warn("%s is not a D88 image (%s)\n", escapedText(imagePath).c_str(), check.why.c_str());
     }
   }
   const bool consoleWritten = finishConsole();

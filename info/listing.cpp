@@ -487,10 +487,13 @@ void writeListingTo(Sink& sink, D88Image& image, const std::string& imagePath,
     }
   }
   // The findings about the file as a whole.
-  const std::vector<Finding> fileFindings =
+  std::vector<Finding> fileFindings =
       fileCheck.isImage
           ? chainFindings(image, disks > 0 ? &last : nullptr)
           : std::vector<Finding>{notAnImageFinding(fileCheck.why, fileCheck.looksLike)};
+  if (options.fileChanged && options.fileChanged()) {
+    fileFindings.insert(fileFindings.begin(), fileChangedFinding());
+  }
   findings.insert(findings.end(), fileFindings.begin(), fileFindings.end());
   outcome->findings = static_cast<int>(findings.size());
   if (form == Form::kJson) {

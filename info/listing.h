@@ -9,6 +9,7 @@
 #define INFO_LISTING_H_
 
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,9 @@ struct ListingOptions {
   bool check = false;       // only the findings, one per line
   bool duplicates = false;  // nothing per image: the caller lists the groups
   bool separated = false;   // the text listing starts with a blank line
+  // Asked once the disks are inspected: whether the file changed since it
+  // was opened (then the listing has the finding file-changed).
+  std::function<bool()> fileChanged;
 };
 
 // One disk, as the groups of disks with the same content list it.

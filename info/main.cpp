@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <future>
 #include <memory>
 #include <string>
@@ -95,16 +96,39 @@ int printOnly(const std::string& text) {
   return 0;
 }
 
+// What tells that a file changed: its size and modification time.
+struct FileStamp {
+  std::uintmax_t size = 0;
+  std::filesystem::file_time_type modified{};
+  bool known = false;
+  bool operator==(const FileStamp& other) const {
+    return known == other.known && size == other.size && modified == other.modified;
+  }
+};
+
+FileStamp fileStamp(const char* path) {
+  std::error_code error;
+  const std::filesystem::path file = std::filesystem::u8path(path);
+  FileStamp stamp;
+  stamp.size = std::filesystem::file_size(file, error);
+  if (error) return FileStamp{};
+  stamp.modified = std::filesystem::last_write_time(file, error);
+  stamp.known = !error;
+  return stamp;
+}
+
 // An image opened for listing, from `memory` when it is small enough.
 struct OpenedImage {
   std::unique_ptr<D88Image> image = std::make_unique<D88Image>();
   std::vector<std::uint8_t> memory;
   bool opened = false;
+  FileStamp stamp;  // taken before the file was opened
 };
 
 OpenedImage openImage(const char* path) {
   OpenedImage result;
   D88Image& image = *result.image;
+  result.stamp = fileStamp(path);
   result.opened = image.open(path);
   const std::int64_t size = image.fileSize();
   if (!result.opened || size > kInMemoryLimit) return result;
@@ -166,6 +190,7 @@ int main(int argc, char** argv) {
     }
     progress.clear();
     listing.separated = listed;
+    listing.fileChanged = [&] { return !(fileStamp(path) == current.stamp); };
     ImageOutcome outcome;
     int error = 0;
     if (!writeListing(stdout, image, path, listing, &outcome, &error)) {

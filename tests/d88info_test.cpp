@@ -1362,3 +1362,28 @@ TEST_F(D88infoTest, CheckStatusComesFromAnyImage) {
   writeFile(clean, buildDisk(sampleSystemDisk()));
   EXPECT_EQ(runInfo({"--check", imagePath, clean, clean}).exitStatus, 3);
 }
+
+// An image that another program changes while it is read is listed with
+// the finding file-changed: here the fault shim appends a byte to it at the
+// first read.
+TEST_F(D88infoTest, ImageChangedWhileReadIsSaidToBe) {
+#ifndef SIGNAL_SHIM_PATH
+  GTEST_SKIP() << "no fault shim on this system";
+#else
+  writeFile(imagePath, buildDisk(sampleSystemDisk()));
+  const char* sanitizerOptions = std::getenv("ASAN_OPTIONS");
+  ProcessOptions options;
+  options.environment = {std::string("LD_PRELOAD=") + SIGNAL_SHIM_PATH,
+                         "ASAN_OPTIONS=" + std::string(sanitizerOptions ? sanitizerOptions : "") +
+                             ":verify_asan_link_order=0",
+                         "D88_SHIM_GROW_AT_PREAD=" + imagePath};
+  const ProcessResult changed = runInfo({"--json", imagePath}, options);
+  // Read as it was when opened, but no longer what the file holds.
+  EXPECT_EQ(findingCodes(Json::parse(changed.out)), std::vector<std::string>{"file-changed"});
+  const ProcessResult check = runInfo({"--check", imagePath});
+  EXPECT_EQ(check.out, imagePath +
+                           ": trailing-bytes: 1 byte after the last disk, from offset "
+                           "348848, is no disk\n")
+      << "unchanged since";
+#endif
+}

@@ -11,6 +11,9 @@ namespace {
 
 // Bytes read from the file at a time for the stored checksums.
 constexpr int kChunkBytes = 1 << 20;
+// Disks of at least this many bytes in memory are hashed on a thread of
+// their own.
+constexpr std::int64_t kThreadedChecksumBytes = 256 << 10;
 
 std::uint8_t lowByte(int value) { return static_cast<std::uint8_t>(value & 0xFF); }
 std::uint8_t highByte(int value) { return static_cast<std::uint8_t>((value >> 8) & 0xFF); }
@@ -58,8 +61,11 @@ std::future<DiskFingerprint> startStoredChecksums(D88Image& image, std::int64_t 
     return fingerprint;
   };
   const std::uint8_t* memory = image.fileMemory();
-  if (memory != nullptr && kDigestOnAnyThread) {
-    return std::async(std::launch::async, [=] {
+  if (memory != nullptr) {
+    // A small disk is hashed where it is asked for: a thread of its own
+    // would cost more than it saves.
+    const bool threaded = kDigestOnAnyThread && end - fileOffset >= kThreadedChecksumBytes;
+    return std::async(threaded ? std::launch::async : std::launch::deferred, [=] {
       Digest digest({DigestKind::kCrc32, DigestKind::kSha1});
       if (end > fileOffset) {
         digest.add(memory + fileOffset, static_cast<std::size_t>(end - fileOffset));

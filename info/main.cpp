@@ -20,6 +20,7 @@
 #include "info/listing.h"
 #include "info/platform.h"
 #include "info/progress.h"
+#include "tool/command_line.h"
 
 namespace {
 
@@ -69,12 +70,12 @@ struct Options {
 
 // Reads the command line into `options`; false, with a message on standard
 // error, when it isn't one.
-bool parseCommandLine(int argc, char** argv, Options* options) {
+bool parseCommandLine(const std::vector<std::string>& args, Options* options) {
   bool optionsEnded = false;
-  for (int index = 1; index < argc; ++index) {
-    const std::string arg = argv[index];
+  for (std::size_t index = 1; index < args.size(); ++index) {
+    const std::string& arg = args[index];
     if (optionsEnded || arg.size() < 2 || arg[0] != '-') {
-      options->imagePaths.push_back(argv[index]);
+      options->imagePaths.push_back(arg.c_str());
     } else if (arg == "--") {
       optionsEnded = true;
     } else if (arg == "-s" || arg == "--sectors") {
@@ -94,7 +95,7 @@ bool parseCommandLine(int argc, char** argv, Options* options) {
     } else if (arg == "--version") {
       options->version = true;
     } else {
-      std::fprintf(stderr, "d88info: unknown option %s\n", argv[index]);
+      std::fprintf(stderr, "d88info: unknown option %s\n", arg.c_str());
       return false;
     }
   }
@@ -135,8 +136,11 @@ OpenedImage openImage(const char* path) {
 
 int main(int argc, char** argv) {
   prepareUtf8Console();
+  // UTF-8 on Windows too, so that the images are opened and named right
+  // whatever the ANSI code page; they live until the process ends.
+  static const std::vector<std::string> args = commandLineArguments(argc, argv);
   Options options;
-  if (!parseCommandLine(argc, argv, &options)) {
+  if (!parseCommandLine(args, &options)) {
     std::fputs(kUsage, stderr);
     return kExitUsage;
   }

@@ -261,8 +261,8 @@ TEST_F(D88cutTest, OutputThatCannotBeCreatedIsReportedAndTheRestCut) {
   const ProcessResult result = cut(buildDisk(sampleSystemDisk()));
   EXPECT_EQ(result.exitStatus, 1);
   EXPECT_EQ(result.out, recognitionAndProgress());
-  EXPECT_EQ(result.err,
-            "cannot write PROG: " + std::string(std::strerror(kDirectoryOpenErrno)) + "\n");
+  // Renaming a file over a directory is refused as such on both systems.
+  EXPECT_EQ(result.err, "cannot write PROG: " + std::string(std::strerror(EISDIR)) + "\n");
   expectOutputs(nullptr, {"PROG"});
   EXPECT_EQ(workFiles(), allFiles()) << "a temporary file was left behind";
 }

@@ -4,8 +4,11 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <string>
 #include <system_error>
+#include <vector>
 
+#include "tool/command_line.h"
 #include "tool/console.h"
 #include "tool/cut_file.h"
 #include "tool/d88cut.h"
@@ -48,11 +51,14 @@ bool asksForHelp(const char* arg) {
 
 int main(int argc, char** argv) {
   initConsole();
-  if (argc != 2) {
-    warn("Usage: %s [d88file]\n", argc > 0 ? argv[0] : "d88cut");
+  // UTF-8 on Windows too, where the image's name may lie outside the ANSI
+  // code page; the image is opened and named by it.
+  static const std::vector<std::string> args = commandLineArguments(argc, argv);
+  if (args.size() != 2) {
+    warn("Usage: %s [d88file]\n", args.empty() ? "d88cut" : args[0].c_str());
     return 1;
   }
-  imagePath = argv[1];
+  imagePath = args[1].c_str();
   if (asksForHelp(imagePath)) {
     printLine("%s", kHelp);
     return finishConsole() ? 0 : 1;

@@ -1,7 +1,8 @@
 // What d88cut needs of the operating system beyond standard C++: files
-// created new and renamed over others, the standard streams kept in their
-// places, and Japanese text that the console can show. Implemented once per
-// platform (platform_posix.cpp, platform_windows.cpp).
+// created new and renamed over others, the reasons when that fails, the
+// standard streams kept in their places, and file names and Japanese text
+// that the console can show. Implemented once per platform
+// (platform_posix.cpp, platform_windows.cpp).
 
 #ifndef TOOL_PLATFORM_H_
 #define TOOL_PLATFORM_H_
@@ -9,27 +10,48 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <string>
+
+// Paths are UTF-8 on Windows (files are created, renamed and removed by
+// their UTF-16 names there) and bytes as they are on POSIX. An error is an
+// errno value, or on Windows the negated system error code of a step that
+// errno can't name; errorText() says what it means.
 
 // Creates the file `path`, which must not exist yet under any kind of name (a
 // link there is not followed), with the permissions a plain create gives
-// (0666 less the umask on POSIX), writes the `length` bytes at `data` and
-// closes it. Returns 0, or the errno value of the step that failed; a file
-// that was created is then removed again. EEXIST means the name is taken.
+// (0666 less the umask on POSIX), writes the `length` bytes at `data`, makes
+// the system write them to the disk (FlushFileBuffers on Windows) and closes
+// it. Returns 0, or the error of the step that failed; a file that was
+// created is then removed again. EEXIST means the name is taken.
 int writeNewFile(const char* path, const std::uint8_t* data, std::size_t length);
 
 // Gives the file `from` the name `to` in one step, replacing what `to` names
-// (a file, a symbolic link, a FIFO), though not a directory. Returns 0 or an
-// errno value; `from` is left where it was on failure.
+// (a file, a symbolic link, a FIFO), though not a directory (EISDIR), and
+// writes the change to the disk before it returns where the system can be
+// told to (Windows). Returns 0 or an error; `from` is left where it was on
+// failure. On Windows a read-only file at `to` is left alone with EACCES,
+// the reason POSIX gives for a file that may not be written.
 int replaceFile(const char* from, const char* to);
 
 // Removes the file `path`, if it can.
 void removeFile(const char* path);
+
+// What `error`, as the functions above return it, means: the C library's
+// text for an errno value, the system's own (FormatMessageW, in English
+// where the system has it) for a Windows error code.
+std::string errorText(int error);
 
 // Prepares the standard streams: a standard stream whose descriptor is
 // closed gets the null device, so that no file opened later takes its place
 // and receives console text. Also takes the locale's character set from the
 // environment. Returns whether standard output was closed.
 bool prepareStandardStreams();
+
+// Writes `text`, UTF-8, to `stream`: on a Windows console as UTF-16 through
+// the console API, so that every character shows whatever the console's code
+// page; otherwise (POSIX, a file, a pipe) as the bytes themselves. Returns
+// false when the write failed.
+bool writeText(std::FILE* stream, const std::string& text);
 
 // Writes `line`, Shift_JIS text ending in a line feed, to `stream`: converted
 // to what the console shows when the stream is a terminal that would show

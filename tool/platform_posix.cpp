@@ -34,6 +34,8 @@ int replaceFile(const char* from, const char* to) { return std::rename(from, to)
 
 void removeFile(const char* path) { ::unlink(path); }
 
+std::string errorText(int error) { return std::strerror(error); }
+
 bool prepareStandardStreams() {
   bool outputClosed = false;
   for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
@@ -68,6 +70,10 @@ std::string utf8FromShiftJis(const char* line) {
 }
 
 }  // namespace
+
+bool writeText(std::FILE* stream, const std::string& text) {
+  return std::fwrite(text.data(), 1, text.size(), stream) == text.size();
+}
 
 void writeShiftJisLine(std::FILE* stream, const char* line) {
   const bool utf8Terminal =

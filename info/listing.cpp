@@ -14,6 +14,7 @@
 #include "info/disk_report.h"
 #include "info/platform.h"
 #include "tool/system_disk.h"
+#include "tool/unicode_text.h"
 
 namespace {
 
@@ -26,7 +27,9 @@ constexpr int kLabelWidth = 15;
 // Gaps of one output listed in the text; JSON lists them all.
 constexpr std::size_t kTextGaps = 8;
 
-// Writes to a stream, remembering the first failure, or to a string.
+// Writes to a stream, remembering the first failure, or to a string. A
+// Windows console is written through the console API (writeText()), so
+// that it shows the names whatever its code page.
 class Sink {
  public:
   explicit Sink(std::FILE* file) : file(file) {}
@@ -34,7 +37,7 @@ class Sink {
   void write(const std::string& more) {
     if (text != nullptr) {
       *text += more;
-    } else if (error == 0 && std::fwrite(more.data(), 1, more.size(), file) != more.size()) {
+    } else if (error == 0 && !writeText(file, more)) {
       error = errno != 0 ? errno : EIO;
     }
   }

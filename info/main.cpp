@@ -20,7 +20,7 @@
 #include "info/listing.h"
 #include "info/platform.h"
 #include "info/progress.h"
-#include "tool/command_line.h"
+#include "tool/unicode_text.h"
 
 namespace {
 
@@ -95,7 +95,7 @@ bool parseCommandLine(const std::vector<std::string>& args, Options* options) {
     } else if (arg == "--version") {
       options->version = true;
     } else {
-      std::fprintf(stderr, "d88info: unknown option %s\n", arg.c_str());
+      writeText(stderr, "d88info: unknown option " + arg + "\n");
       return false;
     }
   }
@@ -135,7 +135,6 @@ OpenedImage openImage(const char* path) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  prepareUtf8Console();
   // UTF-8 on Windows too, so that the images are opened and named right
   // whatever the ANSI code page; they live until the process ends.
   static const std::vector<std::string> args = commandLineArguments(argc, argv);
@@ -177,8 +176,9 @@ int main(int argc, char** argv) {
     if (!current.opened) {
       progress.clear();
       std::fflush(stdout);  // the error follows what was listed before it
-      std::fprintf(stderr, "d88info: cannot open %s: %s\n", path,
-                   openErrorText(image.openError()).c_str());
+      // Through writeText(), which shows the name right on a Windows console.
+      writeText(stderr, std::string("d88info: cannot open ") + path + ": " +
+                            openErrorText(image.openError()) + "\n");
       failed = true;
       continue;
     }

@@ -14,9 +14,4 @@ std::string utf8FromShiftJis(const std::string& bytes);
 
 bool isTerminal(std::FILE* stream);
 
-// Makes a console show the UTF-8 that d88info writes, file names and disk
-// names alike (Windows: the console's output code page becomes UTF-8 until
-// the process exits); nothing elsewhere.
-void prepareUtf8Console();
-
 #endif  // INFO_PLATFORM_H_

@@ -49,5 +49,3 @@ std::string utf8FromShiftJis(const std::string& bytes) {
 }
 
 bool isTerminal(std::FILE* stream) { return ::isatty(::fileno(stream)) == 1; }
-
-void prepareUtf8Console() {}

@@ -2,18 +2,12 @@
 #include <windows.h>
 
 #include <cstdio>
-#include <cstdlib>
 
 #include "info/platform.h"
 
 namespace {
 
 constexpr UINT kShiftJisCodePage = 932;
-
-// The console's output code page before d88info set it, 0 without a console.
-UINT consoleCodePage = 0;
-
-void restoreConsoleCodePage() { SetConsoleOutputCP(consoleCodePage); }
 
 std::string escapedByte(unsigned char byte) {
   char escape[5];
@@ -54,12 +48,3 @@ std::string utf8FromShiftJis(const std::string& bytes) {
 }
 
 bool isTerminal(std::FILE* stream) { return _isatty(_fileno(stream)) != 0; }
-
-void prepareUtf8Console() {
-  // The code page belongs to the console, which the shell that started
-  // d88info goes on using: it gets its own back at exit.
-  consoleCodePage = GetConsoleOutputCP();
-  if (consoleCodePage == 0 || consoleCodePage == CP_UTF8) return;
-  SetConsoleOutputCP(CP_UTF8);
-  std::atexit(restoreConsoleCodePage);
-}

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "tool/platform.h"
+#include "tool/unicode_text.h"
 
 namespace {
 

@@ -8,11 +8,11 @@
 #include <system_error>
 #include <vector>
 
-#include "tool/command_line.h"
 #include "tool/console.h"
 #include "tool/cut_file.h"
 #include "tool/d88cut.h"
 #include "tool/system_disk.h"
+#include "tool/unicode_text.h"
 
 D88Image diskImage;
 std::uint8_t transferBuffer[kTransferBufferSize];

@@ -1,7 +1,7 @@
 // What d88cut needs of the operating system beyond standard C++: files
 // created new and renamed over others, the reasons when that fails, the
-// standard streams kept in their places, and file names and Japanese text
-// that the console can show. Implemented once per platform
+// standard streams kept in their places, and Japanese text that the console
+// can show. Implemented once per platform
 // (platform_posix.cpp, platform_windows.cpp).
 
 #ifndef TOOL_PLATFORM_H_
@@ -46,12 +46,6 @@ std::string errorText(int error);
 // and receives console text. Also takes the locale's character set from the
 // environment. Returns whether standard output was closed.
 bool prepareStandardStreams();
-
-// Writes `text`, UTF-8, to `stream`: on a Windows console as UTF-16 through
-// the console API, so that every character shows whatever the console's code
-// page; otherwise (POSIX, a file, a pipe) as the bytes themselves. Returns
-// false when the write failed.
-bool writeText(std::FILE* stream, const std::string& text);
 
 // Writes `line`, Shift_JIS text ending in a line feed, to `stream`: converted
 // to what the console shows when the stream is a terminal that would show

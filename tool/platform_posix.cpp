@@ -71,10 +71,6 @@ std::string utf8FromShiftJis(const char* line) {
 
 }  // namespace
 
-bool writeText(std::FILE* stream, const std::string& text) {
-  return std::fwrite(text.data(), 1, text.size(), stream) == text.size();
-}
-
 void writeShiftJisLine(std::FILE* stream, const char* line) {
   const bool utf8Terminal =
       ::isatty(::fileno(stream)) == 1 && std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;

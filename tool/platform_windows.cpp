@@ -8,6 +8,7 @@
 #include <string>
 
 #include "tool/platform.h"
+#include "tool/unicode_text.h"
 
 namespace {
 
@@ -30,7 +31,8 @@ std::wstring wideFrom(UINT codePage, const std::string& text, bool strict) {
 std::string utf8FromWide(const std::wstring& text) {
   if (text.empty()) return "";
   const int length = static_cast<int>(text.size());
-  const int size = WideCharToMultiByte(CP_UTF8, 0, text.data(), length, nullptr, 0, nullptr, nullptr);
+  const int size =
+      WideCharToMultiByte(CP_UTF8, 0, text.data(), length, nullptr, 0, nullptr, nullptr);
   if (size <= 0) return "";
   std::string utf8(static_cast<std::size_t>(size), '\0');
   WideCharToMultiByte(CP_UTF8, 0, text.data(), length, utf8.data(), size, nullptr, nullptr);
@@ -67,33 +69,6 @@ std::string systemText(DWORD code, DWORD language) {
     text.pop_back();
   }
   return utf8FromWide(text);
-}
-
-// Whether `handle` is a console, which shows UTF-16 whatever its code page.
-bool isConsole(HANDLE handle) {
-  DWORD mode = 0;
-  return handle != INVALID_HANDLE_VALUE && GetConsoleMode(handle, &mode);
-}
-
-// Writes `text` to the console `console`, each line feed as CR LF.
-bool writeConsole(HANDLE console, std::wstring text) {
-  for (std::size_t at = text.find(L'\n'); at != std::wstring::npos; at = text.find(L'\n', at + 2)) {
-    text.insert(at, 1, L'\r');
-  }
-  std::size_t written = 0;
-  while (written < text.size()) {
-    DWORD units = 0;
-    const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(text.size() - written, 16384));
-    if (!WriteConsoleW(console, text.data() + written, chunk, &units, nullptr) || units == 0) {
-      return false;
-    }
-    written += units;
-  }
-  return true;
-}
-
-HANDLE handleOf(std::FILE* stream) {
-  return reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream)));
 }
 
 }  // namespace
@@ -154,20 +129,15 @@ std::string errorText(int error) {
 
 bool prepareStandardStreams() { return false; }
 
-bool writeText(std::FILE* stream, const std::string& text) {
-  const HANDLE console = handleOf(stream);
-  if (!isConsole(console)) return std::fwrite(text.data(), 1, text.size(), stream) == text.size();
-  std::fflush(stream);
-  return writeConsole(console, wideFrom(CP_UTF8, text, false));
-}
-
 void writeShiftJisLine(std::FILE* stream, const char* line) {
-  const HANDLE console = handleOf(stream);
-  const std::wstring text = isConsole(console) ? wideFrom(kShiftJisCodePage, line, true) : L"";
+  const HANDLE console = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream)));
+  DWORD mode = 0;
+  const bool onConsole = console != INVALID_HANDLE_VALUE && GetConsoleMode(console, &mode);
+  // A console shows the characters, as UTF-16, whatever its code page.
+  const std::string text = onConsole ? utf8FromWide(wideFrom(kShiftJisCodePage, line, true)) : "";
   if (text.empty()) {
     std::fputs(line, stream);  // a file or a pipe gets the bytes themselves
-    return;
+  } else {
+    writeText(stream, text);
   }
-  std::fflush(stream);
-  writeConsole(console, text);
 }

@@ -38,6 +38,8 @@ const char* const kOpenFilesDir = "/proc/self/fd";  // Linux
 const char* const kNullDevice = "/dev/null";
 const int kDirectoryOpenErrno = EISDIR;
 
+int ansiCodePage() { return 0; }
+
 ProcessResult runProcess(const std::vector<std::string>& argv, const std::filesystem::path& workDir,
                          const ProcessOptions& options) {
   std::vector<std::string> command = argv;

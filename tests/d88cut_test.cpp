@@ -267,6 +267,24 @@ TEST_F(D88cutTest, OutputThatCannotBeCreatedIsReportedAndTheRestCut) {
   EXPECT_EQ(workFiles(), allFiles()) << "a temporary file was left behind";
 }
 
+// A read-only output is left as it is, with the reason, and the others are
+// cut. Windows' rename refuses one anyway; the tool names the reason POSIX
+// gives.
+TEST_F(D88cutTest, ReadOnlyOutputIsLeftAlone) {
+  if (kRenameReplacesReadOnlyFiles) GTEST_SKIP() << "the system's rename replaces it";
+  const Bytes old(10, 0x55);
+  writeFile(work.file("PROG"), old);
+  fs::permissions(work.file("PROG"), fs::perms::owner_read | fs::perms::group_read);
+  const ProcessResult result = cut(buildDisk(sampleSystemDisk()));
+  fs::permissions(work.file("PROG"), fs::perms::owner_write, fs::perm_options::add);
+  EXPECT_EQ(result.exitStatus, 1);
+  EXPECT_EQ(result.out, recognitionAndProgress());
+  EXPECT_EQ(result.err, "cannot write PROG: " + std::string(std::strerror(EACCES)) + "\n");
+  EXPECT_TRUE(readFile(work.file("PROG")) == old);
+  expectOutputs(nullptr, {"PROG"});
+  EXPECT_EQ(workFiles(), allFiles()) << "a temporary file was left behind";
+}
+
 // Whatever is at an output's name is replaced by the new file, never written
 // through: a FIFO would block the run, and a link would let someone else's
 // file be overwritten.

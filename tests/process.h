@@ -62,6 +62,9 @@ extern const char* const kFullDevice;  // nullptr when there is none
 extern const char* const kOpenFilesDir;
 extern const char* const kNullDevice;
 extern const int kDirectoryOpenErrno;
+// Whether renaming a file over a read-only one replaces it (POSIX), or is
+// refused (Windows).
+extern const bool kRenameReplacesReadOnlyFiles;
 
 // The ANSI code page of this process, which its children share (Windows:
 // GetACP(), 932 under a Japanese locale, 1252 under a Western one); 0 on

@@ -37,6 +37,7 @@ const char* const kFullDevice = "/dev/full";        // Linux
 const char* const kOpenFilesDir = "/proc/self/fd";  // Linux
 const char* const kNullDevice = "/dev/null";
 const int kDirectoryOpenErrno = EISDIR;
+const bool kRenameReplacesReadOnlyFiles = true;
 
 int ansiCodePage() { return 0; }
 

@@ -20,6 +20,7 @@ const char* const kFullDevice = nullptr;
 const char* const kOpenFilesDir = nullptr;
 const char* const kNullDevice = "NUL";
 const int kDirectoryOpenErrno = EACCES;
+const bool kRenameReplacesReadOnlyFiles = false;
 
 int ansiCodePage() { return static_cast<int>(GetACP()); }
 

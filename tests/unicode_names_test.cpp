@@ -50,15 +50,17 @@ std::size_t characters(const std::string& text) {
 class UnicodeNamesTest : public D88cutTest {
  protected:
   void SetUp() override {
-    // The locale the suite was meant to run under must be the one in
-    // effect: without it generated (locale-gen), Wine can't map the names
-    // to the Linux file system and the test would show nothing.
+    // The suite runs under the locale it was registered with (Wine takes
+    // the ANSI code page from the locale's name)...
     if (const char* expected = std::getenv("D88_TEST_ANSI_CODE_PAGE")) {
-      ASSERT_EQ(ansiCodePage(), std::atoi(expected))
-          << "the locale " << (std::getenv("LC_ALL") ? std::getenv("LC_ALL") : "")
-          << " is not in effect; generate it with locale-gen";
+      ASSERT_EQ(ansiCodePage(), std::atoi(expected)) << "the locale was not passed on";
     }
-    fs::create_directory(folder);
+    // ...and that locale is installed: Wine maps the names to the Linux
+    // file system through it, and without it can't make the folder.
+    std::error_code error;
+    fs::create_directory(folder, error);
+    ASSERT_FALSE(error) << "cannot make " << kFolder << ": " << error.message()
+                        << "; is the locale generated (locale-gen)?";
   }
 
   ProcessResult runIn(const fs::path& dir, const char* command, std::vector<std::string> args) {

@@ -103,8 +103,9 @@ int writeNewFile(const char* path, const std::uint8_t* data, std::size_t length)
 
 int replaceFile(const char* from, const char* to) {
   const std::wstring target = widePath(to);
-  // MoveFileExW refuses both with ERROR_ACCESS_DENIED, a reason that doesn't
-  // say which; POSIX names them.
+  // Windows' MoveFileExW refuses both with ERROR_ACCESS_DENIED, a reason
+  // that doesn't say which (and Wine's replaces a read-only file); POSIX
+  // names them.
   const DWORD attributes = GetFileAttributesW(target.c_str());
   if (attributes != INVALID_FILE_ATTRIBUTES) {
     if (attributes & FILE_ATTRIBUTE_DIRECTORY) return EISDIR;

@@ -117,6 +117,12 @@ bool D88Image::selectDisk(int index) {
   }
   media = header[kMediaOffset];
   diskSize = toSigned32(decodeFixed32(header + kDiskSizeOffset));
+  // A disk whose size field can't be its size ended the chain; its tracks
+  // may lie anywhere up to the end of the file.
+  diskBound =
+      decodeFixed32(header + kDiskSizeOffset) >= kDiskHeaderSize
+          ? diskSize
+          : static_cast<int>(std::clamp<std::int64_t>(fileSize() - diskOffset, 0, kMaxFileOffset));
   const std::uint8_t* nameField = header + kNameOffset;
   const std::uint8_t* nameEnd = std::find(nameField, nameField + kNameSize, 0);
   std::fill(std::copy(nameField, nameEnd, name), name + sizeof name, '\0');
@@ -133,11 +139,13 @@ int D88Image::diskFileOffset(int index) const {
 
 std::uint32_t D88Image::diskSizeField() const { return static_cast<std::uint32_t>(diskSize); }
 
+std::int64_t D88Image::diskExtent() const { return diskBound; }
+
 bool D88Image::trackPresent(int track) const {
   if (!streamBuffer.isOpen() || track < 0 || track >= kTrackCount) return false;
   // 0 marks an absent track, and a negative value is a field of 2^31 or more.
   const int trackOffset = trackOffsets[track];
-  return trackOffset > 0 && trackOffset <= diskSize;
+  return trackOffset > 0 && trackOffset <= diskBound;
 }
 
 int D88Image::readSector(int track, int c, int h, int r, int n, std::uint8_t* dest, int maxBytes) {
@@ -296,5 +304,6 @@ void D88Image::clearSelection() {
   diskOffset = -1;
   media = -1;
   diskSize = 0;
+  diskBound = 0;
   std::fill(name, name + sizeof name, '\0');
 }

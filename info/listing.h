@@ -52,6 +52,7 @@ std::string listingText(D88Image& image, const std::string& imagePath,
 
 // Groups `disks` by their content fingerprint and writes each group of two
 // or more, in the order of their first disk; in JSON, as one document.
+// Disks without content (no formatted track) are in no group.
 // Returns false when a write failed, with `*error` set.
 bool writeDuplicates(std::FILE* out, const std::vector<DiskEntry>& disks, bool json, int* error);
 

@@ -420,21 +420,27 @@ TEST_F(D88ImageTest, SearchesReadTheDiskSelectedNow) {
   EXPECT_EQ(secondSectorByte(), 0xC0);
 }
 
+// Track 1 starts right after track 0's one record, at 688 + 16 + 256 = 960.
+// Its entry may equal the size field, but not exceed it; a size field below
+// the header's 688 bytes bounds nothing but the file.
 TEST_F(D88ImageTest, TrackOffsetMayEqualTheDiskSizeButNotExceedIt) {
-  const DiskLayout disk = diskWithTrack0({sector(0, 0, 1, 1, filled(256, 5))});
-  const std::uint32_t trackOffset = getFixed32(buildDisk(disk), kTrackTableField);
+  DiskLayout disk = diskWithTrack0({sector(0, 0, 1, 1, filled(256, 5))});
+  disk.tracks[1] = {sector(0, 1, 1, 1, filled(256, 6))};
+  const std::uint32_t trackOffset = getFixed32(buildDisk(disk), kTrackTableField + 4);
+  ASSERT_EQ(trackOffset, 960u);
   struct {
     std::uint32_t sizeField;
     int expected;
-  } const cases[] = {{trackOffset, 256}, {trackOffset - 1, 0}};
+  } const cases[] = {{trackOffset, 256}, {trackOffset - 1, 0}, {0, 256}, {687, 256}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.sizeField);
     DiskLayout sized = disk;
     sized.sizeField = c.sizeField;
     openAndSelect(buildDisk(sized));
     Bytes dest(256);
-    EXPECT_EQ(image.readSector(0, 0, 0, 1, 1, dest.data(), 256), c.expected);
-    EXPECT_EQ(image.trackPresent(0), c.expected > 0);
+    EXPECT_EQ(image.readSector(1, 0, 1, 1, 1, dest.data(), 256), c.expected);
+    EXPECT_EQ(image.trackPresent(1), c.expected > 0);
+    EXPECT_EQ(image.diskExtent(), c.sizeField < 688 ? 1232 : c.sizeField);
   }
 }
 

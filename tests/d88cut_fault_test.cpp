@@ -1,6 +1,7 @@
 // d88cut against damaged images, images shaped the way other D88 tools write
 // them, and a file system that refuses writes.
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -31,6 +32,14 @@ std::pair<int, int> runSector(int track, int r, int steps) {
 
 class D88cutFaultTest : public D88cutTest {
  protected:
+  // The note that the image holds no system disk, or that the file is no
+  // D88 image at all.
+  bool isNoDiskNote(const std::string& err) const {
+    return err == "no system disk found in " + imagePath + "\n" ||
+           (err.rfind(imagePath + " is not a D88 image (", 0) == 0 && err.back() == '\n' &&
+            std::count(err.begin(), err.end(), '\n') == 1);
+  }
+
   // What any run must give, whatever the image: no crash or hang, status 0
   // or 1, only known lines, outputs of full length, and status 0 exactly
   // when no warning was needed (the note that no disk was found is none).
@@ -39,8 +48,7 @@ class D88cutFaultTest : public D88cutTest {
     ASSERT_TRUE(result.exitStatus == 0 || result.exitStatus == 1) << result.exitStatus;
     static const std::regex knownErrors(
         "([A-Z0-9]+: only [0-9]+ of [0-9]+ bytes could be read; the rest is zero\n)*");
-    const std::string noDisk = "no system disk found in " + imagePath + "\n";
-    if (result.err == noDisk) {
+    if (isNoDiskNote(result.err)) {
       EXPECT_EQ(result.exitStatus, 0);
       EXPECT_EQ(result.out, "");
       return;
@@ -99,7 +107,17 @@ TEST_F(D88cutFaultTest, ImageCutShortGivesWhatIsThereAndZeros) {
     if (length < recordOffset(0, 1) + 16 + kBootBytesNeeded) {
       EXPECT_EQ(result.exitStatus, 0);
       EXPECT_EQ(result.out, "");
-      EXPECT_EQ(result.err, "no system disk found in " + imagePath + "\n");
+      // Too short for a header, or a header whose disk holds no record.
+      const bool noImage = length < recordOffset(0, 1) + 16;
+      EXPECT_EQ(result.err,
+                noImage
+                    ? imagePath + " is not a D88 image (" +
+                          (length == 0    ? std::string("it is empty")
+                           : length < 688 ? "its " + std::to_string(length) +
+                                                " bytes are too few for a disk header"
+                                          : std::string("its first disk header is implausible")) +
+                          ")\n"
+                    : "no system disk found in " + imagePath + "\n");
       continue;
     }
     EXPECT_EQ(result.out, recognitionAndProgress());

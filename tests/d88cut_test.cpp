@@ -70,7 +70,7 @@ TEST_F(D88cutTest, PathThatIsNoSeekableFileIsAnOpenError) {
   std::vector<Case> cases = {
       {"folder.d88", folderError, 1},
       // A device that can be positioned: it holds no disk.
-      {kNullDevice, "no system disk found in " + std::string(kNullDevice) + "\n", 0},
+      {kNullDevice, std::string(kNullDevice) + " is not a D88 image (it is empty)\n", 0},
   };
   std::set<std::string> expectedFiles = {"folder.d88"};
   std::optional<FifoWriter> fifo;
@@ -118,10 +118,33 @@ TEST_F(D88cutTest, ImagesWithoutTheSystemDiskGiveOnlyANote) {
     EXPECT_EQ(result.err, "no system disk found in " + imagePath + "\n");
     EXPECT_EQ(workFiles(), std::set<std::string>{"image.d88"});
   }
-  const ProcessResult empty = cut({});
-  EXPECT_EQ(empty.exitStatus, 0);
-  EXPECT_EQ(empty.out, "");
-  EXPECT_EQ(empty.err, "no system disk found in " + imagePath + "\n");
+}
+
+// A file that is no D88 image is named for what it looks like, in place of
+// the note; the status stays 0.
+TEST_F(D88cutTest, FileThatIsNoImageIsSaidToBeNone) {
+  Bytes zip = {'P', 'K', 3, 4, 20, 0};
+  zip.resize(2000, 0x55);
+  Bytes text(1000, 'a');
+  Bytes shortHeader = buildDisk(sampleSystemDisk());
+  shortHeader.resize(100);
+  const struct {
+    const char* label;
+    Bytes image;
+    std::string why;
+  } cases[] = {
+      {"empty", {}, "it is empty"},
+      {"100 bytes", shortHeader, "its 100 bytes are too few for a disk header"},
+      {"a ZIP archive", zip, "it looks like a ZIP archive"},
+      {"a text file", text, "it looks like a text file"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    const ProcessResult result = cut(c.image);
+    EXPECT_EQ(result.exitStatus, 0);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, imagePath + " is not a D88 image (" + c.why + ")\n");
+  }
 }
 
 TEST_F(D88cutTest, CutsTheSevenFilesOfASystemDisk) {
@@ -180,6 +203,14 @@ TEST_F(D88cutTest, DamagedDiskKeepsEverySectorThatIsThere) {
          findSector(d, 62, 4)->status = 0x10;  // no error
        },
        "MUS01"},
+      {"a missing data mark, and a short sector with a CRC error",
+       [](DiskLayout& d) {
+         findSector(d, 63, 2)->status = 0xF0;
+         SectorRecord* crc = findSector(d, 63, 3);
+         crc->status = 0xA0;
+         crc->data.resize(100);
+       },
+       "MUS03"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
@@ -213,6 +244,18 @@ TEST_F(D88cutTest, DamagedDiskKeepsEverySectorThatIsThere) {
       EXPECT_EQ(result.exitStatus, result.err.find("could be read") != std::string::npos ? 1 : 0);
     }
   }
+}
+
+// Some writers leave a disk's size field 0: its tracks are still in the
+// file, and it is cut like any other.
+TEST_F(D88cutTest, SystemDiskWithASizeFieldOfZeroIsCut) {
+  Bytes image = buildDisk(sampleSystemDisk());
+  putFixed32(image, kDiskSizeField, 0);
+  const ProcessResult result = cut(image);
+  EXPECT_EQ(result.exitStatus, 0) << result.err;
+  EXPECT_EQ(result.out, recognitionAndProgress());
+  EXPECT_EQ(result.err, "");
+  expectOutputs();
 }
 
 TEST_F(D88cutTest, DiskIsJudgedOnlyByItsOwnBootSector) {
@@ -341,7 +384,7 @@ TEST_F(D88cutTest, WarningsFollowTheirLinesInACombinedLog) {
                             "cutting ... MUS03\ncutting ... MUS04\n");
 
   const ProcessResult none = cut({}, options);
-  EXPECT_EQ(none.out, "no system disk found in " + imagePath + "\n");
+  EXPECT_EQ(none.out, imagePath + " is not a D88 image (it is empty)\n");
 }
 
 // The files are all cut, but a run whose lines were lost is no success.

@@ -8,6 +8,7 @@
 #include <system_error>
 #include <vector>
 
+#include "d88/image_file_check.h"
 #include "tool/console.h"
 #include "tool/cut_file.h"
 #include "tool/d88cut.h"
@@ -81,8 +82,16 @@ int main(int argc, char** argv) {
     printShiftJisLine(stdout, kRecognised);
     if (!runExtractionPlan()) allCut = false;
   }
-  // Silence would look like success to someone who gave the wrong image.
-  if (!anyRecognised) warn("no system disk found in %s\n", imagePath);
+  // Silence would look like success to someone who gave the wrong image,
+  // or an archive or another file in place of the image.
+  if (!anyRecognised) {
+    const ImageFileCheck check = checkImageFile(diskImage);
+    if (check.isImage) {
+      warn("no system disk found in %s\n", imagePath);
+    } else {
+      warn("%s is not a D88 image (%s)\n", imagePath, check.why.c_str());
+    }
+  }
   const bool consoleWritten = finishConsole();
   return allCut && consoleWritten ? 0 : 1;
 }

@@ -9,6 +9,10 @@
 // Sectors are found by the identifier stored with them, never by position.
 // All integers in the file are little-endian.
 //
+// A disk whose size field is below the header's own size (some writers leave
+// it 0) ends the chain, and its tracks are bounded by the end of the file
+// instead of by the size field.
+//
 // Failures are quiet: operations return false or a short byte count and never
 // print. The object is used from one thread at a time.
 
@@ -131,9 +135,15 @@ class D88Image {
   // the next disk's. 0 when no disk is selected.
   std::uint32_t diskSizeField() const;
 
+  // The bytes from the selected disk's header that its tracks may lie in:
+  // the size field, or, for a size field below the header's size, what the
+  // file holds from the disk's start (at most 2^31 - 1). 0 when no disk is
+  // selected.
+  std::int64_t diskExtent() const;
+
   // Whether track `track` of the selected disk is present: an image is open,
   // `track` is in 0..163, and its track-table entry is neither 0 nor 2^31 or
-  // more and doesn't exceed the size field. The sector reads find nothing on
+  // more and doesn't exceed diskExtent(). The sector reads find nothing on
   // any other track. A present track may still hold no readable record.
   bool trackPresent(int track) const;
 
@@ -251,6 +261,7 @@ class D88Image {
   int diskOffsets[kMaxDisks] = {};
   int diskSize = 0;
   int diskOffset = 0;
+  int diskBound = 0;  // diskExtent()
   int trackOffsets[kTrackCount] = {};
   int media = -1;
   char name[kNameSize + 1] = {};

@@ -101,11 +101,18 @@ TEST_F(UnicodeNamesTest, D88cutOpensAndNamesTheImage) {
     EXPECT_EQ(notThere.err,
               kOpenError + "cannot open " + missing + ": No such file or directory\n");
 
+    DiskLayout other = sampleSystemDisk();
+    findSector(other, 0, 1)->data.assign(256, 0);
+    const std::string otherDisk = (folder / fs::u8path(std::string("other ") + name.file)).string();
+    writeFile(otherDisk, buildDisk(other));
+    const ProcessResult none = runIn(folder, D88CUT_PATH, {otherDisk});
+    EXPECT_EQ(none.exitStatus, 0);
+    EXPECT_EQ(none.err, "no system disk found in " + otherDisk + "\n");
+
     const std::string empty = (folder / fs::u8path(std::string("empty ") + name.file)).string();
     writeFile(empty, {});
-    const ProcessResult none = runIn(folder, D88CUT_PATH, {empty});
-    EXPECT_EQ(none.exitStatus, 0);
-    EXPECT_EQ(none.err, "no system disk found in " + empty + "\n");
+    const ProcessResult noImage = runIn(folder, D88CUT_PATH, {empty});
+    EXPECT_EQ(noImage.err, empty + " is not a D88 image (it is empty)\n");
   }
 }
 

@@ -16,6 +16,7 @@
 #include "info/disk_report.h"
 #include "info/findings.h"
 #include "info/platform.h"
+#include "tool/escaped_text.h"
 #include "tool/system_disk.h"
 #include "tool/unicode_text.h"
 
@@ -68,41 +69,29 @@ std::string mediaText(int mediaType) {
   return name.empty() ? hexByte(mediaType) : name + " (" + hexByte(mediaType) + ")";
 }
 
-// Text with the characters in `escape` written as \xNN, and a hex digit
-// right after such an escape escaped too, so that "\x18" followed by "0"
-// can't be read as one longer escape.
-template <typename Escape>
-std::string escaped(const std::string& text, Escape escape) {
-  std::string out = "\"";
-  bool afterEscape = false;
-  for (const char ch : text) {
-    const auto byte = static_cast<unsigned char>(ch);
-    const bool hexDigit = (byte >= '0' && byte <= '9') || (byte >= 'a' && byte <= 'f') ||
-                          (byte >= 'A' && byte <= 'F');
-    if (escape(byte) || (afterEscape && hexDigit)) {
-      out += "\\x" + hexByte(byte).substr(2);
-      afterEscape = true;
-    } else {
-      out += ch;
-      afterEscape = false;
-    }
+// Decoded text, escaped as utf8FromShiftJis() does, with the double quote
+// escaped too so that it can be quoted.
+std::string quotedText(const std::string& bytes) {
+  std::string text;
+  for (const char ch : utf8FromShiftJis(bytes)) {
+    text += ch == '"' ? escapedByte(static_cast<unsigned char>(ch)) : std::string(1, ch);
   }
-  return out + '"';
+  return "\"" + withSeparatedEscapes(text) + '"';
 }
 
-// Decoded text, with control characters, the backslash and the double quote
-// escaped so that it can be quoted.
-std::string quotedText(const std::string& bytes) {
-  return escaped(utf8FromShiftJis(bytes), [](unsigned char byte) {
-    return byte < 0x20 || byte == 0x7F || byte == '"' || byte == '\\';
-  });
-}
+// A path in JSON: as it is when it is UTF-8 (JSON escapes what it must),
+// otherwise escaped as the text forms show it.
+Json pathJson(const std::string& path) { return isValidUtf8(path) ? path : escapedText(path); }
 
 // Bytes that are no text: printable ASCII as it is, the rest as \xNN.
 std::string quotedBytes(const std::string& bytes) {
-  return escaped(bytes, [](unsigned char byte) {
-    return byte < 0x20 || byte >= 0x7F || byte == '"' || byte == '\\';
-  });
+  std::string text;
+  for (const char ch : bytes) {
+    const auto byte = static_cast<unsigned char>(ch);
+    text += byte >= 0x20 && byte < 0x7F && ch != '"' && ch != '\\' ? std::string(1, ch)
+                                                                   : escapedByte(byte);
+  }
+  return "\"" + withSeparatedEscapes(text) + '"';
 }
 
 void field(std::ostringstream& out, const char* label, const std::string& value) {
@@ -281,7 +270,7 @@ std::string systemText(const DiskReport& disk) {
 
 // The brief form: one line per disk.
 std::string diskLine(const std::string& imagePath, const DiskReport& disk) {
-  std::string line = imagePath + ": disk " + std::to_string(disk.index) + ": ";
+  std::string line = escapedPath(imagePath) + ": disk " + std::to_string(disk.index) + ": ";
   if (!disk.headerRead) return line + "the header can't be read\n";
   const std::string& inferred = disk.layout.inferredMedia;
   const std::string& content = disk.fingerprint.contentSha256;
@@ -311,7 +300,7 @@ Json diskJson(const DiskReport& disk) {
       {"index", disk.index}, {"fileOffset", disk.fileOffset}, {"headerRead", disk.headerRead}};
   if (!disk.headerRead) return json;
   const std::string media = mediaTypeName(disk.mediaType);
-  json["name"] = utf8FromShiftJis(disk.nameBytes);
+  json["name"] = withSeparatedEscapes(utf8FromShiftJis(disk.nameBytes));
   json["nameBytes"] = bytesJson(disk.nameBytes);
   json["mediaType"] = disk.mediaType;
   json["media"] = media.empty() ? Json(nullptr) : Json(media);
@@ -402,11 +391,11 @@ Json findingJson(const Finding& finding) {
 // The check form: a finding per line, in text or as a JSON object.
 std::string findingLine(const std::string& imagePath, const Finding& finding, bool json) {
   if (json) {
-    Json line = {{"image", imagePath}};
+    Json line = {{"image", pathJson(imagePath)}};
     line.update(findingJson(finding));
     return dumped(line) + "\n";
   }
-  std::string text = imagePath + ": ";
+  std::string text = escapedPath(imagePath) + ": ";
   if (finding.disk >= 0) text += "disk " + std::to_string(finding.disk) + ": ";
   return text + finding.code + ": " + finding.message + "\n";
 }
@@ -472,16 +461,16 @@ void writeListingTo(Sink& sink, D88Image& image, const std::string& imagePath,
   const int disks = fileCheck.isImage ? image.diskCount() : 0;
   if (form == Form::kJson) {
     sink.write("{\"version\":" + std::to_string(kJsonVersion) +
-               ",\"image\":" + dumped(Json(imagePath)) + ",\"diskCount\":" + std::to_string(disks) +
-               ",\"disks\":[");
+               ",\"image\":" + dumped(pathJson(imagePath)) +
+               ",\"diskCount\":" + std::to_string(disks) + ",\"disks\":[");
   } else if ((form == Form::kText || form == Form::kBrief) && !fileCheck.isImage) {
-    sink.write((options.separated && form == Form::kText ? "\n" : "") + imagePath +
+    sink.write((options.separated && form == Form::kText ? "\n" : "") + escapedPath(imagePath) +
                ": not a D88 image: " + fileCheck.why + "\n");
   } else if (form == Form::kText) {
-    sink.write((options.separated ? "\n" : "") + imagePath + ": " +
+    sink.write((options.separated ? "\n" : "") + escapedPath(imagePath) + ": " +
                counted(disks, "disk", "disks") + "\n");
   } else if (form == Form::kBrief && disks == 0) {
-    sink.write(imagePath + ": no disk\n");
+    sink.write(escapedPath(imagePath) + ": no disk\n");
   }
   std::vector<Finding> findings;
   DiskReport last;
@@ -568,12 +557,13 @@ bool writeDuplicates(std::FILE* out, const std::vector<DiskEntry>& disks, bool j
     }
     for (const DiskEntry* disk : group) {
       if (json) {
-        members.push_back({{"image", disk->image},
+        members.push_back({{"image", pathJson(disk->image)},
                            {"disk", disk->disk},
-                           {"name", utf8FromShiftJis(disk->nameBytes)}});
+                           {"name", withSeparatedEscapes(utf8FromShiftJis(disk->nameBytes))},
+                           {"nameBytes", bytesJson(disk->nameBytes)}});
       } else {
-        sink.write("  " + disk->image + ": disk " + std::to_string(disk->disk) + ", name " +
-                   quotedText(disk->nameBytes) + "\n");
+        sink.write("  " + escapedPath(disk->image) + ": disk " + std::to_string(disk->disk) +
+                   ", name " + quotedText(disk->nameBytes) + "\n");
       }
     }
     if (json) all.push_back({{"contentSha256", group.front()->contentSha256}, {"disks", members}});

@@ -20,6 +20,7 @@
 #include "info/listing.h"
 #include "info/platform.h"
 #include "info/progress.h"
+#include "tool/escaped_text.h"
 #include "tool/unicode_text.h"
 
 namespace {
@@ -102,12 +103,19 @@ bool parseCommandLine(const std::vector<std::string>& args, Options* options) {
   return options->help || options->version || !options->imagePaths.empty();
 }
 
+// Says that standard output could not be written, for the errno `error`;
+// the exit status.
+int outputFailure(int error) {
+  std::fprintf(stderr, "d88info: cannot write to standard output: %s\n", std::strerror(error));
+  return kExitFailure;
+}
+
 // Writes `text` to standard output for --help or --version; the exit status.
 int printOnly(const std::string& text) {
   std::fputs(text.c_str(), stdout);
+  errno = 0;
   if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
-    std::fprintf(stderr, "d88info: cannot write to standard output: %s\n", std::strerror(errno));
-    return kExitFailure;
+    return outputFailure(errno != 0 ? errno : EIO);
   }
   return 0;
 }
@@ -135,6 +143,8 @@ OpenedImage openImage(const char* path) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A reader that has gone (`d88info ... | head -1`) is a write error.
+  ignoreBrokenPipes();
   // UTF-8 on Windows too, so that the images are opened and named right
   // whatever the ANSI code page; they live until the process ends.
   static const std::vector<std::string> args = commandLineArguments(argc, argv);
@@ -177,7 +187,7 @@ int main(int argc, char** argv) {
       progress.clear();
       std::fflush(stdout);  // the error follows what was listed before it
       // Through writeText(), which shows the name right on a Windows console.
-      writeText(stderr, std::string("d88info: cannot open ") + path + ": " +
+      writeText(stderr, "d88info: cannot open " + escapedPath(path) + ": " +
                             openErrorText(image.openError()) + "\n");
       failed = true;
       continue;
@@ -187,8 +197,7 @@ int main(int argc, char** argv) {
     ImageOutcome outcome;
     int error = 0;
     if (!writeListing(stdout, image, path, listing, &outcome, &error)) {
-      std::fprintf(stderr, "d88info: cannot write the listing: %s\n", std::strerror(error));
-      return kExitFailure;
+      return outputFailure(error);
     }
     listed = true;
     findings += outcome.findings;
@@ -197,10 +206,12 @@ int main(int argc, char** argv) {
   progress.clear();
   if (options.duplicates) {
     int error = 0;
-    if (!writeDuplicates(stdout, disks, options.json, &error)) {
-      std::fprintf(stderr, "d88info: cannot write the listing: %s\n", std::strerror(error));
-      return kExitFailure;
-    }
+    if (!writeDuplicates(stdout, disks, options.json, &error)) return outputFailure(error);
+  }
+  // The flush before an open error may have been the write that failed.
+  errno = 0;
+  if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
+    return outputFailure(errno != 0 ? errno : EIO);
   }
   if (failed) return kExitFailure;
   return options.check && findings > 0 ? kExitFindings : 0;

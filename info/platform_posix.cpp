@@ -2,19 +2,11 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 
 #include "info/platform.h"
-
-namespace {
-
-std::string escapedByte(unsigned char byte) {
-  char escape[5];
-  std::snprintf(escape, sizeof escape, "\\x%02X", byte);
-  return escape;
-}
-
-}  // namespace
+#include "tool/escaped_text.h"
 
 std::string utf8FromShiftJis(const std::string& bytes) {
   // CP932, Microsoft's Shift_JIS, is what the disks' tools wrote; a C
@@ -35,7 +27,8 @@ std::string utf8FromShiftJis(const std::string& bytes) {
     char* outPointer = out;
     std::size_t outLeft = sizeof out;
     const std::size_t result = iconv(converter, &inPointer, &inLeft, &outPointer, &outLeft);
-    text.append(out, static_cast<std::size_t>(outPointer - out));
+    // iconv writes whole characters only, so each piece is text of its own.
+    text += escapedText(std::string(out, static_cast<std::size_t>(outPointer - out)));
     if (result == static_cast<std::size_t>(-1) && errno != E2BIG) {
       // An invalid or incomplete character: show its first byte, go on.
       text += escapedByte(static_cast<unsigned char>(*inPointer));
@@ -49,3 +42,5 @@ std::string utf8FromShiftJis(const std::string& bytes) {
 }
 
 bool isTerminal(std::FILE* stream) { return ::isatty(::fileno(stream)) == 1; }
+
+void ignoreBrokenPipes() { std::signal(SIGPIPE, SIG_IGN); }

@@ -650,3 +650,32 @@ TEST_F(D88ImageTest, CountOfZeroDoesNotEndTheListing) {
 }
 
 }  // namespace
+
+// A track's walk ends where the next disk's header starts: a table entry
+// equal to the disk's size leads to no record of the next disk, though the
+// header there would read as a record whose C H R N are the name's bytes
+// 0..3 ("ABCD"), with a count of 0x4645 ("EF") and a data length of 0x504F
+// ("OP").
+TEST_F(D88ImageTest, RecordsEndWhereTheNextDiskStarts) {
+  DiskLayout first = diskWithTrack0({sector(0, 0, 1, 1, filled(256, 1))});
+  first.trackOffsetOverrides[1] = 688 + 16 + 256;  // the disk's size
+  DiskLayout second = diskWithTrack0({sector(0, 0, 1, 1, filled(256, 2))});
+  second.name = "ABCDEFGHIJKLMNOP";
+  openAndSelect(buildChain({first, second}));
+  Bytes dest(256);
+  EXPECT_TRUE(image.trackPresent(1));
+  EXPECT_EQ(image.readSector(1, 'A', 'B', 'C', 'D', dest.data(), 256), 0);
+  EXPECT_EQ(image.readSectorIds(1, dest.data(), 256), 0);
+  int visited = 0;
+  EXPECT_EQ(image.walkTrack(1,
+                            [&](const TrackRecord&) {
+                              ++visited;
+                              return true;
+                            }),
+            TrackEnd::kDiskEnd);
+  EXPECT_EQ(visited, 0);
+  // The chain's last disk reads on to the end of the file.
+  ASSERT_TRUE(image.selectDisk(1));
+  EXPECT_EQ(image.readSector(0, 0, 0, 1, 1, dest.data(), 256), 256);
+  EXPECT_EQ(dest[0], 2);
+}

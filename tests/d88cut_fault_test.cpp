@@ -3,12 +3,17 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <map>
 #include <regex>
 
 #include "tests/d88cut_harness.h"
+
+#ifndef SIGNAL_SHIM_PATH
+#define SIGNAL_SHIM_PATH ""  // none on Windows
+#endif
 
 namespace {
 
@@ -66,6 +71,16 @@ class D88cutFaultTest : public D88cutTest {
     }
   }
 
+  // The child's environment that loads the fault shim with `settings`.
+  static std::vector<std::string> shimEnvironment(std::vector<std::string> settings) {
+    // AddressSanitizer wants to be loaded first; the shim must be.
+    const char* sanitizerOptions = std::getenv("ASAN_OPTIONS");
+    settings.push_back(std::string("LD_PRELOAD=") + SIGNAL_SHIM_PATH);
+    settings.push_back(std::string("ASAN_OPTIONS=") + (sanitizerOptions ? sanitizerOptions : "") +
+                       ":verify_asan_link_order=0");
+    return settings;
+  }
+
   void removeOutputs() {
     for (const Output& output : kOutputs) std::filesystem::remove(work.path() / output.name);
   }
@@ -86,6 +101,67 @@ TEST_F(D88cutFaultTest, WriteThatFailsPartWayIsReportedAndKeepsTheEarlierFile) {
   expectOutputs(nullptr, {"PROG"});
   EXPECT_TRUE(readFile(work.file("PROG")) == earlier);
   EXPECT_EQ(workFiles(), allFiles()) << "a temporary file was left behind";
+}
+
+// A signal that ends the run while MUS00 is written (the shim sends it half
+// way through the write) takes the temporary file with it and ends d88cut
+// with that signal, as the shell expects; PROG and DRIVER, already renamed,
+// stay, and so does the earlier MUS00. A signal that was ignored when d88cut
+// started stays ignored, and the run goes on past the short write.
+TEST_F(D88cutFaultTest, EndingSignalMidWriteRemovesTheTemporaryFile) {
+  if (!kHaveSignals) GTEST_SKIP() << "no POSIX signals";
+  struct Case {
+    const char* name;
+    int number;  // POSIX's numbers
+  };
+  const Case signals[] = {{"SIGHUP", 1}, {"SIGINT", 2}, {"SIGTERM", 15}};
+  const Bytes earlier(100, 0x5A);
+  for (const Case& c : signals) {
+    for (const bool ignored : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (ignored ? " ignored" : ""));
+      removeOutputs();
+      writeFile(work.file("MUS00"), earlier);
+      ProcessOptions options;
+      options.environment = shimEnvironment(
+          {"D88_SHIM_SIGNAL=" + std::to_string(c.number), "D88_SHIM_SIGNAL_AT_WRITE=3"});
+      if (ignored) options.ignoredSignal = c.number;
+      const ProcessResult result = cut(buildDisk(sampleSystemDisk()), options);
+      if (ignored) {
+        EXPECT_EQ(result.signal, 0);
+        EXPECT_EQ(result.exitStatus, 0);
+        EXPECT_EQ(result.err, "");
+        expectOutputs();
+        EXPECT_EQ(workFiles(), allFiles());
+        continue;
+      }
+      EXPECT_EQ(result.signal, c.number);
+      EXPECT_EQ(result.err, "");
+      expectOutputs(nullptr, {"MUS00", "MUS01", "MUS02", "MUS03", "MUS04"});
+      EXPECT_TRUE(readFile(work.file("MUS00")) == earlier);
+      EXPECT_EQ(workFiles(), (std::set<std::string>{"image.d88", "PROG", "DRIVER", "MUS00"}))
+          << "a temporary file was left behind";
+    }
+  }
+}
+
+// The new file's data is flushed to the device before the rename: when the
+// flush fails, the earlier file stays and nothing is left behind.
+TEST_F(D88cutFaultTest, FlushThatFailsKeepsTheEarlierFile) {
+  if (!kHaveSignals) GTEST_SKIP() << "no fault shim";
+  const Bytes earlier(100, 0x5A);
+  writeFile(work.file("PROG"), earlier);
+  ProcessOptions options;
+  options.environment = shimEnvironment({"D88_SHIM_FAIL_FSYNC=1"});
+  const ProcessResult result = cut(buildDisk(sampleSystemDisk()), options);
+  EXPECT_EQ(result.exitStatus, 1);
+  EXPECT_EQ(result.out, recognitionAndProgress());
+  std::string errors;
+  for (const Output& output : kOutputs) {
+    errors += "cannot write " + std::string(output.name) + ": " + std::strerror(EIO) + "\n";
+  }
+  EXPECT_EQ(result.err, errors);
+  EXPECT_TRUE(readFile(work.file("PROG")) == earlier);
+  EXPECT_EQ(workFiles(), (std::set<std::string>{"image.d88", "PROG"}));
 }
 
 // The sample image cut short at offsets through the header, the track table

@@ -86,13 +86,14 @@ TEST_F(D88infoTest, ListsEveryDiskOfAChain) {
   const Bytes first = buildDisk(data);
   const ProcessResult result = inspect(buildChain({data, odd}));
   EXPECT_EQ(result.exitStatus, 0);
-  // The name is Shift_JIS: 0x82 0xA0 is "\u3042"; the double quote is escaped.
+  // The name is Shift_JIS: 0x82 0xA0 is "\u3042"; the backslash is doubled
+  // and the double quote escaped.
   EXPECT_EQ(result.out, imagePath + R"(: 2 disks
 
 disk 0
   file offset    0
   name           "DATA)" + std::string("\xE3\x81\x82") +
-                            R"(\x5C\x22"
+                            R"(\\\x22"
   media type     2HD (0x20)
   size field     )" + std::to_string(first.size()) +
                             R"(
@@ -334,8 +335,8 @@ TEST_F(D88infoTest, CommandLineErrorsAndHelp) {
                             std::string(std::strerror(ENOSPC)) + "\n");
     const ProcessResult listing = runInfo({imagePath}, full);
     EXPECT_EQ(listing.exitStatus, 1);
-    EXPECT_EQ(listing.err,
-              "d88info: cannot write the listing: " + std::string(std::strerror(ENOSPC)) + "\n");
+    EXPECT_EQ(listing.err, "d88info: cannot write to standard output: " +
+                               std::string(std::strerror(ENOSPC)) + "\n");
   }
   // "--" ends the options, so a path may start with a dash.
   writeFile(work.file("-s"), buildDisk(sampleSystemDisk()));
@@ -763,7 +764,10 @@ TEST_F(D88infoTest, DuplicatesAreGroupedByContent) {
   ASSERT_EQ(groups.size(), 2u);
   EXPECT_EQ(groups[0]["contentSha256"], content);
   EXPECT_EQ(groups[0]["disks"].size(), 3u);
-  EXPECT_EQ(groups[1]["disks"][0], (Json{{"image", chain}, {"disk", 0}, {"name", "OTHER"}}));
+  EXPECT_EQ(
+      groups[1]["disks"][0],
+      (Json{
+          {"image", chain}, {"disk", 0}, {"name", "OTHER"}, {"nameBytes", {79, 84, 72, 69, 82}}}));
 
   EXPECT_EQ(runInfo({"--duplicates", imagePath}).out,
             "no two of the 1 disks hold the same content\n");
@@ -806,6 +810,172 @@ TEST_F(D88infoTest, CheckListsOnlyFindingsAndSaysSoInItsStatus) {
 
   // An image that can't be opened outweighs a finding.
   EXPECT_EQ(runInfo({"--check", imagePath, missing}).exitStatus, 1);
+}
+
+// A reader that goes away early (`| true`, `| head -1`) makes a write error
+// like any other, not a death by SIGPIPE.
+TEST_F(D88infoTest, ReaderThatGoesAwayIsAWriteError) {
+  if (!kHaveSignals) GTEST_SKIP() << "no pipes with a reader that goes away";
+  writeFile(imagePath, buildDisk(sampleSystemDisk()));
+  const std::string lost =
+      "d88info: cannot write to standard output: " + std::string(std::strerror(EPIPE)) + "\n";
+  // Four listings with records and maps: far more than the pipe holds.
+  const std::vector<std::string> large = {"-s",      "--map",   imagePath,
+                                          imagePath, imagePath, imagePath};
+  struct Case {
+    const char* label;
+    std::vector<std::string> args;
+    int readBytes;
+    std::string read;
+    std::string err;  // the status is 1 exactly when there is one
+  };
+  const Case cases[] = {
+      {"| true", {imagePath}, 0, "", lost},
+      {"--json | true", {"--json", imagePath}, 0, "", lost},
+      {"--help | true", {"--help"}, 0, "", lost},
+      {"--duplicates | true", {"--duplicates", imagePath, imagePath}, 0, "", lost},
+      // The one line went into the pipe before the reader left.
+      {"--brief | head -1", {"--brief", imagePath}, kFirstLine, "", ""},
+      {"| head -1", large, kFirstLine, imagePath + ": 1 disk\n", lost},
+      {"reader that leaves after 100 bytes", {"--json", "-s", imagePath}, 100, "", lost},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    ProcessOptions options;
+    options.output = OutputTo::kPipe;
+    options.pipeReadBytes = c.readBytes;
+    const ProcessResult result = runInfo(c.args, options);
+    EXPECT_EQ(result.signal, 0) << "killed";
+    EXPECT_EQ(result.exitStatus, c.err.empty() ? 0 : 1);
+    EXPECT_EQ(result.err, c.err);
+    if (!c.read.empty()) {
+      EXPECT_EQ(result.out, c.read);
+    }
+    if (c.readBytes == 100) {
+      EXPECT_EQ(result.out.size(), 100u);
+    }
+  }
+}
+
+// Paths and names are shown with control bytes, bytes that aren't UTF-8 and
+// the backslash escaped, in every text form, so that a crafted file or disk
+// name can't drive the terminal and no two names read alike; in JSON a path
+// that isn't UTF-8 is written with the same escapes.
+TEST_F(D88infoTest, PathsAndNamesAreShownEscaped) {
+  if (!kPathsAreBytes) GTEST_SKIP() << "paths are UTF-16";
+  const std::string hostile = "a\x1B[2J\x1B]0;OWNED\x07.d88";
+  const std::string hostileShown = "a\\x1B[2J\\x1B]0;OWNED\\x07.d88";
+  const std::string first = "b\xFF\xFE.d88";
+  const std::string second = "b\xFD\xFC.d88";
+  const std::string spelled = "b\\xFF\\xFE.d88";  // the escape's own characters
+  // Two disks whose names differ only in that one holds ESC and the other
+  // the text of its escape; a byte past the disks makes a finding.
+  DiskLayout escape = sampleSystemDisk();
+  escape.name = "N\x1B";
+  DiskLayout text = sampleSystemDisk();
+  text.name = "N\\x1B";
+  Bytes image = buildChain({escape, text});
+  image.push_back(0);
+  for (const std::string& path : {hostile, first, second, spelled})
+    writeFile(work.file(path), image);
+
+  const ProcessResult listing = runInfo({hostile});
+  EXPECT_EQ(listing.out.rfind(hostileShown + ": 2 disks\n", 0), 0u) << listing.out;
+  EXPECT_NE(listing.out.find("  name           \"N\\x1B\"\n"), std::string::npos) << listing.out;
+  EXPECT_NE(listing.out.find("  name           \"N\\\\x1B\"\n"), std::string::npos) << listing.out;
+
+  const ProcessResult brief = runInfo({"--brief", first, second, spelled});
+  const std::vector<std::string> shown = {"b\\xFF\\xFE.d88", "b\\xFD\\xFC.d88",
+                                          "b\\\\xFF\\\\xFE.d88"};
+  for (const std::string& path : shown) {
+    EXPECT_NE(brief.out.find(path + ": disk 0: "), std::string::npos) << path << brief.out;
+    EXPECT_NE(brief.out.find(path + ": trailing-bytes: "), std::string::npos) << path;
+  }
+  EXPECT_NE(brief.out.find(", name \"N\\x1B\"\n"), std::string::npos) << brief.out;
+  EXPECT_NE(brief.out.find(", name \"N\\\\x1B\"\n"), std::string::npos) << brief.out;
+
+  const ProcessResult check = runInfo({"--check", hostile});
+  EXPECT_EQ(check.out.rfind(hostileShown + ": trailing-bytes: ", 0), 0u) << check.out;
+
+  const ProcessResult duplicates = runInfo({"--duplicates", hostile, first});
+  EXPECT_NE(duplicates.out.find("  " + hostileShown + ": disk 0, name \"N\\x1B\"\n"),
+            std::string::npos)
+      << duplicates.out;
+  EXPECT_NE(duplicates.out.find("  b\\xFF\\xFE.d88: disk 1, name \"N\\\\x1B\"\n"),
+            std::string::npos)
+      << duplicates.out;
+
+  const ProcessResult missing = runInfo({"c\x1B[2J.d88"});
+  EXPECT_EQ(missing.err,
+            "d88info: cannot open c\\x1B[2J.d88: " + std::string(std::strerror(ENOENT)) + "\n");
+
+  // JSON escapes what it must in a UTF-8 path, and gets the others escaped.
+  const std::vector<Json> documents = jsonLines(runInfo({"--json", hostile, first, second}).out);
+  ASSERT_EQ(documents.size(), 3u);
+  EXPECT_EQ(documents[0]["image"], hostile);
+  EXPECT_EQ(documents[1]["image"], "b\\xFF\\xFE.d88");
+  EXPECT_EQ(documents[2]["image"], "b\\xFD\\xFC.d88");
+  const std::vector<Json> findings = jsonLines(runInfo({"--check", "--json", first}).out);
+  ASSERT_EQ(findings.size(), 1u);
+  EXPECT_EQ(findings[0]["image"], "b\\xFF\\xFE.d88");
+  const Json groups = Json::parse(runInfo({"--duplicates", "--json", first}).out)["duplicates"];
+  ASSERT_EQ(groups.size(), 1u);
+  EXPECT_EQ(groups[0]["disks"][1]["image"], "b\\xFF\\xFE.d88");
+  EXPECT_EQ(groups[0]["disks"][0]["name"], "N\\x1B");
+  EXPECT_EQ(groups[0]["disks"][0]["nameBytes"], Json({78, 27}));
+  EXPECT_EQ(groups[0]["disks"][1]["name"], "N\\\\x1B");
+  EXPECT_EQ(groups[0]["disks"][1]["nameBytes"], Json({78, 92, 120, 49, 66}));
+}
+
+// Both commands read a block device at its real size and refuse a character
+// device, which has no size to go by (/dev/zero never ends).
+TEST_F(D88infoTest, BothCommandsTreatDevicesAlike) {
+  if (!kPathsAreBytes) GTEST_SKIP() << "no device files";
+  for (const std::string device : {"/dev/zero", "/dev/null"}) {
+    SCOPED_TRACE(device);
+    const ProcessResult info = runInfo({device});
+    EXPECT_EQ(info.exitStatus, 1);
+    EXPECT_EQ(info.out, "");
+    EXPECT_EQ(info.err, "d88info: cannot open " + device + ": not a regular file\n");
+    const ProcessResult cut = run({device});
+    EXPECT_EQ(cut.exitStatus, 1);
+    EXPECT_EQ(cut.out, "");
+    EXPECT_EQ(cut.err, kOpenError + "cannot open " + device + ": not a regular file\n");
+  }
+  EXPECT_TRUE(workFiles().empty());
+
+  // A loop device holding the sample image, where the machine lets us make
+  // one; it holds the image's whole 512-byte blocks.
+  const Bytes image = buildDisk(sampleSystemDisk());
+  const std::string backing = work.file("backing.img");
+  writeFile(backing, image);
+  const ProcessResult attached = runProcess(
+      {"/bin/sh", "-c", "losetup --find --show --read-only backing.img 2>/dev/null"}, work.path());
+  if (attached.exitStatus != 0 || attached.out.empty()) {
+    GTEST_SKIP() << "no loop device can be made here";
+  }
+  const std::string device = attached.out.substr(0, attached.out.find('\n'));
+  struct Detach {
+    std::string device;
+    std::filesystem::path dir;
+    ~Detach() { runProcess({"/bin/sh", "-c", "losetup -d " + device}, dir); }
+  } detach{device, work.path()};
+  const Bytes held(image.begin(),
+                   image.begin() + static_cast<std::ptrdiff_t>(image.size() / 512 * 512));
+  writeFile(imagePath, held);
+
+  Json fromDevice = Json::parse(runInfo({"--json", device}).out);
+  const Json fromFile = Json::parse(runInfo({"--json", imagePath}).out);
+  EXPECT_EQ(fromDevice["image"], device);
+  fromDevice["image"] = fromFile["image"];
+  EXPECT_EQ(fromDevice, fromFile);
+  EXPECT_EQ(fromDevice["disks"][0]["systemDisk"], true);
+  EXPECT_EQ(fromDevice["disks"][0]["cutsCompletely"], true);
+
+  const ProcessResult cut = run({device});
+  EXPECT_EQ(cut.exitStatus, 0) << cut.err;
+  EXPECT_EQ(cut.out, recognitionAndProgress());
+  expectOutputs();
 }
 
 }  // namespace
@@ -1087,7 +1257,7 @@ TEST_F(D88infoTest, WordsSayExactlyWhatIsThere) {
                        "(its R 1 has N 3)\n"),
            std::string("  layout         1 cylinder, 1 head, 1 x 1024 bytes, MFM; 1 formatted, "
                        "0 unformatted; laid out as 1D\n"),
-           std::string("  name           \"A\\x18\\x30Z\\x5C\"\n"),
+           std::string("  name           \"A\\x18\\x30Z\\\\\"\n"),
            std::string("  name           \"SEVENTEEN BYTES!?\"\n"),
        }) {
     EXPECT_NE(result.out.find(line), std::string::npos) << line << result.out;

@@ -12,6 +12,7 @@
 #include "tool/console.h"
 #include "tool/cut_file.h"
 #include "tool/d88cut.h"
+#include "tool/escaped_text.h"
 #include "tool/system_disk.h"
 #include "tool/unicode_text.h"
 
@@ -66,7 +67,8 @@ int main(int argc, char** argv) {
   }
   if (!diskImage.open(imagePath)) {
     printShiftJisLine(stderr, kOpenError);
-    warn("cannot open %s: %s\n", imagePath, openErrorText(diskImage.openError()).c_str());
+    warn("cannot open %s: %s\n", escapedPath(imagePath).c_str(),
+         openErrorText(diskImage.openError()).c_str());
     return 1;
   }
 
@@ -87,9 +89,9 @@ int main(int argc, char** argv) {
   if (!anyRecognised) {
     const ImageFileCheck check = checkImageFile(diskImage);
     if (check.isImage) {
-      warn("no system disk found in %s\n", imagePath);
+      warn("no system disk found in %s\n", escapedPath(imagePath).c_str());
     } else {
-      warn("%s is not a D88 image (%s)\n", imagePath, check.why.c_str());
+      warn("%s is not a D88 image (%s)\n", escapedPath(imagePath).c_str(), check.why.c_str());
     }
   }
   const bool consoleWritten = finishConsole();

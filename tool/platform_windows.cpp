@@ -73,7 +73,22 @@ std::string systemText(DWORD code, DWORD language) {
 
 }  // namespace
 
-int writeNewFile(const char* path, const std::uint8_t* data, std::size_t length) {
+// Windows keeps no permission bits to carry over. A read-only file would be
+// replaced by Wine's MoveFileExW and refused by Windows' with a reason that
+// doesn't say why; it is refused here, as POSIX refuses a file that may not
+// be written.
+ExistingFile existingFile(const char* path) {
+  ExistingFile existing;
+  const DWORD attributes = GetFileAttributesW(widePath(path).c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+    return existing;
+  }
+  existing.regular = true;
+  if (attributes & FILE_ATTRIBUTE_READONLY) existing.writeError = EACCES;
+  return existing;
+}
+
+int writeNewFile(const char* path, const std::uint8_t* data, std::size_t length, int) {
   const std::wstring name = widePath(path);
   // CREATE_NEW refuses any existing name. No sharing: nobody else opens the
   // file while it is written.
@@ -103,13 +118,11 @@ int writeNewFile(const char* path, const std::uint8_t* data, std::size_t length)
 
 int replaceFile(const char* from, const char* to) {
   const std::wstring target = widePath(to);
-  // Windows' MoveFileExW refuses both with ERROR_ACCESS_DENIED, a reason
-  // that doesn't say which (and Wine's replaces a read-only file); POSIX
-  // names them.
+  // MoveFileExW refuses a directory with ERROR_ACCESS_DENIED, a reason that
+  // doesn't say why; POSIX names it.
   const DWORD attributes = GetFileAttributesW(target.c_str());
-  if (attributes != INVALID_FILE_ATTRIBUTES) {
-    if (attributes & FILE_ATTRIBUTE_DIRECTORY) return EISDIR;
-    if (attributes & FILE_ATTRIBUTE_READONLY) return EACCES;
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+    return EISDIR;
   }
   if (MoveFileExW(widePath(from).c_str(), target.c_str(),
                   MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {

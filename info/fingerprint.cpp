@@ -31,8 +31,11 @@ void addContent(Digest& digest, D88Image& image, const std::vector<TrackSummary>
                      [](const TrackRecord& a, const TrackRecord& b) {
                        return std::tie(a.c, a.h, a.r, a.n) < std::tie(b.c, b.h, b.r, b.n);
                      });
-    const int count = static_cast<int>(records.size());
-    digest.add({lowByte(track), lowByte(count), highByte(count)});
+    // A walk may visit more than 65,535 records: the count is written whole.
+    const auto count = static_cast<std::uint32_t>(records.size());
+    digest.add({lowByte(track), static_cast<std::uint8_t>(count),
+                static_cast<std::uint8_t>(count >> 8), static_cast<std::uint8_t>(count >> 16),
+                static_cast<std::uint8_t>(count >> 24)});
     for (const TrackRecord& record : records) {
       const int length = image.readFileBytes(record.headerOffset + D88Image::kSectorHeaderSize,
                                              data.data(), record.dataPresent);

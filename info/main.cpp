@@ -18,6 +18,7 @@
 
 #include "d88/d88_image.h"
 #include "info/listing.h"
+#include "info/options.h"
 #include "info/platform.h"
 #include "info/progress.h"
 #include "tool/escaped_text.h"
@@ -37,9 +38,18 @@ constexpr std::int64_t kInMemoryLimit = std::int64_t{16} << 20;
 // Progress is shown once the images have taken this long.
 constexpr auto kProgressDelay = std::chrono::seconds(1);
 
-constexpr char kUsage[] =
-    "Usage: d88info [-s|--sectors] [--json] [--map] [--brief] [--duplicates] [--check]"
-    " IMAGE...\n";
+// The usage line, made from the options' table.
+std::string usage() {
+  std::string line = "Usage: d88info";
+  for (const CommandOption<Options>& option : kInfoOptions) {
+    if (option.flag == &Options::help || option.flag == &Options::version) continue;
+    line += " [";
+    if (*option.shortName != '\0') line += std::string(option.shortName) + "|";
+    line += std::string(option.longName) + "]";
+  }
+  return line + " IMAGE...\n";
+}
+
 constexpr char kHelp[] =
     "Lists the disks of each D88 image file IMAGE: each disk's file offset, name,\n"
     "media type, size field, write protection, tracks and layout, fingerprints,\n"
@@ -47,27 +57,7 @@ constexpr char kHelp[] =
     "recognises it as the system disk (and why not), and for a system disk how\n"
     "many bytes of each output its sectors supply, naming every sector missing\n"
     "or short.\n"
-    "\n"
-    "  -s, --sectors     also list the records of every present track\n"
-    "      --json        write the same facts as JSON, one document per image\n"
-    "      --map         draw each disk as a grid of its sectors\n"
-    "      --brief       one line per disk\n"
-    "      --duplicates  only the groups of disks that hold the same content\n"
-    "      --check       only the findings; exit 3 when there is one\n"
-    "  -h, --help        show this help\n"
-    "      --version     show the version\n";
-
-struct Options {
-  bool sectors = false;
-  bool json = false;
-  bool map = false;
-  bool brief = false;
-  bool duplicates = false;
-  bool check = false;
-  bool help = false;
-  bool version = false;
-  std::vector<const char*> imagePaths;
-};
+    "\n";
 
 // Reads the command line into `options`; false, with a message on standard
 // error, when it isn't one.
@@ -79,22 +69,8 @@ bool parseCommandLine(const std::vector<std::string>& args, Options* options) {
       options->imagePaths.push_back(arg.c_str());
     } else if (arg == "--") {
       optionsEnded = true;
-    } else if (arg == "-s" || arg == "--sectors") {
-      options->sectors = true;
-    } else if (arg == "--json") {
-      options->json = true;
-    } else if (arg == "--map") {
-      options->map = true;
-    } else if (arg == "--brief") {
-      options->brief = true;
-    } else if (arg == "--duplicates") {
-      options->duplicates = true;
-    } else if (arg == "--check") {
-      options->check = true;
-    } else if (arg == "-h" || arg == "--help") {
-      options->help = true;
-    } else if (arg == "--version") {
-      options->version = true;
+    } else if (const CommandOption<Options>* option = findOption(kInfoOptions, arg)) {
+      options->*option->flag = true;
     } else {
       writeText(stderr, "d88info: unknown option " + arg + "\n");
       return false;
@@ -150,10 +126,10 @@ int main(int argc, char** argv) {
   static const std::vector<std::string> args = commandLineArguments(argc, argv);
   Options options;
   if (!parseCommandLine(args, &options)) {
-    std::fputs(kUsage, stderr);
+    std::fputs(usage().c_str(), stderr);
     return kExitUsage;
   }
-  if (options.help) return printOnly(std::string(kUsage) + kHelp);
+  if (options.help) return printOnly(usage() + kHelp + optionHelp(kInfoOptions));
   if (options.version) return printOnly("d88info " D88_VERSION "\n");
 
   ListingOptions listing;

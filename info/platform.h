@@ -1,6 +1,6 @@
 // What d88info needs of the operating system: Shift_JIS decoded by the
 // platform's own converter, and whether a stream is a terminal. Implemented
-// once per platform (platform_posix.cpp, platform_windows.cpp).
+// once per platform (platform_posix.cpp, platform_windows.cpp, platform_web.cpp).
 
 #ifndef INFO_PLATFORM_H_
 #define INFO_PLATFORM_H_

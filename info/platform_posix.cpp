@@ -10,7 +10,7 @@
 
 std::string utf8FromShiftJis(const std::string& bytes) {
   // CP932, Microsoft's Shift_JIS, is what the disks' tools wrote; a C
-  // library without it (musl, in the web build) has plain Shift_JIS.
+  // library without it (musl) has plain Shift_JIS.
   iconv_t converter = iconv_open("UTF-8", "CP932");
   if (converter == reinterpret_cast<iconv_t>(-1)) converter = iconv_open("UTF-8", "SHIFT_JIS");
   if (converter == reinterpret_cast<iconv_t>(-1)) {

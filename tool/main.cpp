@@ -2,7 +2,6 @@
 // cuts PROG, DRIVER and MUS00..MUS04 out of it into the current directory.
 
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <string>
 #include <system_error>
@@ -13,6 +12,7 @@
 #include "tool/cut_file.h"
 #include "tool/d88cut.h"
 #include "tool/escaped_text.h"
+#include "tool/options.h"
 #include "tool/system_disk.h"
 #include "tool/unicode_text.h"
 
@@ -31,22 +31,28 @@ constexpr char kOpenError[] =
 constexpr char kRecognised[] =
     "Ultima Disk \x82\xF0\x94\x46\x8E\xAF\x82\xB5\x82\xDC\x82\xB5\x82\xBD.\n";
 
+constexpr char kUsage[] = "Usage: d88cut [d88file]\n";
 constexpr char kHelp[] =
-    "Usage: d88cut [d88file]\n"
     "Finds every system disk of the game in the D88 image file d88file (at most\n"
     "64 disks are looked at) and cuts PROG, DRIVER and MUS00 to MUS04 out of it\n"
     "into the current directory, replacing files of those names whole.\n"
+    "\n"
+    "Instead of d88file, one of:\n";
+constexpr char kHelpEnd[] =
+    "\n"
     "Exit status: 0 when every recognised disk was cut completely (also when none\n"
-    "was), 1 for a wrong command line, an image that can't be opened, or an\n"
-    "output that was short or couldn't be written.\n"
+    "was), 1 for a wrong command line, an image that can't be opened, an output\n"
+    "that was short or couldn't be written, or standard output that couldn't be\n"
+    "written.\n"
     "d88info shows what an image holds and why; see also man d88cut.\n";
 
-// "-h" and "--help" ask for the help, unless a file of that name exists:
-// such a file is still cut, as it always was.
-bool asksForHelp(const char* arg) {
-  if (std::strcmp(arg, "-h") != 0 && std::strcmp(arg, "--help") != 0) return false;
+// The option `arg` names, unless a file of that name exists: such a file is
+// still cut, as it always was.
+const CommandOption<CutRequest>* askedOption(const char* arg) {
+  const CommandOption<CutRequest>* option = findOption(kCutOptions, arg);
+  if (option == nullptr) return nullptr;
   std::error_code ignored;
-  return !std::filesystem::exists(std::filesystem::symlink_status(arg, ignored));
+  return std::filesystem::exists(std::filesystem::symlink_status(arg, ignored)) ? nullptr : option;
 }
 
 }  // namespace
@@ -61,8 +67,14 @@ int main(int argc, char** argv) {
     return 1;
   }
   imagePath = args[1].c_str();
-  if (asksForHelp(imagePath)) {
-    printLine("%s", kHelp);
+  if (const CommandOption<CutRequest>* option = askedOption(imagePath)) {
+    CutRequest request;
+    request.*option->flag = true;
+    if (request.help) {
+      printLine("%s%s%s%s", kUsage, kHelp, optionHelp(kCutOptions).c_str(), kHelpEnd);
+    } else if (request.version) {
+      printLine("d88cut %s\n", D88_VERSION);
+    }
     return finishConsole() ? 0 : 1;
   }
   if (!diskImage.open(imagePath)) {

@@ -18,6 +18,7 @@
 #include "info/platform.h"
 #include "tool/escaped_text.h"
 #include "tool/system_disk.h"
+#include "tool/unicode_text.h"
 
 namespace {
 
@@ -30,7 +31,9 @@ constexpr int kLabelWidth = 15;
 // Gaps of one output listed in the text; JSON lists them all.
 constexpr std::size_t kTextGaps = 8;
 
-// Writes to a stream, remembering the first failure, or to a string.
+// Writes to a stream, remembering the first failure, or to a string. A
+// Windows console is written through the console API (writeText()), so
+// that it shows the names whatever its code page.
 class Sink {
  public:
   explicit Sink(std::FILE* file) : file(file) {}
@@ -38,7 +41,7 @@ class Sink {
   void write(const std::string& more) {
     if (text != nullptr) {
       *text += more;
-    } else if (error == 0 && std::fwrite(more.data(), 1, more.size(), file) != more.size()) {
+    } else if (error == 0 && !writeText(file, more)) {
       error = errno != 0 ? errno : EIO;
     }
   }
@@ -267,7 +270,7 @@ std::string systemText(const DiskReport& disk) {
 
 // The brief form: one line per disk.
 std::string diskLine(const std::string& imagePath, const DiskReport& disk) {
-  std::string line = escapedText(imagePath) + ": disk " + std::to_string(disk.index) + ": ";
+  std::string line = escapedPath(imagePath) + ": disk " + std::to_string(disk.index) + ": ";
   if (!disk.headerRead) return line + "the header can't be read\n";
   const std::string& inferred = disk.layout.inferredMedia;
   const std::string& content = disk.fingerprint.contentSha256;
@@ -392,7 +395,7 @@ std::string findingLine(const std::string& imagePath, const Finding& finding, bo
     line.update(findingJson(finding));
     return dumped(line) + "\n";
   }
-  std::string text = escapedText(imagePath) + ": ";
+  std::string text = escapedPath(imagePath) + ": ";
   if (finding.disk >= 0) text += "disk " + std::to_string(finding.disk) + ": ";
   return text + finding.code + ": " + finding.message + "\n";
 }
@@ -461,13 +464,13 @@ void writeListingTo(Sink& sink, D88Image& image, const std::string& imagePath,
                ",\"image\":" + dumped(pathJson(imagePath)) +
                ",\"diskCount\":" + std::to_string(disks) + ",\"disks\":[");
   } else if ((form == Form::kText || form == Form::kBrief) && !fileCheck.isImage) {
-    sink.write((options.separated && form == Form::kText ? "\n" : "") + escapedText(imagePath) +
+    sink.write((options.separated && form == Form::kText ? "\n" : "") + escapedPath(imagePath) +
                ": not a D88 image: " + fileCheck.why + "\n");
   } else if (form == Form::kText) {
-    sink.write((options.separated ? "\n" : "") + escapedText(imagePath) + ": " +
+    sink.write((options.separated ? "\n" : "") + escapedPath(imagePath) + ": " +
                counted(disks, "disk", "disks") + "\n");
   } else if (form == Form::kBrief && disks == 0) {
-    sink.write(escapedText(imagePath) + ": no disk\n");
+    sink.write(escapedPath(imagePath) + ": no disk\n");
   }
   std::vector<Finding> findings;
   DiskReport last;
@@ -562,7 +565,7 @@ bool writeDuplicates(std::FILE* out, const std::vector<DiskEntry>& disks, bool j
                            {"name", withSeparatedEscapes(utf8FromShiftJis(disk->nameBytes))},
                            {"nameBytes", bytesJson(disk->nameBytes)}});
       } else {
-        sink.write("  " + escapedText(disk->image) + ": disk " + std::to_string(disk->disk) +
+        sink.write("  " + escapedPath(disk->image) + ": disk " + std::to_string(disk->disk) +
                    ", name " + quotedText(disk->nameBytes) + "\n");
       }
     }

@@ -23,6 +23,7 @@
 #include "info/platform.h"
 #include "info/progress.h"
 #include "tool/escaped_text.h"
+#include "tool/unicode_text.h"
 
 namespace {
 
@@ -61,18 +62,18 @@ constexpr char kHelp[] =
 
 // Reads the command line into `options`; false, with a message on standard
 // error, when it isn't one.
-bool parseCommandLine(int argc, char** argv, Options* options) {
+bool parseCommandLine(const std::vector<std::string>& args, Options* options) {
   bool optionsEnded = false;
-  for (int index = 1; index < argc; ++index) {
-    const std::string arg = argv[index];
+  for (std::size_t index = 1; index < args.size(); ++index) {
+    const std::string& arg = args[index];
     if (optionsEnded || arg.size() < 2 || arg[0] != '-') {
-      options->imagePaths.push_back(argv[index]);
+      options->imagePaths.push_back(arg.c_str());
     } else if (arg == "--") {
       optionsEnded = true;
     } else if (const CommandOption<Options>* option = findOption(kInfoOptions, arg)) {
       options->*option->flag = true;
     } else {
-      std::fprintf(stderr, "d88info: unknown option %s\n", argv[index]);
+      writeText(stderr, "d88info: unknown option " + arg + "\n");
       return false;
     }
   }
@@ -142,11 +143,13 @@ OpenedImage openImage(const char* path) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  prepareUtf8Console();
   // A reader that has gone (`d88info ... | head -1`) is a write error.
   ignoreBrokenPipes();
+  // UTF-8 on Windows too, so that the images are opened and named right
+  // whatever the ANSI code page; they live until the process ends.
+  static const std::vector<std::string> args = commandLineArguments(argc, argv);
   Options options;
-  if (!parseCommandLine(argc, argv, &options)) {
+  if (!parseCommandLine(args, &options)) {
     std::fputs(usage().c_str(), stderr);
     return kExitUsage;
   }
@@ -183,8 +186,9 @@ int main(int argc, char** argv) {
     if (!current.opened) {
       progress.clear();
       std::fflush(stdout);  // the error follows what was listed before it
-      std::fprintf(stderr, "d88info: cannot open %s: %s\n", escapedText(path).c_str(),
-                   openErrorText(image.openError()).c_str());
+      // Through writeText(), which shows the name right on a Windows console.
+      writeText(stderr, "d88info: cannot open " + escapedPath(path) + ": " +
+                            openErrorText(image.openError()) + "\n");
       failed = true;
       continue;
     }

@@ -49,6 +49,4 @@ std::string utf8FromShiftJis(const std::string& bytes) {
 
 bool isTerminal(std::FILE* stream) { return ::isatty(::fileno(stream)) == 1; }
 
-void prepareUtf8Console() {}
-
 void ignoreBrokenPipes() { std::signal(SIGPIPE, SIG_IGN); }

@@ -308,8 +308,26 @@ TEST_F(D88cutTest, OutputThatCannotBeCreatedIsReportedAndTheRestCut) {
   const ProcessResult result = cut(buildDisk(sampleSystemDisk()));
   EXPECT_EQ(result.exitStatus, 1);
   EXPECT_EQ(result.out, recognitionAndProgress());
-  EXPECT_EQ(result.err,
-            "cannot write PROG: " + std::string(std::strerror(kDirectoryOpenErrno)) + "\n");
+  // Renaming a file over a directory is refused as such on both systems.
+  EXPECT_EQ(result.err, "cannot write PROG: " + std::string(std::strerror(EISDIR)) + "\n");
+  expectOutputs(nullptr, {"PROG"});
+  EXPECT_EQ(workFiles(), allFiles()) << "a temporary file was left behind";
+}
+
+// On Windows an output with the read-only attribute is left as it is, with
+// the reason POSIX gives for one it may not write, and the others are cut.
+// (Permission bits, where there are some, are tested above.)
+TEST_F(D88cutTest, ReadOnlyAttributeLeavesTheOutputAlone) {
+  if (kHaveUmask) GTEST_SKIP() << "permission bits, not a read-only attribute";
+  const Bytes old(10, 0x55);
+  writeFile(work.file("PROG"), old);
+  fs::permissions(work.file("PROG"), fs::perms::owner_read | fs::perms::group_read);
+  const ProcessResult result = cut(buildDisk(sampleSystemDisk()));
+  fs::permissions(work.file("PROG"), fs::perms::owner_write, fs::perm_options::add);
+  EXPECT_EQ(result.exitStatus, 1);
+  EXPECT_EQ(result.out, recognitionAndProgress());
+  EXPECT_EQ(result.err, "cannot write PROG: " + std::string(std::strerror(EACCES)) + "\n");
+  EXPECT_TRUE(readFile(work.file("PROG")) == old);
   expectOutputs(nullptr, {"PROG"});
   EXPECT_EQ(workFiles(), allFiles()) << "a temporary file was left behind";
 }
@@ -465,7 +483,9 @@ TEST_F(D88cutTest, ImagePathIsShownEscaped) {
       {"b\\xFF\\xFE.d88", "b\\\\xFF\\\\xFE.d88"},
       {"\xE3\x81\x82\xC2\x9B.d88", "\xE3\x81\x82\\xC2\\x9B.d88"},  // UTF-8 kept, C1 CSI not
       // A hex digit right after an escape is escaped too: "\x1B" then "1".
-      {"c\x1B" "1.d88", "c\\x1B\\x31.d88"},
+      {"c\x1B"
+       "1.d88",
+       "c\\x1B\\x31.d88"},
       // Overlong slashes and a surrogate are no UTF-8.
       {"\xC0\xAF\xE0\x80\xAF\xED\xA0\x80.d88", "\\xC0\\xAF\\xE0\\x80\\xAF\\xED\\xA0\\x80.d88"},
   };

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include "d88/image_file_check.h"
 #include "tool/console.h"
@@ -13,6 +14,7 @@
 #include "tool/escaped_text.h"
 #include "tool/options.h"
 #include "tool/system_disk.h"
+#include "tool/unicode_text.h"
 
 D88Image diskImage;
 std::uint8_t transferBuffer[kTransferBufferSize];
@@ -57,11 +59,14 @@ const CommandOption<CutRequest>* askedOption(const char* arg) {
 
 int main(int argc, char** argv) {
   initConsole();
-  if (argc != 2) {
-    warn("Usage: %s [d88file]\n", argc > 0 ? argv[0] : "d88cut");
+  // UTF-8 on Windows too, where the image's name may lie outside the ANSI
+  // code page; the image is opened and named by it.
+  static const std::vector<std::string> args = commandLineArguments(argc, argv);
+  if (args.size() != 2) {
+    warn("Usage: %s [d88file]\n", args.empty() ? "d88cut" : args[0].c_str());
     return 1;
   }
-  imagePath = argv[1];
+  imagePath = args[1].c_str();
   if (const CommandOption<CutRequest>* option = askedOption(imagePath)) {
     CutRequest request;
     request.*option->flag = true;
@@ -74,7 +79,7 @@ int main(int argc, char** argv) {
   }
   if (!diskImage.open(imagePath)) {
     printShiftJisLine(stderr, kOpenError);
-    warn("cannot open %s: %s\n", escapedText(imagePath).c_str(),
+    warn("cannot open %s: %s\n", escapedPath(imagePath).c_str(),
          openErrorText(diskImage.openError()).c_str());
     return 1;
   }
@@ -96,9 +101,9 @@ int main(int argc, char** argv) {
   if (!anyRecognised) {
     const ImageFileCheck check = checkImageFile(diskImage);
     if (check.isImage) {
-      warn("no system disk found in %s\n", escapedText(imagePath).c_str());
+      warn("no system disk found in %s\n", escapedPath(imagePath).c_str());
     } else {
-      warn("%s is not a D88 image (%s)\n", escapedText(imagePath).c_str(), check.why.c_str());
+      warn("%s is not a D88 image (%s)\n", escapedPath(imagePath).c_str(), check.why.c_str());
     }
   }
   const bool consoleWritten = finishConsole();

@@ -49,5 +49,19 @@ int main(int argc, char** argv) {
   Bytes bigCount = system;
   putFixed16(bigCount, getFixed32(system, kTrackTableField) + kSectorCountField, 0x1000);
   writeFile(dir + "/count-4096.d88", bigCount);
+
+  // fuzz_d88info_forms: an option byte, then a disk of a few records: the
+  // boot sector, one of PROG's, a deleted and a short one.
+  DiskLayout small;
+  small.tracks[0] = compactSystemDisk(false).tracks[0];
+  small.tracks[0].resize(2);
+  small.tracks[4] = {SectorRecord{2, 0, 1, 1, Bytes(256, 0x44), {}, {}},
+                     SectorRecord{2, 0, 2, 1, Bytes(100, 0x45), {}, {}, 0, 0x10, 0xB0}};
+  const Bytes smallDisk = buildDisk(small);
+  for (const int options : {0x00, 0x01, 0x02, 0x03, 0x04, 0x06, 0x08, 0x10, 0x12}) {
+    Bytes seed = {static_cast<std::uint8_t>(options)};
+    seed.insert(seed.end(), smallDisk.begin(), smallDisk.end());
+    writeFile(dir + "/forms-" + std::to_string(options) + ".bin", seed);
+  }
   return 0;
 }

@@ -79,8 +79,16 @@ void checkDisk(D88Image& image, const Json& disk, int index) {
     TrackEnd end;
     const int records = walkedRecords(image, track, &end);
     const Json& entry = tracks[listed++];
-    require(entry.at("sectors").size() == static_cast<std::size_t>(records),
-            "the records the walk visits");
+    if (entry.contains("sameAs")) {
+      // Listed once, at the first track that starts at the same offset.
+      const int first = entry.at("sameAs");
+      require(first < track && tableEntry(image, first) == tableEntry(image, track),
+              "a shared run of records names a track that starts there");
+      require(entry.at("sectors").empty(), "a shared run listed once");
+    } else {
+      require(entry.at("sectors").size() == static_cast<std::size_t>(records),
+              "the records the walk visits");
+    }
     const char* state = records > 0                        ? "formatted"
                         : end == TrackEnd::kHeaderCutShort ? "missing"
                                                            : "unformatted";

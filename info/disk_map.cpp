@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <map>
 #include <set>
 #include <tuple>
 
@@ -28,25 +29,8 @@ const char* colourOf(char mark) {
   }
 }
 
-// The text of one track: a character per cell, at most kMaxTrackWidth.
-std::string trackText(D88Image& image, const DiskReport& disk, int track) {
-  const std::vector<MapCell> cells = trackMapCells(image, disk, track);
-  std::string text;
-  for (const MapCell& cell : cells) {
-    if (text.size() == kMaxTrackWidth) return text + "+";
-    text += cell.mark;
-  }
-  return text;
-}
-
-}  // namespace
-
-std::vector<MapCell> trackMapCells(D88Image& image, const DiskReport& disk, int track) {
-  const TrackSummary* summary = findTrack(disk, track);
-  if (summary == nullptr || summary->state == TrackState::kMissing) {
-    return {{0, 0, 0, 0, kMapAbsent}};
-  }
-  if (summary->state == TrackState::kUnformatted) return {{0, 0, 0, 0, kMapUnformatted}};
+// The cells of the records of a formatted track, in file order.
+std::vector<MapCell> recordCells(D88Image& image, int track) {
   std::vector<MapCell> cells;
   std::set<std::tuple<int, int, int, int>> seen;
   image.walkTrack(track, [&](const TrackRecord& record) {
@@ -67,6 +51,59 @@ std::vector<MapCell> trackMapCells(D88Image& image, const DiskReport& disk, int 
     cells.push_back({record.c, record.h, record.r, record.n, mark});
     return true;
   });
+  return cells;
+}
+
+// The cells of `summary`'s track from those of its records: the sectors an
+// output lacks marked, R order, the records the file's end took.
+std::vector<MapCell> trackCells(std::vector<MapCell> cells, const DiskReport& disk,
+                                const TrackSummary& summary);
+
+// The records' cells of each run of records drawn so far, by where it
+// starts: tracks that share a start share its walk.
+using CellsByStart = std::map<std::int64_t, std::vector<MapCell>>;
+
+std::vector<MapCell> cachedTrackCells(D88Image& image, const DiskReport& disk, int track,
+                                      CellsByStart& cache) {
+  const TrackSummary* summary = findTrack(disk, track);
+  if (summary == nullptr || !summary->formatted()) return trackMapCells(image, disk, track);
+  // Only a run that another track shares is kept.
+  const bool shared =
+      summary->sameAs >= 0 || std::any_of(disk.tracks.begin(), disk.tracks.end(),
+                                          [&](const TrackSummary& t) { return t.sameAs == track; });
+  if (!shared) return trackCells(recordCells(image, track), disk, *summary);
+  auto found = cache.find(summary->start);
+  if (found == cache.end()) found = cache.emplace(summary->start, recordCells(image, track)).first;
+  return trackCells(found->second, disk, *summary);
+}
+
+// The text of one track: a character per cell, at most kMaxTrackWidth.
+std::string trackText(D88Image& image, const DiskReport& disk, int track, CellsByStart& cache) {
+  const std::vector<MapCell> cells = cachedTrackCells(image, disk, track, cache);
+  std::string text;
+  for (const MapCell& cell : cells) {
+    if (text.size() == kMaxTrackWidth) return text + "+";
+    text += cell.mark;
+  }
+  return text;
+}
+
+}  // namespace
+
+std::vector<MapCell> trackMapCells(D88Image& image, const DiskReport& disk, int track) {
+  const TrackSummary* summary = findTrack(disk, track);
+  if (summary == nullptr || summary->state == TrackState::kMissing) {
+    return {{0, 0, 0, 0, kMapAbsent}};
+  }
+  if (summary->state == TrackState::kUnformatted) return {{0, 0, 0, 0, kMapUnformatted}};
+  return trackCells(recordCells(image, track), disk, *summary);
+}
+
+namespace {
+
+std::vector<MapCell> trackCells(std::vector<MapCell> cells, const DiskReport& disk,
+                                const TrackSummary& summary) {
+  const int track = summary.track;
   // The sectors an output lacks: a short one is marked where it is, a
   // missing one is added at its R.
   int added = 0;
@@ -88,11 +125,12 @@ std::vector<MapCell> trackMapCells(D88Image& image, const DiskReport& disk, int 
   // The records the count promises and the end of the file took, at the end
   // of the row: their identifiers are lost with them. Those an output needs
   // are drawn as such already.
-  cells.insert(cells.end(),
-               static_cast<std::size_t>(std::max(0, summary->missingRecords() - added)),
+  cells.insert(cells.end(), static_cast<std::size_t>(std::max(0, summary.missingRecords() - added)),
                MapCell{0, 0, 0, 0, kMapAbsent});
   return cells;
 }
+
+}  // namespace
 
 std::vector<std::string> diskMapRows(D88Image& image, const DiskReport& disk, bool colour) {
   std::vector<std::string> rows = {
@@ -104,10 +142,11 @@ std::vector<std::string> diskMapRows(D88Image& image, const DiskReport& disk, bo
   const int heads = 2;
   const int cylinders = lastTrack / heads + 1;
   std::size_t width = 0;
+  CellsByStart cache;
   std::vector<std::vector<std::string>> cells(static_cast<std::size_t>(cylinders));
   for (int cylinder = 0; cylinder < cylinders; ++cylinder) {
     for (int head = 0; head < heads; ++head) {
-      std::string text = trackText(image, disk, cylinder * heads + head);
+      std::string text = trackText(image, disk, cylinder * heads + head, cache);
       width = std::max(width, text.size());
       cells[static_cast<std::size_t>(cylinder)].push_back(std::move(text));
     }

@@ -290,6 +290,9 @@ DiskReport inspectDisk(D88Image& image, int index) {
   const bool shortHeader = hasShortHeader(header);
   const int tableTracks = shortHeader ? kShortHeaderTracks : D88Image::kTrackCount;
   const std::int64_t extent = image.diskExtent();
+  // The summaries by where their records start: a walk depends on nothing
+  // else, so tracks that share a start share its walk.
+  std::map<std::int64_t, std::size_t> byStart;
   for (int track = 0; track < tableTracks; ++track) {
     if (!image.trackPresent(track)) continue;
     // An entry with no room for a record header before the disk's end
@@ -299,7 +302,17 @@ DiskReport inspectDisk(D88Image& image, int index) {
       continue;
     }
     ++report.presentTracks;
-    report.tracks.push_back(summarizeTrack(image, track));
+    const std::int64_t start = report.fileOffset + std::int64_t{tableEntry(header, track)};
+    const auto [at, added] = byStart.emplace(start, report.tracks.size());
+    if (added) {
+      report.tracks.push_back(summarizeTrack(image, track));
+      report.tracks.back().start = start;
+    } else {
+      TrackSummary shared = report.tracks[at->second];
+      shared.sameAs = shared.track;
+      shared.track = track;
+      report.tracks.push_back(shared);
+    }
   }
   report.spanEnd = spanEndOf(report, image);
   // The stored bytes are hashed meanwhile when the image is in memory.

@@ -32,6 +32,10 @@ enum class TrackState {
 // The records of one track of the table, summed up.
 struct TrackSummary {
   int track = 0;
+  std::int64_t start = 0;  // the file offset of its first record
+  // An earlier track that starts where this one does, and so has the same
+  // records; -1 when there is none. Its records are walked once, for both.
+  int sameAs = -1;
   TrackEnd end = TrackEnd::kAbsent;
   TrackState state = TrackState::kMissing;
   int records = 0;  // records the walk visited

@@ -1,6 +1,7 @@
 #include "info/fingerprint.h"
 
 #include <algorithm>
+#include <map>
 #include <tuple>
 #include <vector>
 
@@ -18,34 +19,59 @@ constexpr std::int64_t kThreadedChecksumBytes = 256 << 10;
 std::uint8_t lowByte(int value) { return static_cast<std::uint8_t>(value & 0xFF); }
 std::uint8_t highByte(int value) { return static_cast<std::uint8_t>((value >> 8) & 0xFF); }
 
+// The SHA-256 of one track's records, sorted by C, H, R, N (ties in file
+// order), as 32 bytes.
+std::vector<std::uint8_t> trackDigest(D88Image& image, int track, std::vector<std::uint8_t>& data,
+                                      std::uint32_t* count) {
+  std::vector<TrackRecord> records;
+  image.walkTrack(track, [&](const TrackRecord& record) {
+    records.push_back(record);
+    return true;
+  });
+  std::stable_sort(records.begin(), records.end(), [](const TrackRecord& a, const TrackRecord& b) {
+    return std::tie(a.c, a.h, a.r, a.n) < std::tie(b.c, b.h, b.r, b.n);
+  });
+  Digest digest({DigestKind::kSha256});
+  for (const TrackRecord& record : records) {
+    const int length = image.readFileBytes(record.headerOffset + D88Image::kSectorHeaderSize,
+                                           data.data(), record.dataPresent);
+    digest.add({lowByte(record.c), lowByte(record.h), lowByte(record.r), lowByte(record.n),
+                lowByte(record.deleted), lowByte(length), highByte(length)});
+    digest.add(data.data(), static_cast<std::size_t>(length));
+  }
+  *count = static_cast<std::uint32_t>(records.size());
+  const std::string hex = digest.hex(DigestKind::kSha256);
+  std::vector<std::uint8_t> bytes;
+  for (std::size_t at = 0; at + 1 < hex.size(); at += 2) {
+    bytes.push_back(static_cast<std::uint8_t>(std::stoi(hex.substr(at, 2), nullptr, 16)));
+  }
+  return bytes;
+}
+
 void addContent(Digest& digest, D88Image& image, const std::vector<TrackSummary>& tracks,
                 std::vector<std::uint8_t>& data) {
-  std::vector<TrackRecord> records;
+  // Tracks that start where an earlier one does have its records: each run
+  // of records is hashed once.
+  struct TrackContent {
+    std::uint32_t count = 0;
+    std::vector<std::uint8_t> digest;
+  };
+  std::map<int, TrackContent> byTrack;
   for (const TrackSummary& summary : tracks) {
     if (!summary.formatted()) continue;
-    const int track = summary.track;
-    records.clear();
-    image.walkTrack(track, [&](const TrackRecord& record) {
-      records.push_back(record);
-      return true;
-    });
-    if (records.empty()) continue;
-    std::stable_sort(records.begin(), records.end(),
-                     [](const TrackRecord& a, const TrackRecord& b) {
-                       return std::tie(a.c, a.h, a.r, a.n) < std::tie(b.c, b.h, b.r, b.n);
-                     });
+    const int walked = summary.sameAs >= 0 ? summary.sameAs : summary.track;
+    auto found = byTrack.find(walked);
+    if (found == byTrack.end()) {
+      TrackContent content;
+      content.digest = trackDigest(image, walked, data, &content.count);
+      found = byTrack.emplace(walked, std::move(content)).first;
+    }
     // A walk may visit more than 65,535 records: the count is written whole.
-    const auto count = static_cast<std::uint32_t>(records.size());
-    digest.add({lowByte(track), static_cast<std::uint8_t>(count),
+    const std::uint32_t count = found->second.count;
+    digest.add({lowByte(summary.track), static_cast<std::uint8_t>(count),
                 static_cast<std::uint8_t>(count >> 8), static_cast<std::uint8_t>(count >> 16),
                 static_cast<std::uint8_t>(count >> 24)});
-    for (const TrackRecord& record : records) {
-      const int length = image.readFileBytes(record.headerOffset + D88Image::kSectorHeaderSize,
-                                             data.data(), record.dataPresent);
-      digest.add({lowByte(record.c), lowByte(record.h), lowByte(record.r), lowByte(record.n),
-                  lowByte(record.deleted), lowByte(length), highByte(length)});
-      digest.add(data.data(), static_cast<std::size_t>(length));
-    }
+    digest.add(found->second.digest.data(), found->second.digest.size());
   }
 }
 

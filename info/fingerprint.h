@@ -13,14 +13,17 @@
 // header), in index order,
 //   1 byte   the track index
 //   4 bytes  the number of records the walk visits, little-endian
-//   then for each of those records, sorted by C, H, R, N (ties in file order):
-//   4 bytes  C, H, R, N
-//   1 byte   the deleted-data mark, as stored (byte 7 of the record header)
-//   2 bytes  the number of data bytes that follow, little-endian: the data
-//            length, or fewer where the file ends inside the data
-//   the data bytes.
+//   32 bytes the SHA-256 of the track's records: for each of them, sorted by
+//            C, H, R, N (ties in file order),
+//              4 bytes  C, H, R, N
+//              1 byte   the deleted-data mark, as stored (byte 7 of the header)
+//              2 bytes  the number of data bytes that follow, little-endian:
+//                       the data length, or fewer where the file ends inside
+//                       the data
+//              the data bytes.
 // Absent, unused, missing and unformatted tracks add nothing. A disk without
-// a formatted track has no content fingerprint.
+// a formatted track has no content fingerprint. Tracks that start at one
+// place have the same records, which are hashed once.
 
 #ifndef INFO_FINGERPRINT_H_
 #define INFO_FINGERPRINT_H_

@@ -173,6 +173,12 @@ void writeTrackText(Sink& sink, D88Image& image, const TrackSummary& summary) {
     sink.write(out.str());
     return;
   }
+  // A run of records is listed once, at the first track that starts there.
+  if (summary.sameAs >= 0) {
+    out << "the records of track " << summary.sameAs << " (the same offset)\n";
+    sink.write(out.str());
+    return;
+  }
   const std::vector<TrackRecord> records = trackRecords(image, summary.track);
   const std::string lost =
       summary.missingRecords() > 0
@@ -355,7 +361,13 @@ void writeTrackJson(Sink& sink, D88Image& image, const TrackSummary& summary) {
              (summary.missingRecords() > 0
                   ? ",\"missingRecords\":" + std::to_string(summary.missingRecords())
                   : "") +
+             (summary.sameAs >= 0 ? ",\"sameAs\":" + std::to_string(summary.sameAs) : "") +
              ",\"sectors\":[");
+  // A run of records is listed once, at the first track that starts there.
+  if (summary.sameAs >= 0) {
+    sink.write("]}");
+    return;
+  }
   const char* separator = "";
   image.walkTrack(summary.track, [&](const TrackRecord& record) {
     const Json json = {{"c", record.c},

@@ -71,7 +71,7 @@ disk 0
   MUS04     2048 of  2048
   crc32          cf96505e
   sha1           be375ba3a81015cb871d30872372f4d3b348e82b
-  content        b0233817bc4322873cf125c0199407b417dcb680659c6e9f5d1fd933d046912d (sha256)
+  content        f7648d70fedc45f069aac513250bd03aecc3bbc47a553970fc80c6e9fe68f888 (sha256)
 )");
 }
 
@@ -105,7 +105,7 @@ disk 0
     label wanted "Ultima IV    Sys "
   crc32          066cd26c
   sha1           933c1ac62bc5bceb51116497e59b91a8992fd87e
-  content        4a3bea96d5b2c5d67c3717a5f7a58cd9d7a9e68efae6311d3d959091b6621695 (sha256)
+  content        0df55818d95f3149d996512631c93c340907c98816a044f06799bb0341283f41 (sha256)
   finding        media-mismatch: the media byte says 2HD, but the tracks are laid out as 1D (1 cylinder, 1 head, 1 x 256 bytes)
 
 disk 1
@@ -1386,4 +1386,31 @@ TEST_F(D88infoTest, ImageChangedWhileReadIsSaidToBe) {
                            "348848, is no disk\n")
       << "unchanged since";
 #endif
+}
+
+// Tracks whose entries point at one run of records share its walk: -s lists
+// the run once, and every form says the same of each track as of the first.
+TEST_F(D88infoTest, ARunOfRecordsSharedByTracksIsListedOnce) {
+  DiskLayout layout = sampleSystemDisk(true);  // records stored out of R order
+  findSector(layout, 30, 3)->deleted = 0x10;
+  Bytes disk = buildDisk(layout);
+  const std::uint32_t track30 = getFixed32(disk, kTrackTableField + 4 * 30);
+  putFixed32(disk, kTrackTableField + 4 * 31, track30);
+  const ProcessResult text = inspect(disk, {"-s", "--map"});
+  EXPECT_NE(text.out.find("    track  31: the records of track 30 (the same offset)\n"),
+            std::string::npos)
+      << text.out;
+  // Both drawn in R order.
+  EXPECT_NE(text.out.find("  C  15 |..d.............|..d.............|\n"), std::string::npos)
+      << text.out;
+  const Json document = inspectJson(disk, {"-s"});
+  const Json& tracks = document["disks"][0]["tracks"];
+  EXPECT_EQ(tracks[31]["sameAs"], 30);
+  EXPECT_TRUE(tracks[31]["sectors"].empty());
+  EXPECT_FALSE(tracks[30].contains("sameAs"));
+  // Track 31's records say C 15 H 0, and both tracks hold the deleted one:
+  // each track's findings are its own.
+  EXPECT_EQ(findingCodes(document), (std::vector<std::string>{"id-mismatch", "deleted-data"}));
+  EXPECT_EQ(document["findings"][0]["track"], 31);
+  EXPECT_EQ(document["findings"][1]["tracks"], Json({30, 31}));
 }

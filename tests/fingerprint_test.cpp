@@ -14,6 +14,12 @@
 
 namespace {
 
+std::string sha256(const Bytes& bytes) {
+  Digest digest({DigestKind::kSha256});
+  digest.add(bytes.data(), bytes.size());
+  return digest.hex(DigestKind::kSha256);
+}
+
 void addLittleEndian(Bytes& sequence, std::uint32_t value, int bytes) {
   for (int i = 0; i < bytes; ++i) sequence.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
 }
@@ -23,19 +29,18 @@ void addTrack(Bytes& sequence, int track, std::vector<SectorRecord> records) {
   std::stable_sort(records.begin(), records.end(), [](const auto& a, const auto& b) {
     return std::tie(a.c, a.h, a.r, a.n) < std::tie(b.c, b.h, b.r, b.n);
   });
+  Bytes recordBytes;
+  for (const SectorRecord& record : records) {
+    recordBytes.insert(recordBytes.end(), {record.c, record.h, record.r, record.n, record.deleted});
+    addLittleEndian(recordBytes, static_cast<std::uint32_t>(record.data.size()), 2);
+    recordBytes.insert(recordBytes.end(), record.data.begin(), record.data.end());
+  }
   sequence.push_back(static_cast<std::uint8_t>(track));
   addLittleEndian(sequence, static_cast<std::uint32_t>(records.size()), 4);
-  for (const SectorRecord& record : records) {
-    sequence.insert(sequence.end(), {record.c, record.h, record.r, record.n, record.deleted});
-    addLittleEndian(sequence, static_cast<std::uint32_t>(record.data.size()), 2);
-    sequence.insert(sequence.end(), record.data.begin(), record.data.end());
+  const std::string digest = sha256(recordBytes);
+  for (std::size_t at = 0; at < digest.size(); at += 2) {
+    sequence.push_back(static_cast<std::uint8_t>(std::stoi(digest.substr(at, 2), nullptr, 16)));
   }
-}
-
-std::string sha256(const Bytes& bytes) {
-  Digest digest({DigestKind::kSha256});
-  digest.add(bytes.data(), bytes.size());
-  return digest.hex(DigestKind::kSha256);
 }
 
 std::string reportedContent(const Bytes& image) {
@@ -54,6 +59,18 @@ TEST(FingerprintTest, IsTheSha256OfTheDocumentedSequence) {
   addTrack(sequence, 0, disk.tracks[0]);
   addTrack(sequence, 3, disk.tracks[3]);
   EXPECT_EQ(reportedContent(buildDisk(disk)), sha256(sequence));
+}
+
+// Tracks whose table entries point at one run of records each add it.
+TEST(FingerprintTest, TracksThatShareTheirRecordsEachAddThem) {
+  DiskLayout disk;
+  disk.tracks[0] = {SectorRecord{0, 0, 1, 1, Bytes(256, 0x11), {}, {}}};
+  Bytes image = buildDisk(disk);
+  putFixed32(image, kTrackTableField + 4 * 5, getFixed32(image, kTrackTableField));
+  Bytes sequence;
+  addTrack(sequence, 0, disk.tracks[0]);
+  addTrack(sequence, 5, disk.tracks[0]);
+  EXPECT_EQ(reportedContent(image), sha256(sequence));
 }
 
 // A walk ends after the record at position count - 1; counts that never

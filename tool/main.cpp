@@ -6,10 +6,10 @@
 #include <filesystem>
 #include <system_error>
 
+#include "tool/archive_cut.h"
 #include "tool/console.h"
-#include "tool/cut_file.h"
 #include "tool/d88cut.h"
-#include "tool/system_disk.h"
+#include "tool/disk_walk.h"
 
 D88Image diskImage;
 std::uint8_t transferBuffer[kTransferBufferSize];
@@ -22,9 +22,6 @@ namespace {
 constexpr char kOpenError[] =
     "\x83\x74\x83\x40\x83\x43\x83\x8B\x82\xF0\x83\x49\x81\x5B\x83\x76\x83\x93\x82\xC5\x82\xAB"
     "\x82\xDC\x82\xB9\x82\xF1.\n";
-// "Ultima Disk を認識しました." (the Ultima disk was recognised)
-constexpr char kRecognised[] =
-    "Ultima Disk \x82\xF0\x94\x46\x8E\xAF\x82\xB5\x82\xDC\x82\xB5\x82\xBD.\n";
 
 constexpr char kHelp[] =
     "Usage: d88cut [d88file]\n"
@@ -63,20 +60,13 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  const int disks = diskImage.diskCount();
-  diskImage.setSectorRange(kFirstSector, kLastSector);
-  bool anyRecognised = false;
-  bool allCut = true;
-  for (int index = 0; index < disks; ++index) {
-    // A disk whose header can't be read has no boot sector to recognise.
-    diskImage.selectDisk(index);
-    if (!isSystemDisk(diskImage, transferBuffer)) continue;
-    anyRecognised = true;
-    printShiftJisLine(stdout, kRecognised);
-    if (!runExtractionPlan()) allCut = false;
-  }
+  // An archive's image members are cut as the disks of one file.
+  if (const FileSignature* archive = archiveSignature(diskImage)) return cutArchive(*archive);
+
+  WalkOutcome outcome;
+  cutSystemDisks(nullptr, &outcome);
   // Silence would look like success to someone who gave the wrong image.
-  if (!anyRecognised) warn("no system disk found in %s\n", imagePath);
+  if (!outcome.anyRecognised) warn("no system disk found in %s\n", imagePath);
   const bool consoleWritten = finishConsole();
-  return allCut && consoleWritten ? 0 : 1;
+  return outcome.allCut && consoleWritten ? 0 : 1;
 }

@@ -7,8 +7,6 @@
 #include <algorithm>
 #include <cctype>
 
-#include "d88/d88_image.h"
-
 namespace {
 
 std::string lowerCase(std::string text) {
@@ -23,6 +21,13 @@ bool endsWith(const std::string& text, const std::string& suffix) {
 }
 
 }  // namespace
+
+const FileSignature* archiveSignature(D88Image& image) {
+  std::uint8_t head[kSignatureBytes];
+  const int got = image.readFileBytes(0, head, static_cast<int>(kSignatureBytes));
+  const FileSignature* signature = findFileSignature(head, static_cast<std::size_t>(got));
+  return signature != nullptr && signature->archive ? signature : nullptr;
+}
 
 bool hasImageExtension(const std::string& name) {
   const std::string lower = lowerCase(name);

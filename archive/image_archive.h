@@ -21,6 +21,9 @@
 #include <string>
 #include <vector>
 
+#include "d88/d88_image.h"
+#include "d88/file_signature.h"
+
 // The most bytes one member may hold to be read: far more than any floppy
 // image, little enough to hold in memory.
 constexpr std::size_t kMemberLimit = std::size_t{64} << 20;
@@ -44,6 +47,10 @@ struct ArchiveMember {
 
 // Whether this build reads archives.
 bool archivesReadable();
+
+// What the file open in `image` looks like by its first bytes when it is an
+// archive or a compressed file; nullptr when it is neither.
+const FileSignature* archiveSignature(D88Image& image);
 
 // Whether `name` ends in one of the usual disk-image extensions, in any case.
 bool hasImageExtension(const std::string& name);

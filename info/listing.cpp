@@ -345,14 +345,28 @@ Json findingJson(const Finding& finding) {
   return json;
 }
 
+// How an image is named in the listing: its path, and for a member of an
+// archive, ARCHIVE:MEMBER.
+std::string shownName(const std::string& imagePath, const std::string& member) {
+  return member.empty() ? imagePath : imagePath + ":" + member;
+}
+
+// The document's "image" and, for a member of an archive, its "member".
+Json imageJson(const std::string& imagePath, const std::string& member) {
+  Json json = {{"image", imagePath}};
+  if (!member.empty()) json["member"] = member;
+  return json;
+}
+
 // The check form: a finding per line, in text or as a JSON object.
-std::string findingLine(const std::string& imagePath, const Finding& finding, bool json) {
+std::string findingLine(const std::string& imagePath, const std::string& member,
+                        const Finding& finding, bool json) {
   if (json) {
-    Json line = {{"image", imagePath}};
+    Json line = imageJson(imagePath, member);
     line.update(findingJson(finding));
     return dumped(line) + "\n";
   }
-  std::string text = imagePath + ": ";
+  std::string text = shownName(imagePath, member) + ": ";
   if (finding.disk >= 0) text += "disk " + std::to_string(finding.disk) + ": ";
   return text + finding.code + ": " + finding.message + "\n";
 }
@@ -413,15 +427,18 @@ void writeListingTo(Sink& sink, D88Image& image, const std::string& imagePath,
   ListingOptions jsonOptions = options;
   if (options.brief) jsonOptions.sectors = jsonOptions.map = false;
   const int disks = image.diskCount();
+  const std::string& member = options.member;
+  const std::string shown = shownName(imagePath, member);
   if (form == Form::kJson) {
-    sink.write("{\"version\":" + std::to_string(kJsonVersion) +
-               ",\"image\":" + dumped(Json(imagePath)) + ",\"diskCount\":" + std::to_string(disks) +
+    const std::string names = dumped(imageJson(imagePath, member));
+    sink.write("{\"version\":" + std::to_string(kJsonVersion) + "," +
+               names.substr(1, names.size() - 2) + ",\"diskCount\":" + std::to_string(disks) +
                ",\"disks\":[");
   } else if (form == Form::kText) {
-    sink.write((options.separated ? "\n" : "") + imagePath + ": " + std::to_string(disks) +
+    sink.write((options.separated ? "\n" : "") + shown + ": " + std::to_string(disks) +
                (disks == 1 ? " disk\n" : " disks\n"));
   } else if (form == Form::kBrief && disks == 0) {
-    sink.write(imagePath + ": no disk\n");
+    sink.write(shown + ": no disk\n");
   }
   std::vector<Finding> findings;
   DiskReport last;
@@ -429,13 +446,14 @@ void writeListingTo(Sink& sink, D88Image& image, const std::string& imagePath,
     last = inspectDisk(image, index);
     findings.insert(findings.end(), last.findings.begin(), last.findings.end());
     if (last.headerRead) {
-      outcome->disks.push_back({imagePath, index, last.nameBytes, last.fingerprint.contentSha256});
+      outcome->disks.push_back(
+          {imagePath, index, last.nameBytes, last.fingerprint.contentSha256, member});
     }
     if (form == Form::kJson) {
       if (index > 0) sink.write(",");
       writeDiskJson(sink, image, last, jsonOptions);
     } else if (form == Form::kBrief) {
-      sink.write(diskLine(imagePath, last));
+      sink.write(diskLine(shown, last));
     } else if (form == Form::kText) {
       writeDiskText(sink, image, last, options);
     }
@@ -449,10 +467,10 @@ void writeListingTo(Sink& sink, D88Image& image, const std::string& imagePath,
     sink.write("],\"findings\":" + dumped(all) + "}\n");
   } else if (form == Form::kCheck) {
     for (const Finding& finding : findings) {
-      sink.write(findingLine(imagePath, finding, options.json));
+      sink.write(findingLine(imagePath, member, finding, options.json));
     }
   } else if (form == Form::kBrief) {
-    for (const Finding& finding : chain) sink.write(findingLine(imagePath, finding, false));
+    for (const Finding& finding : chain) sink.write(findingLine(imagePath, member, finding, false));
   } else if (form == Form::kText && !chain.empty()) {
     sink.write("\n");
     for (const Finding& finding : chain) {
@@ -479,6 +497,37 @@ std::string listingText(D88Image& image, const std::string& imagePath,
   return text;
 }
 
+std::string fileFindingText(const std::string& imagePath, const Finding& finding,
+                            const ListingOptions& options, const char* looksLike) {
+  const std::string& member = options.member;
+  Json entry = findingJson(finding);
+  if (looksLike != nullptr) entry["looksLike"] = looksLike;
+  switch (formOf(options)) {
+    case Form::kText:
+      return (options.separated ? "\n" : "") + shownName(imagePath, member) + ": finding " +
+             finding.code + ": " + finding.message + "\n";
+    case Form::kBrief:
+      return findingLine(imagePath, member, finding, false);
+    case Form::kCheck: {
+      if (!options.json) return findingLine(imagePath, member, finding, false);
+      Json line = imageJson(imagePath, member);
+      line.update(entry);
+      return dumped(line) + "\n";
+    }
+    case Form::kJson: {
+      Json document = {{"version", kJsonVersion}};
+      document.update(imageJson(imagePath, member));
+      document["diskCount"] = 0;
+      document["disks"] = Json::array();
+      document["findings"] = Json::array({entry});
+      return dumped(document) + "\n";
+    }
+    case Form::kNothing:
+      break;
+  }
+  return "";
+}
+
 bool writeDuplicates(std::FILE* out, const std::vector<DiskEntry>& disks, bool json, int* error) {
   // Groups in the order of their first disk.
   std::vector<std::vector<const DiskEntry*>> groups;
@@ -501,12 +550,13 @@ bool writeDuplicates(std::FILE* out, const std::vector<DiskEntry>& disks, bool j
     }
     for (const DiskEntry* disk : group) {
       if (json) {
-        members.push_back({{"image", disk->image},
-                           {"disk", disk->disk},
-                           {"name", utf8FromShiftJis(disk->nameBytes)}});
+        Json entry = imageJson(disk->image, disk->member);
+        entry["disk"] = disk->disk;
+        entry["name"] = utf8FromShiftJis(disk->nameBytes);
+        members.push_back(entry);
       } else {
-        sink.write("  " + disk->image + ": disk " + std::to_string(disk->disk) + ", name " +
-                   quotedText(disk->nameBytes) + "\n");
+        sink.write("  " + shownName(disk->image, disk->member) + ": disk " +
+                   std::to_string(disk->disk) + ", name " + quotedText(disk->nameBytes) + "\n");
       }
     }
     if (json) all.push_back({{"contentSha256", group.front()->contentSha256}, {"disks", members}});

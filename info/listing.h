@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "d88/d88_image.h"
+#include "info/disk_report.h"
 
 struct ListingOptions {
   bool sectors = false;  // every record of every present track
@@ -23,6 +24,10 @@ struct ListingOptions {
   bool check = false;       // only the findings, one per line
   bool duplicates = false;  // nothing per image: the caller lists the groups
   bool separated = false;   // the text listing starts with a blank line
+  // The image's name inside the archive at the image path, for an image
+  // that is an archive's member: it is shown as ARCHIVE:MEMBER, and JSON
+  // gives it as "member". Empty for an image file.
+  std::string member;
 };
 
 // One disk, as the groups of disks with the same content list it.
@@ -31,6 +36,7 @@ struct DiskEntry {
   int disk = 0;
   std::string nameBytes;
   std::string contentSha256;
+  std::string member;  // inside the archive `image`; empty for an image file
 };
 
 // What the listing of one image found.
@@ -49,6 +55,14 @@ bool writeListing(std::FILE* out, D88Image& image, const std::string& imagePath,
 // target, the web page).
 std::string listingText(D88Image& image, const std::string& imagePath,
                         const ListingOptions& options, ImageOutcome* outcome);
+
+// A finding about an input that holds no disk to list (an archive that is
+// damaged, a member too large to read), written in the listing's form: a
+// line in text (after a blank line when `options.separated`), brief and
+// check; in JSON a document with no disk and the finding, with "looksLike"
+// added when it is given; nothing for --duplicates.
+std::string fileFindingText(const std::string& imagePath, const Finding& finding,
+                            const ListingOptions& options, const char* looksLike = nullptr);
 
 // Groups `disks` by their content fingerprint and writes each group of two
 // or more, in the order of their first disk; in JSON, as one document.

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "d88/d88_image.h"
+#include "info/archive_listing.h"
 #include "info/listing.h"
 #include "info/platform.h"
 #include "info/progress.h"
@@ -116,18 +117,37 @@ struct OpenedImage {
   std::unique_ptr<D88Image> image = std::make_unique<D88Image>();
   std::vector<std::uint8_t> memory;
   bool opened = false;
+  // For an archive or a compressed file: what it looks like, and its
+  // members, read from `memory` when the file is there.
+  const FileSignature* archiveKind = nullptr;
+  std::unique_ptr<ImageArchive> archive;
 };
+
+// Opens the file open in `opened` as an archive when it looks like one.
+void openArchive(OpenedImage& opened, const char* path) {
+  opened.archiveKind = archiveSignature(*opened.image);
+  if (opened.archiveKind == nullptr) return;
+  opened.archive = std::make_unique<ImageArchive>();
+  if (opened.image->fileMemory() != nullptr) {
+    opened.archive->openMemory(opened.memory.data(), opened.memory.size(), path);
+  } else {
+    opened.archive->openFile(path);
+  }
+}
 
 OpenedImage openImage(const char* path) {
   OpenedImage result;
   D88Image& image = *result.image;
   result.opened = image.open(path);
   const std::int64_t size = image.fileSize();
-  if (!result.opened || size > kInMemoryLimit) return result;
-  result.memory.resize(static_cast<std::size_t>(size));
-  const int got = image.readFileBytes(0, result.memory.data(), static_cast<int>(size));
-  // A file that changed meanwhile is read as the passes go.
-  if (got == size) image.openBytes(result.memory.data(), result.memory.size());
+  if (!result.opened) return result;
+  if (size <= kInMemoryLimit) {
+    result.memory.resize(static_cast<std::size_t>(size));
+    const int got = image.readFileBytes(0, result.memory.data(), static_cast<int>(size));
+    // A file that changed meanwhile is read as the passes go.
+    if (got == size) image.openBytes(result.memory.data(), result.memory.size());
+  }
+  openArchive(result, path);
   return result;
 }
 
@@ -182,7 +202,11 @@ int main(int argc, char** argv) {
     listing.separated = listed;
     ImageOutcome outcome;
     int error = 0;
-    if (!writeListing(stdout, image, path, listing, &outcome, &error)) {
+    const bool written = current.archive != nullptr
+                             ? writeArchiveListing(stdout, *current.archive, *current.archiveKind,
+                                                   path, listing, &outcome, &error)
+                             : writeListing(stdout, image, path, listing, &outcome, &error);
+    if (!written) {
       std::fprintf(stderr, "d88info: cannot write the listing: %s\n", std::strerror(error));
       return kExitFailure;
     }

@@ -2,17 +2,9 @@
 
 #include <string>
 
-#include "archive/image_archive.h"
 #include "tool/console.h"
 #include "tool/d88cut.h"
 #include "tool/disk_walk.h"
-
-const FileSignature* archiveSignature(D88Image& image) {
-  std::uint8_t head[kSignatureBytes];
-  const int got = image.readFileBytes(0, head, static_cast<int>(kSignatureBytes));
-  const FileSignature* signature = findFileSignature(head, static_cast<std::size_t>(got));
-  return signature != nullptr && signature->archive ? signature : nullptr;
-}
 
 int cutArchive(const FileSignature& signature) {
   if (!archivesReadable()) {

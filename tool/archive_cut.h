@@ -6,12 +6,7 @@
 #ifndef TOOL_ARCHIVE_CUT_H_
 #define TOOL_ARCHIVE_CUT_H_
 
-#include "d88/d88_image.h"
-#include "d88/file_signature.h"
-
-// What the file open in `image` looks like by its first bytes when it is an
-// archive or a compressed file; nullptr when it is neither.
-const FileSignature* archiveSignature(D88Image& image);
+#include "archive/image_archive.h"
 
 // Cuts the system disks of the archive at imagePath, which looks like
 // `signature`. Prints "MEMBER in ARCHIVE:" before each recognition line,

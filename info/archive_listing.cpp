@@ -1,0 +1,82 @@
+#include "info/archive_listing.h"
+
+#include <cerrno>
+
+namespace {
+
+bool put(std::FILE* out, const std::string& text, int* error) {
+  if (text.empty() || std::fwrite(text.data(), 1, text.size(), out) == text.size()) return true;
+  *error = errno != 0 ? errno : EIO;
+  return false;
+}
+
+bool flushed(std::FILE* out, int* error) {
+  if (std::fflush(out) == 0 && std::ferror(out) == 0) return true;
+  *error = errno != 0 ? errno : EIO;
+  return false;
+}
+
+// The line that names a member that is no disk image, in the text and brief
+// forms only.
+std::string skippedText(const std::string& archivePath, const ArchiveMember& member,
+                        const ListingOptions& options) {
+  if (options.json || options.check || options.duplicates) return "";
+  const std::string why =
+      member.looksLike != nullptr
+          ? std::string(member.looksLike) + ": archives inside the archive are not opened"
+          : "not a disk image";
+  return (options.separated && !options.brief ? "\n" : "") + archivePath +
+         ": skipped: " + member.name + " (" + why + ")\n";
+}
+
+}  // namespace
+
+bool writeArchiveListing(std::FILE* out, ImageArchive& archive, const FileSignature& signature,
+                         const std::string& archivePath, const ListingOptions& options,
+                         ImageOutcome* outcome, int* error) {
+  *outcome = ImageOutcome{};
+  *error = 0;
+  ListingOptions memberOptions = options;
+  if (!archivesReadable()) {
+    Finding finding{"not-an-image", -1, -1,
+                    std::string("the file is not a D88 image: it looks like ") +
+                        signature.looksLike + " (this build reads no archives)"};
+    outcome->findings = 1;
+    return put(out, fileFindingText(archivePath, finding, options, signature.looksLike), error) &&
+           flushed(out, error);
+  }
+  D88Image image;
+  ArchiveMember member;
+  for (MemberRead read = archive.next(&member); read != MemberRead::kEnd;
+       read = archive.next(&member)) {
+    std::string text;
+    memberOptions.member.clear();
+    if (read == MemberRead::kDamaged) {
+      text = fileFindingText(archivePath, {"archive-damaged", -1, -1, archive.damage()},
+                             memberOptions);
+      ++outcome->findings;
+    } else if (read == MemberRead::kTooLarge) {
+      memberOptions.member = member.name;
+      const Finding finding{"member-too-large", -1, -1,
+                            "the member holds more than " + std::to_string(kMemberLimit >> 20) +
+                                " MiB and was not read"};
+      text = fileFindingText(archivePath, finding, memberOptions);
+      ++outcome->findings;
+    } else if (read == MemberRead::kSkipped) {
+      text = skippedText(archivePath, member, memberOptions);
+    } else {
+      memberOptions.member = member.name;
+      image.openBytes(member.bytes.data(), member.bytes.size());
+      ImageOutcome one;
+      if (!writeListing(out, image, archivePath, memberOptions, &one, error)) return false;
+      image.open(nullptr);
+      outcome->findings += one.findings;
+      outcome->disks.insert(outcome->disks.end(), one.disks.begin(), one.disks.end());
+      memberOptions.separated = true;
+      continue;
+    }
+    if (!put(out, text, error)) return false;
+    if (!text.empty()) memberOptions.separated = true;
+  }
+  return flushed(out, error);
+}

@@ -153,7 +153,10 @@ MemberRead ImageArchive::next(ArchiveMember* member) {
   std::vector<std::uint8_t>& bytes = member->bytes;
   const std::size_t head = std::max<std::size_t>(D88Image::kDiskHeaderSize, kSignatureBytes);
   const DataRead headRead = s.readData(bytes, head);
-  if (headRead == DataRead::kFailed) return s.fail(member->name);
+  if (headRead == DataRead::kFailed) {
+    bytes.clear();
+    return s.fail(member->name);
+  }
   const bool sizeKnown = archive_entry_size_is_set(entry) != 0;
   const std::uint64_t size = sizeKnown ? static_cast<std::uint64_t>(archive_entry_size(entry))
                              : headRead == DataRead::kComplete ? bytes.size()
@@ -170,7 +173,10 @@ MemberRead ImageArchive::next(ArchiveMember* member) {
   }
   if (sizeKnown) bytes.reserve(static_cast<std::size_t>(size));
   const DataRead rest = s.readData(bytes, s.limit + 1);
-  if (rest == DataRead::kFailed) return s.fail(member->name);
+  if (rest == DataRead::kFailed) {
+    std::vector<std::uint8_t>().swap(bytes);
+    return s.fail(member->name);
+  }
   if (bytes.size() > s.limit) {
     std::vector<std::uint8_t>().swap(bytes);
     return MemberRead::kTooLarge;

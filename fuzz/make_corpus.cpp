@@ -1,7 +1,7 @@
 // make_corpus DIR: writes the fuzzer's seed images into DIR: a system disk
 // that holds only the tracks the extraction plan reads, a chain of it with a
 // disk that isn't one, a scrambled copy, and copies cut short or with
-// damaged header fields.
+// damaged header fields; into DIR/archive, an LHA archive of the system disk.
 
 #include <cstdio>
 #include <iterator>
@@ -9,6 +9,7 @@
 #include <string>
 
 #include "tests/d88_builder.h"
+#include "tests/lha_archive.h"
 
 namespace {
 
@@ -49,5 +50,9 @@ int main(int argc, char** argv) {
   Bytes bigCount = system;
   putFixed16(bigCount, getFixed32(system, kTrackTableField) + kSectorCountField, 0x1000);
   writeFile(dir + "/count-4096.d88", bigCount);
+  // An LHA archive, which no tool on the machine writes, for the archive
+  // target; fuzz/run makes the other kinds.
+  writeFile(dir + "/archive/system.lzh",
+            storedLhaArchive({{"SYSTEM.D88", system}, {"readme.txt", Bytes(40, 'r')}}));
   return 0;
 }

@@ -10,13 +10,9 @@
 #include <vector>
 
 #include "tests/d88_builder.h"
+#include "tests/lha_archive.h"
 
 enum class ArchiveKind { kZipStored, kZipDeflated, kSevenZip, kLha, kTar, kGzip, kXz, kBzip2 };
-
-struct ArchiveFile {
-  std::string name;
-  Bytes bytes;
-};
 
 // The kind's name and the file-name suffix its files have (".zip", ".gz").
 const char* archiveKindName(ArchiveKind kind);
@@ -28,9 +24,5 @@ bool compressesOneFile(ArchiveKind kind);
 // kind takes exactly one file. Fails the test and returns nothing when the
 // tool fails.
 Bytes buildArchive(ArchiveKind kind, const std::vector<ArchiveFile>& files);
-
-// An LHA archive of `files` stored uncompressed (method -lh0-), with level 0
-// headers.
-Bytes storedLhaArchive(const std::vector<ArchiveFile>& files);
 
 #endif  // TESTS_ARCHIVE_BUILDER_H_

@@ -145,6 +145,7 @@ TEST_F(ImageArchiveTest, DamageEndsTheReadingAfterTheMembersBeforeIt) {
       EXPECT_EQ(reads[0], (Read{MemberRead::kImage, "A.D88", first, ""}));
     }
     EXPECT_EQ(reads.back().read, MemberRead::kDamaged);
+    EXPECT_TRUE(reads.back().bytes.empty()) << "the damaged member's bytes are dropped";
   }
   ImageArchive archive;
   const Bytes zip = buildArchive(ArchiveKind::kZipStored, {{"A.D88", first}, {"B.D88", second}});

@@ -23,9 +23,19 @@ bool endsWith(const std::string& text, const std::string& suffix) {
 }  // namespace
 
 const FileSignature* archiveSignature(D88Image& image) {
+  static_assert(kSignatureBytes <= D88Image::kDiskHeaderSize, "the first header holds a signature");
+  // The first disk's header is the file's first bytes, which the reader
+  // has read already; a file too short for one is read here.
   std::uint8_t head[kSignatureBytes];
-  const int got = image.readFileBytes(0, head, static_cast<int>(kSignatureBytes));
-  const FileSignature* signature = findFileSignature(head, static_cast<std::size_t>(got));
+  const std::uint8_t* bytes = head;
+  int got = 0;
+  if (image.diskCount() > 0 && image.selectDisk(0)) {
+    bytes = image.diskHeader();
+    got = static_cast<int>(kSignatureBytes);
+  } else {
+    got = image.readFileBytes(0, head, static_cast<int>(kSignatureBytes));
+  }
+  const FileSignature* signature = findFileSignature(bytes, static_cast<std::size_t>(got));
   return signature != nullptr && signature->archive ? signature : nullptr;
 }
 

@@ -9,7 +9,7 @@
 #include "archive/image_archive.h"
 
 // Cuts the system disks of the archive at imagePath, which looks like
-// `signature`. Prints "MEMBER in ARCHIVE:" before each recognition line,
+// `signature` and in which the walk over its bytes as a D88 file found none. Prints "MEMBER in ARCHIVE:" before each recognition line,
 // "skipped: MEMBER (not a disk image)" for each other member, and on
 // standard error where the archive is damaged, a member is too large to
 // read, no system disk was found, or this build reads no archives. Leaves

@@ -60,11 +60,13 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  // An archive's image members are cut as the disks of one file.
-  if (const FileSignature* archive = archiveSignature(diskImage)) return cutArchive(*archive);
-
   WalkOutcome outcome;
   cutSystemDisks(nullptr, &outcome);
+  // An archive holds no system disk of its own: its image members are cut
+  // as the disks of one file.
+  if (!outcome.anyRecognised) {
+    if (const FileSignature* archive = archiveSignature(diskImage)) return cutArchive(*archive);
+  }
   // Silence would look like success to someone who gave the wrong image.
   if (!outcome.anyRecognised) warn("no system disk found in %s\n", imagePath);
   const bool consoleWritten = finishConsole();

@@ -28,6 +28,8 @@ constexpr char kHelp[] =
     "Finds every system disk of the game in the D88 image file d88file (at most\n"
     "64 disks are looked at) and cuts PROG, DRIVER and MUS00 to MUS04 out of it\n"
     "into the current directory, replacing files of those names whole.\n"
+    "d88file may also be an archive or a compressed file (ZIP, 7-Zip, LHA, RAR,\n"
+    "tar, gzip, xz, bzip2): its disk images are looked at in archive order.\n"
     "Exit status: 0 when every recognised disk was cut completely (also when none\n"
     "was), 1 for a wrong command line, an image that can't be opened, or an\n"
     "output that was short or couldn't be written.\n"

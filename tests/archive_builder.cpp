@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "tests/lha_archive.h"
 #include "tests/process.h"
 #include "tests/temp_dir.h"
@@ -58,23 +60,30 @@ Bytes buildArchive(ArchiveKind kind, const std::vector<ArchiveFile>& files) {
   TempDir dir;
   std::vector<std::string> names;
   for (const ArchiveFile& file : files) {
-    writeFile(dir.file(file.name), file.bytes);
+    const std::filesystem::path path = dir.path() / file.name;
+    if (file.name.back() == '/') {
+      std::filesystem::create_directories(path);
+    } else {
+      std::filesystem::create_directories(path.parent_path());
+      writeFile(path.string(), file.bytes);
+    }
     names.push_back(file.name);
   }
   std::string made = std::string("archive") + archiveSuffix(kind);
   std::vector<std::string> argv;
   switch (kind) {
     case ArchiveKind::kZipStored:
-      argv = {"bsdtar", "--format", "zip", "--options", "zip:compression=store", "-cf", made};
+      argv = {"bsdtar", "-n", "--format", "zip", "--options", "zip:compression=store", "-cf", made};
       break;
     case ArchiveKind::kZipDeflated:
-      argv = {"bsdtar", "--format", "zip", "--options", "zip:compression=deflate", "-cf", made};
+      argv = {"bsdtar", "-n", "--format", "zip", "--options", "zip:compression=deflate",
+              "-cf",    made};
       break;
     case ArchiveKind::kSevenZip:
       argv = {"7z", "a", "-bd", "-bso0", "-bsp0", made};
       break;
     case ArchiveKind::kTar:
-      argv = {"bsdtar", "--format", "ustar", "-cf", made};
+      argv = {"bsdtar", "-n", "--format", "ustar", "-cf", made};
       break;
     case ArchiveKind::kGzip:
     case ArchiveKind::kXz:

@@ -20,8 +20,9 @@ const char* archiveSuffix(ArchiveKind kind);
 // Whether the kind compresses a single file rather than holding members.
 bool compressesOneFile(ArchiveKind kind);
 
-// The archive holding `files` in order, each under its name; a compressed
-// kind takes exactly one file. Fails the test and returns nothing when the
+// The archive holding `files` in order, each under its name (a name that
+// ends in "/" is a folder, for ZIP and tar); a compressed kind takes exactly
+// one file. Fails the test and returns nothing when the
 // tool fails.
 Bytes buildArchive(ArchiveKind kind, const std::vector<ArchiveFile>& files);
 

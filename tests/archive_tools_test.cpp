@@ -101,6 +101,9 @@ TEST_F(ArchiveToolsTest, DamageAndTooLargeMembersAreReportedAndTheRestRead) {
   EXPECT_EQ(big.out, "A.D88 in " + large + ":\n" + recognitionAndProgress());
   EXPECT_EQ(big.err, "BIG.D88 in " + large + " is larger than 64 MiB and was not read\n");
 
+  // Either finding alone makes --check fail.
+  EXPECT_EQ(runInfo({"--check", cutShort}).exitStatus, 3);
+  EXPECT_EQ(runInfo({"--check", large}).exitStatus, 3);
   const ProcessResult check = runInfo({"--check", cutShort, large});
   EXPECT_EQ(check.exitStatus, 3);
   std::istringstream lines(check.out);

@@ -118,6 +118,12 @@ TEST_F(ImageArchiveTest, MembersComeInArchiveOrderAndOnlyImagesAreRead) {
     SCOPED_TRACE(archiveKindName(kind));
     EXPECT_EQ(readBytes(buildArchive(kind, files), "set.x"), expected);
   }
+  // A folder is no member to name.
+  for (const ArchiveKind kind : {ArchiveKind::kZipStored, ArchiveKind::kTar}) {
+    SCOPED_TRACE(archiveKindName(kind));
+    EXPECT_EQ(readBytes(buildArchive(kind, {{"games/", {}}, {"games/A.D88", empty}}), "set.x"),
+              (std::vector<Read>{{MemberRead::kImage, "games/A.D88", empty, ""}}));
+  }
 }
 
 // An archive cut short gives the members before the cut, then the damage in

@@ -2,10 +2,12 @@
 // d88cut against. For each disk of the chain it reads the disk header and the
 // byte ranges of the tracks the extraction plan needs, once each, with plain
 // system calls, finds the sectors in memory and writes the same seven files,
-// each to a new file renamed over its name.
+// each to a new file that takes the earlier file's permission bits, is
+// flushed to the device and is renamed over its name.
 // It trusts its input: it is a yardstick, not a tool.
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -106,11 +108,19 @@ int main(int argc, char** argv) {
         }
       }
       std::printf("cutting ... %s\n", cut.name.c_str());
-      // Replaced whole, as d88cut does: a new file, then a rename over the name.
+      // Replaced whole, as d88cut does: a new file, its data flushed to the
+      // device, then a rename over the name.
       const std::string temporary = "." + cut.name + ".floor0";
       const int out = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0666);
+      // The earlier file's permission bits pass to the new one, as in d88cut.
+      struct stat earlier;
+      if (lstat(cut.name.c_str(), &earlier) == 0 && S_ISREG(earlier.st_mode) &&
+          fchmod(out, earlier.st_mode & 0777) != 0) {
+        return 1;
+      }
       if (write(out, buffer, static_cast<std::size_t>(cut.length)) != cut.length) return 1;
-      if (close(out) != 0 || std::rename(temporary.c_str(), cut.name.c_str()) != 0) return 1;
+      if (fsync(out) != 0 || close(out) != 0) return 1;
+      if (std::rename(temporary.c_str(), cut.name.c_str()) != 0) return 1;
     }
   }
   close(fd);

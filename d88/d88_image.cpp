@@ -51,6 +51,8 @@ bool D88Image::open(const char* path) {
   stream.clear();
   numDisks = 0;
   trackIndex = TrackIndex{};
+  // Where the kept selection's records end came from the chain just left.
+  recordsEnd = std::numeric_limits<std::int64_t>::max();
   if (path == nullptr) {
     media = -1;
     return true;
@@ -112,11 +114,19 @@ bool D88Image::selectDisk(int index) {
   }
 
   diskOffset = diskOffsets[index];
+  recordsEnd =
+      index + 1 < numDisks ? diskOffsets[index + 1] : std::numeric_limits<std::int64_t>::max();
   for (int track = 0; track < kTrackCount; ++track) {
     trackOffsets[track] = toSigned32(decodeFixed32(header + kTrackTableOffset + 4 * track));
   }
   media = header[kMediaOffset];
   diskSize = toSigned32(decodeFixed32(header + kDiskSizeOffset));
+  // A disk whose size field can't be its size ended the chain; its tracks
+  // may lie anywhere up to the end of the file.
+  diskBound =
+      decodeFixed32(header + kDiskSizeOffset) >= kDiskHeaderSize
+          ? diskSize
+          : static_cast<int>(std::clamp<std::int64_t>(fileSize() - diskOffset, 0, kMaxFileOffset));
   const std::uint8_t* nameField = header + kNameOffset;
   const std::uint8_t* nameEnd = std::find(nameField, nameField + kNameSize, 0);
   std::fill(std::copy(nameField, nameEnd, name), name + sizeof name, '\0');
@@ -133,11 +143,13 @@ int D88Image::diskFileOffset(int index) const {
 
 std::uint32_t D88Image::diskSizeField() const { return static_cast<std::uint32_t>(diskSize); }
 
+std::int64_t D88Image::diskExtent() const { return diskBound; }
+
 bool D88Image::trackPresent(int track) const {
   if (!streamBuffer.isOpen() || track < 0 || track >= kTrackCount) return false;
   // 0 marks an absent track, and a negative value is a field of 2^31 or more.
   const int trackOffset = trackOffsets[track];
-  return trackOffset > 0 && trackOffset <= diskSize;
+  return trackOffset > 0 && trackOffset <= diskBound;
 }
 
 int D88Image::readSector(int track, int c, int h, int r, int n, std::uint8_t* dest, int maxBytes) {
@@ -162,9 +174,10 @@ D88Image::TrackIndex& D88Image::indexOf(int track) {
   // A walk depends only on where the track's first record lies, so tracks
   // that start at one offset share what was learnt of it.
   const std::int64_t start = std::int64_t{diskOffset} + trackOffsets[track];
-  if (trackIndex.start != start) {
+  if (trackIndex.start != start || trackIndex.end != recordsEnd) {
     trackIndex.firstHeader.clear();
     trackIndex.start = start;
+    trackIndex.end = recordsEnd;
     trackIndex.nextHeader = start;
     trackIndex.position = 0;
     trackIndex.complete = false;
@@ -176,7 +189,8 @@ std::int64_t D88Image::findInIndex(TrackIndex& index, std::uint32_t key) {
   // The same walk as walkTrack(), taken a record at a time.
   while (index.firstHeader.count(key) == 0 && !index.complete) {
     TrackRecord record;
-    if (!seekTo(index.nextHeader) || !readTrackRecord(&record) || record.count == 0) {
+    if (index.nextHeader >= recordsEnd || !seekTo(index.nextHeader) || !readTrackRecord(&record) ||
+        record.count == 0) {
       index.complete = true;
       break;
     }
@@ -235,7 +249,7 @@ int D88Image::readSectorIds(int track, std::uint8_t* dest, int maxBytes) {
   int written = 0;
   for (int position = 0; written + kIdBytes <= maxBytes; ++position) {
     TrackRecord record;
-    if (!readTrackRecord(&record)) break;
+    if (streamBuffer.offset() >= recordsEnd || !readTrackRecord(&record)) break;
     const std::uint8_t id[kIdBytes] = {
         static_cast<std::uint8_t>(record.c), static_cast<std::uint8_t>(record.h),
         static_cast<std::uint8_t>(record.r), static_cast<std::uint8_t>(record.n)};
@@ -291,10 +305,11 @@ bool D88Image::readDiskHeader(std::int64_t fileOffset, std::uint8_t* header) {
 }
 
 void D88Image::clearSelection() {
-  trackIndex = TrackIndex{};
   std::fill(header, header + kDiskHeaderSize, 0);
   diskOffset = -1;
   media = -1;
   diskSize = 0;
+  diskBound = 0;
+  recordsEnd = 0;
   std::fill(name, name + sizeof name, '\0');
 }

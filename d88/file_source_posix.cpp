@@ -32,22 +32,27 @@ class FileSource : public ByteSource {
 
   std::int64_t size() const override {
     struct stat status;
-    return ::fstat(fd, &status) == 0 ? static_cast<std::int64_t>(status.st_size) : 0;
+    if (::fstat(fd, &status) != 0) return 0;
+    if (!S_ISBLK(status.st_mode)) return static_cast<std::int64_t>(status.st_size);
+    // A block device's st_size is 0; its end is where it says it is. Every
+    // read names its offset, so moving the file position costs nothing.
+    const off_t end = ::lseek(fd, 0, SEEK_END);
+    return end > 0 ? static_cast<std::int64_t>(end) : 0;
   }
 
  private:
   int fd;
 };
 
-// Whether the open file is one that can be read at any offset.
+// Whether the open file is one with a size that can be read at any offset:
+// a regular file or a block device. A character device has no size to go by
+// (/dev/zero never ends, a terminal waits), and FIFOs and sockets can't be
+// positioned.
 int checkKind(int fd) {
   struct stat status;
   if (::fstat(fd, &status) != 0) return errno;
   if (S_ISREG(status.st_mode) || S_ISBLK(status.st_mode)) return 0;
   if (S_ISDIR(status.st_mode)) return EISDIR;
-  // A character device may be positionable (/dev/null, /dev/zero) or not (a
-  // terminal); FIFOs and sockets never are.
-  if (S_ISCHR(status.st_mode) && ::lseek(fd, 0, SEEK_SET) == 0) return 0;
   return kNotSeekableFile;
 }
 

@@ -38,13 +38,20 @@ std::string listing(D88Image& image, const ListingOptions& options) {
   return text;
 }
 
-int walkedRecords(D88Image& image, int track) {
+int walkedRecords(D88Image& image, int track, TrackEnd* end) {
   int records = 0;
-  image.walkTrack(track, [&](const TrackRecord&) {
+  *end = image.walkTrack(track, [&](const TrackRecord&) {
     ++records;
     return true;
   });
   return records;
+}
+
+// The table entry of `track` of the selected disk.
+std::uint32_t tableEntry(D88Image& image, int track) {
+  const std::uint8_t* entry = image.diskHeader() + 32 + 4 * track;
+  return std::uint32_t{entry[0]} | std::uint32_t{entry[1]} << 8 | std::uint32_t{entry[2]} << 16 |
+         std::uint32_t{entry[3]} << 24;
 }
 
 void checkDisk(D88Image& image, const Json& disk, int index) {
@@ -56,25 +63,41 @@ void checkDisk(D88Image& image, const Json& disk, int index) {
   require(disk.at("mediaType") == image.mediaType(), "the media byte");
 
   const Json& tracks = disk.at("tracks");
-  int present = 0, formatted = 0;
+  int present = 0, formatted = 0, missing = 0, unused = 0;
   std::size_t listed = 0;
   for (int track = 0; track < D88Image::kTrackCount; ++track) {
     if (!image.trackPresent(track)) continue;
+    if (listed == tracks.size() || tracks[listed].at("track") != track) {
+      // Not a track: an entry with no room for a record before the disk's
+      // end, or an entry of a 672-byte header's track data.
+      const bool atEnd = tableEntry(image, track) + 16 > image.diskExtent();
+      require(atEnd || track >= 160, "every present track listed, in index order");
+      if (atEnd) ++unused;
+      continue;
+    }
     ++present;
-    require(listed < tracks.size() && tracks[listed].at("track") == track,
-            "every present track listed, in index order");
-    const int records = walkedRecords(image, track);
+    TrackEnd end;
+    const int records = walkedRecords(image, track, &end);
     const Json& entry = tracks[listed++];
     require(entry.at("sectors").size() == static_cast<std::size_t>(records),
             "the records the walk visits");
-    require(entry.at("state") == (records > 0 ? "formatted" : "unformatted"), "the state");
+    const char* state = records > 0                        ? "formatted"
+                        : end == TrackEnd::kHeaderCutShort ? "missing"
+                                                           : "unformatted";
+    require(entry.at("state") == state, "the state");
     if (records > 0) ++formatted;
+    if (records == 0 && end == TrackEnd::kHeaderCutShort) ++missing;
   }
   require(listed == tracks.size(), "no track listed that isn't present");
   require(disk.at("presentTracks") == present, "the present tracks");
+  require(disk.at("unusedEntries") <= unused, "the unused entries");
   const Json& layout = disk.at("layout");
   require(layout.at("formattedTracks") == formatted, "the formatted tracks");
-  require(layout.at("unformattedTracks") == present - formatted, "the unformatted tracks");
+  require(layout.at("missingTracks") == missing, "the missing tracks");
+  require(layout.at("unformattedTracks") == present - formatted - missing,
+          "the unformatted tracks");
+  require(disk.at("contentSha256").is_null() == (formatted == 0),
+          "content exactly when a track is formatted");
 
   image.setSectorRange(kFirstSector, kLastSector);
   std::vector<std::uint8_t> boot(kBootSectorBytes);
@@ -114,8 +137,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   options.json = true;
   const Json document = Json::parse(listing(image, options));  // throws, and aborts, if broken
-  require(document.at("version") == 2, "version 2");
-  const int disks = image.diskCount();
+  require(document.at("version") == 3, "version 3");
+  const Json& findings = document.at("findings");
+  const bool notAnImage = std::any_of(findings.begin(), findings.end(), [](const Json& finding) {
+    return finding.at("code") == "not-an-image";
+  });
+  require(!notAnImage || findings.size() == 1, "a file that is no image has that one finding");
+  const int disks = notAnImage ? 0 : image.diskCount();
   require(document.at("diskCount") == disks, "the disk count");
   const Json& listed = document.at("disks");
   require(listed.size() == static_cast<std::size_t>(disks), "one entry per disk");
@@ -140,7 +168,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     require(disk.at("findingCount") == findingsOfDisk[index], "a disk's findings counted");
     require(disk.at("crc32").get<std::string>().size() == 8 &&
                 disk.at("sha1").get<std::string>().size() == 40 &&
-                disk.at("contentSha256").get<std::string>().size() == 64,
+                (disk.at("contentSha256").is_null() ||
+                 disk.at("contentSha256").get<std::string>().size() == 64),
             "fingerprints of their lengths");
     require(!disk.at("cutsCompletely") || disk.at("systemDisk"), "only a system disk is cut");
   }
@@ -151,7 +180,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       require(disk >= 0 && disk < disks, "a finding's disk is one of the chain");
       if (finding.contains("track")) {
         const int track = finding.at("track");
-        require(track >= 0 && track < D88Image::kTrackCount, "a finding's track is in the table");
+        const int last = finding.at("tracks").at(1);
+        const int count = finding.at("count");
+        require(track >= 0 && track <= last && last < D88Image::kTrackCount,
+                "a finding's tracks are in the table");
+        require(count >= 1 && count <= last - track + 1, "a finding's tracks counted");
       }
     }
   }

@@ -2,6 +2,8 @@
 
 #include <cerrno>
 
+#include "tool/escaped_text.h"
+
 namespace {
 
 bool put(std::FILE* out, const std::string& text, int* error) {
@@ -25,8 +27,8 @@ std::string skippedText(const std::string& archivePath, const ArchiveMember& mem
       member.looksLike != nullptr
           ? std::string(member.looksLike) + ": archives inside the archive are not opened"
           : "not a disk image";
-  return (options.separated && !options.brief ? "\n" : "") + archivePath +
-         ": skipped: " + member.name + " (" + why + ")\n";
+  return (options.separated && !options.brief ? "\n" : "") + escapedText(archivePath) +
+         ": skipped: " + escapedText(member.name) + " (" + why + ")\n";
 }
 
 }  // namespace
@@ -38,12 +40,11 @@ bool writeArchiveListing(std::FILE* out, ImageArchive& archive, const FileSignat
   *error = 0;
   ListingOptions memberOptions = options;
   if (!archivesReadable()) {
-    Finding finding{"not-an-image", -1, -1,
-                    std::string("the file is not a D88 image: it looks like ") +
-                        signature.looksLike + " (this build reads no archives)"};
+    const Finding finding = notAnImageFinding(
+        std::string("it looks like ") + signature.looksLike + " (this build reads no archives)",
+        signature.looksLike);
     outcome->findings = 1;
-    return put(out, fileFindingText(archivePath, finding, options, signature.looksLike), error) &&
-           flushed(out, error);
+    return put(out, fileFindingText(archivePath, finding, options), error) && flushed(out, error);
   }
   D88Image image;
   ArchiveMember member;
@@ -52,15 +53,11 @@ bool writeArchiveListing(std::FILE* out, ImageArchive& archive, const FileSignat
     std::string text;
     memberOptions.member.clear();
     if (read == MemberRead::kDamaged) {
-      text = fileFindingText(archivePath, {"archive-damaged", -1, -1, archive.damage()},
-                             memberOptions);
+      text = fileFindingText(archivePath, archiveDamagedFinding(archive.damage()), memberOptions);
       ++outcome->findings;
     } else if (read == MemberRead::kTooLarge) {
       memberOptions.member = member.name;
-      const Finding finding{"member-too-large", -1, -1,
-                            "the member holds more than " + std::to_string(kMemberLimit >> 20) +
-                                " MiB and was not read"};
-      text = fileFindingText(archivePath, finding, memberOptions);
+      text = fileFindingText(archivePath, memberTooLargeFinding(kMemberLimit), memberOptions);
       ++outcome->findings;
     } else if (read == MemberRead::kSkipped) {
       text = skippedText(archivePath, member, memberOptions);

@@ -42,27 +42,34 @@ std::string trackText(D88Image& image, const DiskReport& disk, int track) {
 }  // namespace
 
 std::vector<MapCell> trackMapCells(D88Image& image, const DiskReport& disk, int track) {
-  if (!image.trackPresent(track)) return {{0, 0, 0, 0, kMapAbsent}};
+  const TrackSummary* summary = findTrack(disk, track);
+  if (summary == nullptr || summary->state == TrackState::kMissing) {
+    return {{0, 0, 0, 0, kMapAbsent}};
+  }
+  if (summary->state == TrackState::kUnformatted) return {{0, 0, 0, 0, kMapUnformatted}};
   std::vector<MapCell> cells;
   std::set<std::tuple<int, int, int, int>> seen;
   image.walkTrack(track, [&](const TrackRecord& record) {
+    // 0x10 is the status of a deleted-data sector read cleanly.
+    const bool badStatus = record.status != 0 && record.status != 0x10;
+    const bool duplicate = !seen.insert({record.c, record.h, record.r, record.n}).second;
     char mark = kMapGood;
-    if (!seen.insert({record.c, record.h, record.r, record.n}).second) {
-      mark = kMapDuplicate;
-    } else if (record.status != 0 && record.status != 0x10) {
+    if (badStatus) {
       mark = kMapBadStatus;
     } else if (record.dataPresent < record.dataLength || record.n > 7 ||
                record.dataLength < kSizeCodeZeroBytes << record.n) {
       mark = kMapShort;
+    } else if (duplicate) {
+      mark = kMapDuplicate;
     } else if (record.deleted != 0) {
       mark = kMapDeleted;
     }
     cells.push_back({record.c, record.h, record.r, record.n, mark});
     return true;
   });
-  if (cells.empty()) return {{0, 0, 0, 0, kMapUnformatted}};
   // The sectors an output lacks: a short one is marked where it is, a
   // missing one is added at its R.
+  int added = 0;
   for (const OutputVerdict& output : disk.outputs) {
     for (const RunGap& gap : output.gaps) {
       if (gap.at.track != track) continue;
@@ -72,17 +79,25 @@ std::vector<MapCell> trackMapCells(D88Image& image, const DiskReport& disk, int 
         found->mark = kMapNeeded;
       } else if (found == cells.end()) {
         cells.push_back({gap.at.c, gap.at.h, gap.at.r, gap.n, kMapNeeded});
+        ++added;
       }
     }
   }
   std::stable_sort(cells.begin(), cells.end(),
                    [](const MapCell& a, const MapCell& b) { return a.r < b.r; });
+  // The records the count promises and the end of the file took, at the end
+  // of the row: their identifiers are lost with them. Those an output needs
+  // are drawn as such already.
+  cells.insert(cells.end(),
+               static_cast<std::size_t>(std::max(0, summary->missingRecords() - added)),
+               MapCell{0, 0, 0, 0, kMapAbsent});
   return cells;
 }
 
 std::vector<std::string> diskMapRows(D88Image& image, const DiskReport& disk, bool colour) {
   std::vector<std::string> rows = {
-      "map: . good  d deleted  E bad status  s short  2 duplicate  ~ unformatted  - absent"
+      "map: . good  d deleted  E bad status  s short  2 duplicate  ~ unformatted"
+      "  - absent or past the end of the file"
       "  ! needed and lacking; one row per cylinder (track index 2 x C + head)"};
   int lastTrack = -1;
   for (const TrackSummary& track : disk.tracks) lastTrack = std::max(lastTrack, track.track);

@@ -17,12 +17,16 @@ constexpr char kMapBadStatus = 'E';    // a CRC error or another status but 0x00
 constexpr char kMapShort = 's';        // data shorter than 128 << N, or cut by the file's end
 constexpr char kMapDuplicate = '2';    // the C H R N of an earlier record of the track
 constexpr char kMapUnformatted = '~';  // the whole track: its first record counts 0
-constexpr char kMapAbsent = '-';       // the whole track: not in the track table
+constexpr char kMapAbsent = '-';       // the whole track: not in the track table, or past
+                                       // the end of the file; also each record that a
+                                       // track cut short by the file's end counts but lacks
 constexpr char kMapNeeded = '!';       // a sector an output of the system disk needs and lacks
 
 // One cell of the map: a record of a track in R order, or a sector that an
-// output needs at its R; for an absent or unformatted track, a single cell
-// whose identifier is all zero.
+// output needs at its R; for an absent, missing or unformatted track, a
+// single cell whose identifier is all zero. A record has the mark of its
+// worst state: needed and lacking, then a bad status, short, duplicate,
+// deleted.
 struct MapCell {
   int c, h, r, n;
   char mark;

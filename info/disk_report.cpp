@@ -1,6 +1,7 @@
 #include "info/disk_report.h"
 
 #include <algorithm>
+#include <limits>
 #include <map>
 #include <set>
 
@@ -26,8 +27,6 @@ constexpr int kHighDensityTrackBytes = 5000;
 // A disk of more cylinders than this is a double-track (80-cylinder) one.
 constexpr int kMaxDoubleDensityCylinders = 45;
 
-std::string number(std::int64_t value) { return std::to_string(value); }
-
 std::uint32_t tableEntry(const std::uint8_t* header, int track) {
   return decodeFixed32(header + kTrackTableOffset + 4 * track);
 }
@@ -50,97 +49,102 @@ TrackSummary summarizeTrack(D88Image& image, int track) {
   summary.track = track;
   // The identifiers, C H R N packed in one number, to count the repeated ones.
   std::vector<std::uint32_t> ids;
-  std::map<int, int> sizeCodes;
+  std::map<int, int> sizeCodes, cylinders, heads;
+  const std::int64_t fileSize = image.fileSize();
   summary.end = image.walkTrack(track, [&](const TrackRecord& record) {
     if (summary.records == 0) {
       summary.statedCount = record.count;
-      summary.firstC = record.c;
-      summary.firstH = record.h;
     } else if (record.count != summary.statedCount) {
       summary.countsDiffer = true;
     }
     ++summary.records;
     if (record.deleted == kDeletedMark) ++summary.deleted;
+    const bool missingMark = record.status == 0xE0 || record.status == 0xF0;
     if (record.status == 0xA0 || record.status == 0xB0) ++summary.crcErrors;
-    if (record.status == 0xE0 || record.status == 0xF0) ++summary.missingMarks;
+    if (missingMark) ++summary.missingMarks;
     if (record.density == kFmDensity) ++summary.fmRecords;
     if (record.dataPresent < record.dataLength) ++summary.truncated;
-    if (record.n > 7 || record.dataLength != kSizeCodeZeroBytes << record.n) {
+    // A sector whose data mark wasn't found has no data to be of any length.
+    const bool noData = missingMark && record.dataLength == 0;
+    if (!noData && (record.n > 7 || record.dataLength != kSizeCodeZeroBytes << record.n)) {
       ++summary.lengthMismatch;
     }
     ids.push_back(static_cast<std::uint32_t>(record.c) << 24 |
                   static_cast<std::uint32_t>(record.h) << 16 |
                   static_cast<std::uint32_t>(record.r) << 8 | static_cast<std::uint32_t>(record.n));
     ++sizeCodes[record.n];
+    ++cylinders[record.c];
+    ++heads[record.h];
     summary.dataBytes += record.dataLength;
+    summary.recordsEnd =
+        std::min(fileSize, record.headerOffset + D88Image::kSectorHeaderSize + record.dataLength);
     return true;
   });
   std::sort(ids.begin(), ids.end());
   summary.duplicates = static_cast<int>(ids.end() - std::unique(ids.begin(), ids.end()));
   summary.commonN = mostCommon(sizeCodes);
+  summary.commonC = mostCommon(cylinders);
+  summary.commonH = mostCommon(heads);
+  summary.state = summary.records > 0                     ? TrackState::kFormatted
+                  : summary.end == TrackEnd::kUnformatted ? TrackState::kUnformatted
+                                                          : TrackState::kMissing;
   return summary;
 }
 
-void add(DiskReport& report, const char* code, int track, std::string message) {
-  report.findings.push_back({code, report.index, track, std::move(message)});
-}
-
-void findRecordProblems(DiskReport& report, const TrackSummary& t) {
-  const std::string where = "track " + number(t.track) + ": ";
-  if (t.truncated > 0) {
-    add(report, "record-truncated", t.track,
-        where + number(t.truncated) + " record(s) cut short by the end of the file");
-  }
-  if (t.lengthMismatch > 0) {
-    add(report, "length-mismatch", t.track,
-        where + number(t.lengthMismatch) + " record(s) whose data length is not 128 << N");
-  }
+void findRecordProblems(DiskFindings& findings, const TrackSummary& t) {
+  if (t.truncated > 0) findings.recordsTruncated(t.track, t.truncated);
+  if (t.lengthMismatch > 0) findings.lengthMismatch(t.track, t.lengthMismatch);
   if (t.countsDiffer) {
-    add(report, "count-mismatch", t.track, where + "the records disagree on their count");
+    findings.countDisagrees(t.track);
   } else if (t.formatted() && t.records < t.statedCount) {
-    add(report, "count-mismatch", t.track,
-        where + "the records count " + number(t.statedCount) + " but " + number(t.records) +
-            " were found");
+    findings.fewerRecordsThanCounted(t.track, t.statedCount, t.records);
   }
-  if (t.duplicates > 0) {
-    add(report, "duplicate-sector", t.track,
-        where + number(t.duplicates) + " record(s) repeat the C H R N of an earlier one");
-  }
-  if (t.deleted > 0) {
-    add(report, "deleted-data", t.track,
-        where + number(t.deleted) + " record(s) carry the deleted-data mark");
-  }
-  if (t.crcErrors > 0) {
-    add(report, "crc-error", t.track,
-        where + number(t.crcErrors) + " record(s) have a CRC-error status (0xA0 or 0xB0)");
-  }
-  if (t.missingMarks > 0) {
-    add(report, "missing-mark", t.track,
-        where + number(t.missingMarks) + " record(s) have a missing-mark status (0xE0 or 0xF0)");
-  }
+  if (t.duplicates > 0) findings.duplicateSectors(t.track, t.duplicates);
+  if (t.deleted > 0) findings.deletedData(t.track, t.deleted);
+  if (t.crcErrors > 0) findings.crcErrors(t.track, t.crcErrors);
+  if (t.missingMarks > 0) findings.missingMarks(t.track, t.missingMarks);
 }
 
-DiskGeometry inferGeometry(const std::vector<TrackSummary>& tracks) {
+// The cylinder and head that track index `track` stands for.
+std::pair<int, int> placeOf(const DiskGeometry& layout, int track) {
+  if (layout.oneTrackPerIndex) return {track, 0};
+  return {track / 2, track % 2};
+}
+
+DiskGeometry inferGeometry(const std::vector<TrackSummary>& tracks, DiskFindings& findings) {
   DiskGeometry layout;
   std::map<int, int> counts, sectorBytes;
   std::map<std::int64_t, int> trackBytes;
   std::set<int> heads;
-  int maxCylinder = -1, fm = 0, records = 0;
+  std::int64_t fm = 0, records = 0;
+  int twoHeadVotes = 0, oneHeadVotes = 0;
   for (const TrackSummary& t : tracks) {
-    if (!t.formatted()) {
-      ++layout.unformattedTracks;
-      continue;
-    }
+    if (t.state == TrackState::kUnformatted) ++layout.unformattedTracks;
+    if (t.state == TrackState::kMissing) ++layout.missingTracks;
+    if (!t.formatted()) continue;
     ++layout.formattedTracks;
     ++counts[t.records];
     ++sectorBytes[kSizeCodeZeroBytes << std::min(t.commonN, 7)];
     ++trackBytes[t.dataBytes];
-    heads.insert(t.firstH);
-    maxCylinder = std::max(maxCylinder, t.firstC);
     fm += t.fmRecords;
     records += t.records;
+    if (t.commonC == t.track / 2) ++twoHeadVotes;
+    if (t.commonC == t.track && t.commonH == 0) ++oneHeadVotes;
   }
   if (layout.formattedTracks == 0) return layout;
+  // Some writers store a one-sided disk's tracks at consecutive indices;
+  // the records tell, when most of them say so.
+  layout.oneTrackPerIndex = oneHeadVotes > twoHeadVotes;
+  int maxCylinder = 0;
+  for (const TrackSummary& t : tracks) {
+    if (!t.formatted()) continue;
+    const auto [cylinder, head] = placeOf(layout, t.track);
+    maxCylinder = std::max(maxCylinder, cylinder);
+    heads.insert(head);
+    if (t.commonC != cylinder || t.commonH != head) {
+      findings.idMismatch(t.track, t.commonC, t.commonH, cylinder, head);
+    }
+  }
   layout.cylinders = maxCylinder + 1;
   layout.heads = static_cast<int>(heads.size());
   layout.sectorsPerTrack = mostCommon(counts);
@@ -157,58 +161,83 @@ DiskGeometry inferGeometry(const std::vector<TrackSummary>& tracks) {
   return layout;
 }
 
-void findHeaderProblems(DiskReport& report, const D88Image& image) {
-  const std::uint8_t* header = image.diskHeader();
-  const std::int64_t fileSize = image.fileSize();
-  const std::int64_t diskEnd = std::int64_t{report.fileOffset} + report.sizeField;
-  if (diskEnd > fileSize) {
-    add(report, "disk-truncated", -1,
-        "the size field says " + number(report.sizeField) + " bytes, but the file holds " +
-            number(std::max<std::int64_t>(0, fileSize - report.fileOffset)) +
-            " bytes from the disk's start");
-  }
-  // In a 672-byte header, entries 160..163 are the first track's bytes, so
-  // only the 160 entries that every header has can tell where it starts.
+// Whether the header is one of 672 bytes, with a table of 160 tracks. In
+// such a header entries 160..163 are the first track's bytes, so only the
+// 160 entries that every header has can tell where it starts.
+bool hasShortHeader(const std::uint8_t* header) {
   std::uint32_t firstTrack = 0;
   for (int track = 0; track < kShortHeaderTracks; ++track) {
     const std::uint32_t entry = tableEntry(header, track);
     if (entry != 0 && (firstTrack == 0 || entry < firstTrack)) firstTrack = entry;
   }
-  const bool shortHeader = firstTrack == kShortHeaderSize;
-  if (shortHeader) {
-    add(report, "short-header", -1,
-        "the first track starts at 672: the header has a table of 160 tracks, and entries "
-        "160 to 163 are track data");
-  }
+  return firstTrack == kShortHeaderSize;
+}
+
+// The table entries that point outside the disk.
+void findTableProblems(DiskReport& report, const D88Image& image, bool shortHeader,
+                       DiskFindings& findings) {
+  const std::uint8_t* header = image.diskHeader();
   const int headerSize = shortHeader ? kShortHeaderSize : D88Image::kDiskHeaderSize;
   const int tableTracks = shortHeader ? kShortHeaderTracks : D88Image::kTrackCount;
+  const std::int64_t extent = image.diskExtent();
+  const bool sizeValid = report.sizeField >= static_cast<std::uint32_t>(D88Image::kDiskHeaderSize);
   for (int track = 0; track < tableTracks; ++track) {
     const std::uint32_t entry = tableEntry(header, track);
-    if (entry == 0 || entry == report.sizeField) continue;  // absent, or an empty track at the end
-    std::string where;
+    if (entry == 0) continue;
     if (entry < static_cast<std::uint32_t>(headerSize)) {
-      where = "into the disk header";
-    } else if (entry > report.sizeField) {
-      where = "past the disk's size field (" + number(report.sizeField) + ")";
-    } else if (report.fileOffset + std::int64_t{entry} >= fileSize) {
-      where = "past the end of the file";
-    }
-    if (!where.empty()) {
-      add(report, "track-outside-disk", track,
-          "track " + number(track) + ": its offset " + number(entry) + " points " + where);
+      findings.trackOutsideDisk(track, entry, OutsideDisk::kIntoHeader, report.sizeField);
+    } else if (extent >= 0 && std::int64_t{entry} > extent) {
+      findings.trackOutsideDisk(track, entry,
+                                sizeValid ? OutsideDisk::kPastSizeField : OutsideDisk::kPastFileEnd,
+                                report.sizeField);
     }
   }
+}
+
+void findDiskProblems(DiskReport& report, const D88Image& image, bool shortHeader,
+                      DiskFindings& findings) {
+  const std::int64_t fileSize = image.fileSize();
+  const std::int64_t held = std::max<std::int64_t>(0, fileSize - report.fileOffset);
+  const std::uint32_t size = report.sizeField;
+  if (size < static_cast<std::uint32_t>(D88Image::kDiskHeaderSize)) {
+    findings.sizeFieldInvalid(size, held);
+  } else if (size > static_cast<std::uint32_t>(std::numeric_limits<std::int32_t>::max())) {
+    findings.sizeFieldTooLarge(size);
+  } else {
+    if (std::int64_t{report.fileOffset} + size > fileSize) {
+      int first = -1, last = -1, missing = 0;
+      for (const TrackSummary& t : report.tracks) {
+        if (t.state != TrackState::kMissing) continue;
+        if (first < 0) first = t.track;
+        last = t.track;
+        ++missing;
+      }
+      findings.diskTruncated(size, held, first, last, missing);
+    }
+    std::int64_t recordsEnd = 0;
+    for (const TrackSummary& t : report.tracks) recordsEnd = std::max(recordsEnd, t.recordsEnd);
+    const std::int64_t sizeEnd = std::int64_t{report.fileOffset} + size;
+    if (recordsEnd > sizeEnd) findings.sizeFieldShort(size, recordsEnd - sizeEnd);
+  }
+  if (shortHeader) findings.shortHeader();
+  findTableProblems(report, image, shortHeader, findings);
   if (!report.layout.inferredMedia.empty()) {
     const std::string stated = mediaTypeName(report.mediaType);
     if (stated != report.layout.inferredMedia) {
-      add(report, "media-mismatch", -1,
-          "the media byte says " + (stated.empty() ? "nothing known" : stated) +
-              ", but the tracks are laid out as " + report.layout.inferredMedia + " (" +
-              number(report.layout.cylinders) + " cylinders, " + number(report.layout.heads) +
-              " head(s), " + number(report.layout.sectorsPerTrack) + " x " +
-              number(report.layout.sectorBytes) + " bytes)");
+      findings.mediaMismatch(stated, report.layout.inferredMedia, layoutShape(report.layout));
     }
   }
+}
+
+// Where the disk ends as found; see DiskReport::spanEnd.
+std::int64_t spanEndOf(const DiskReport& report, const D88Image& image) {
+  const std::int64_t fileSize = image.fileSize();
+  if (report.sizeField < static_cast<std::uint32_t>(D88Image::kDiskHeaderSize)) return fileSize;
+  std::int64_t end = std::int64_t{report.fileOffset} + report.sizeField;
+  if (report.index == image.diskCount() - 1) {
+    for (const TrackSummary& t : report.tracks) end = std::max(end, t.recordsEnd);
+  }
+  return std::min(end, fileSize);
 }
 
 void judgeSystemDisk(DiskReport& report, D88Image& image, std::uint8_t* buffer) {
@@ -226,6 +255,13 @@ void judgeSystemDisk(DiskReport& report, D88Image& image, std::uint8_t* buffer) 
   const int labelBytes = std::clamp(bootBytes - kLabelOffset, 0, kSystemDiskLabelSize);
   report.bootLabelBytes.assign(reinterpret_cast<const char*>(buffer) + kLabelOffset,
                                static_cast<std::size_t>(labelBytes));
+  if (bootBytes == 0 && findTrack(report, 0) != nullptr) {
+    image.walkTrack(0, [&](const TrackRecord& record) {
+      if (record.c != 0 || record.h != 0 || record.r != 1) return true;
+      report.bootSectorOtherN = record.n;
+      return false;
+    });
+  }
   report.systemDiskReason = bootBytes == 0                                    ? "no-boot-sector"
                             : bootBytes < kLabelOffset + kSystemDiskLabelSize ? "boot-sector-short"
                                                                               : "label-differs";
@@ -251,22 +287,51 @@ DiskReport inspectDisk(D88Image& image, int index) {
   report.mediaType = image.mediaType();
   report.sizeField = image.diskSizeField();
   report.writeProtected = header[kWriteProtectOffset] != 0;
-  // The stored bytes are hashed meanwhile when the image is in memory.
-  std::future<DiskFingerprint> stored =
-      startStoredChecksums(image, report.fileOffset, report.sizeField);
-  for (int track = 0; track < D88Image::kTrackCount; ++track) {
+  const bool shortHeader = hasShortHeader(header);
+  const int tableTracks = shortHeader ? kShortHeaderTracks : D88Image::kTrackCount;
+  const std::int64_t extent = image.diskExtent();
+  for (int track = 0; track < tableTracks; ++track) {
     if (!image.trackPresent(track)) continue;
+    // An entry with no room for a record header before the disk's end
+    // marks an unused track.
+    if (tableEntry(header, track) + std::int64_t{D88Image::kSectorHeaderSize} > extent) {
+      ++report.unusedEntries;
+      continue;
+    }
     ++report.presentTracks;
     report.tracks.push_back(summarizeTrack(image, track));
   }
-  report.layout = inferGeometry(report.tracks);
-  findHeaderProblems(report, image);
-  for (const TrackSummary& track : report.tracks) findRecordProblems(report, track);
+  report.spanEnd = spanEndOf(report, image);
+  // The stored bytes are hashed meanwhile when the image is in memory.
+  std::future<DiskFingerprint> stored = startStoredChecksums(
+      image, report.fileOffset, std::max<std::int64_t>(0, report.spanEnd - report.fileOffset));
+  DiskFindings findings(index);
+  report.layout = inferGeometry(report.tracks, findings);
+  findDiskProblems(report, image, shortHeader, findings);
+  for (const TrackSummary& track : report.tracks) findRecordProblems(findings, track);
+  report.findings = findings.finish();
   judgeSystemDisk(report, image, buffer.data());
-  const std::string content = contentSha256(image);
+  const std::string content = contentSha256(image, report.tracks);
   report.fingerprint = stored.get();
   report.fingerprint.contentSha256 = content;
   return report;
+}
+
+const TrackSummary* findTrack(const DiskReport& disk, int track) {
+  const auto found = std::lower_bound(
+      disk.tracks.begin(), disk.tracks.end(), track,
+      [](const TrackSummary& summary, int wanted) { return summary.track < wanted; });
+  return found != disk.tracks.end() && found->track == track ? &*found : nullptr;
+}
+
+int TrackSummary::missingRecords() const {
+  return end == TrackEnd::kHeaderCutShort && records < statedCount ? statedCount - records : 0;
+}
+
+std::string layoutShape(const DiskGeometry& layout) {
+  return counted(layout.cylinders, "cylinder", "cylinders") + ", " +
+         counted(layout.heads, "head", "heads") + ", " + std::to_string(layout.sectorsPerTrack) +
+         " x " + std::to_string(layout.sectorBytes) + " bytes";
 }
 
 bool DiskReport::cutsCompletely() const {
@@ -278,19 +343,14 @@ bool DiskReport::cutsCompletely() const {
 std::vector<Finding> chainFindings(const D88Image& image, const DiskReport* lastDisk) {
   std::vector<Finding> findings;
   if (lastDisk == nullptr || !lastDisk->headerRead) return findings;
-  const std::int64_t chainEnd = std::int64_t{lastDisk->fileOffset} + lastDisk->sizeField;
+  const std::int64_t chainEnd = lastDisk->spanEnd;
   const std::int64_t fileSize = image.fileSize();
   if (chainEnd >= fileSize) return findings;
   if (image.diskCount() == D88Image::kMaxDisks &&
       fileSize - chainEnd >= D88Image::kDiskHeaderSize) {
-    findings.push_back(
-        {"more-disks", -1, -1,
-         "the file goes on after the 64 disks that are looked at: " + number(fileSize - chainEnd) +
-             " more bytes from offset " + number(chainEnd)});
+    findings.push_back(moreDisksFinding(fileSize - chainEnd, chainEnd));
   } else {
-    findings.push_back({"trailing-bytes", -1, -1,
-                        number(fileSize - chainEnd) + " byte(s) after the last disk, from offset " +
-                            number(chainEnd) + ", are no disk"});
+    findings.push_back(trailingBytesFinding(fileSize - chainEnd, chainEnd));
   }
   return findings;
 }

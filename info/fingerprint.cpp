@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "info/digest.h"
+#include "info/disk_report.h"
 
 namespace {
 
@@ -14,9 +15,12 @@ constexpr int kChunkBytes = 1 << 20;
 std::uint8_t lowByte(int value) { return static_cast<std::uint8_t>(value & 0xFF); }
 std::uint8_t highByte(int value) { return static_cast<std::uint8_t>((value >> 8) & 0xFF); }
 
-void addContent(Digest& digest, D88Image& image, std::vector<std::uint8_t>& data) {
+void addContent(Digest& digest, D88Image& image, const std::vector<TrackSummary>& tracks,
+                std::vector<std::uint8_t>& data) {
   std::vector<TrackRecord> records;
-  for (int track = 0; track < D88Image::kTrackCount; ++track) {
+  for (const TrackSummary& summary : tracks) {
+    if (!summary.formatted()) continue;
+    const int track = summary.track;
     records.clear();
     image.walkTrack(track, [&](const TrackRecord& record) {
       records.push_back(record);
@@ -42,8 +46,8 @@ void addContent(Digest& digest, D88Image& image, std::vector<std::uint8_t>& data
 }  // namespace
 
 std::future<DiskFingerprint> startStoredChecksums(D88Image& image, std::int64_t fileOffset,
-                                                  std::uint32_t sizeField) {
-  const std::int64_t end = std::min(fileOffset + std::int64_t{sizeField}, image.fileSize());
+                                                  std::int64_t bytes) {
+  const std::int64_t end = std::min(fileOffset + bytes, image.fileSize());
   auto finish = [](Digest& digest) {
     DiskFingerprint fingerprint;
     fingerprint.crc32 = digest.hex(DigestKind::kCrc32);
@@ -74,9 +78,13 @@ std::future<DiskFingerprint> startStoredChecksums(D88Image& image, std::int64_t 
   });
 }
 
-std::string contentSha256(D88Image& image) {
+std::string contentSha256(D88Image& image, const std::vector<TrackSummary>& tracks) {
+  if (std::none_of(tracks.begin(), tracks.end(),
+                   [](const TrackSummary& track) { return track.formatted(); })) {
+    return "";
+  }
   static std::vector<std::uint8_t> data(0xFFFF);
   Digest digest({DigestKind::kSha256});
-  addContent(digest, image, data);
+  addContent(digest, image, tracks, data);
   return digest.hex(DigestKind::kSha256);
 }

@@ -1,6 +1,7 @@
 #include "info/listing.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <iomanip>
 #include <map>
@@ -10,9 +11,12 @@
 #include <tuple>
 #include <vector>
 
+#include "d88/image_file_check.h"
 #include "info/disk_map.h"
 #include "info/disk_report.h"
+#include "info/findings.h"
 #include "info/platform.h"
+#include "tool/escaped_text.h"
 #include "tool/system_disk.h"
 
 namespace {
@@ -20,7 +24,7 @@ namespace {
 // Keys in the order they are set, the order of the text listing.
 using Json = nlohmann::ordered_json;
 
-constexpr int kJsonVersion = 2;
+constexpr int kJsonVersion = 3;
 // The width of the label column of a disk block.
 constexpr int kLabelWidth = 15;
 // Gaps of one output listed in the text; JSON lists them all.
@@ -62,31 +66,29 @@ std::string mediaText(int mediaType) {
   return name.empty() ? hexByte(mediaType) : name + " (" + hexByte(mediaType) + ")";
 }
 
-// Decoded text, with control characters, the backslash and the double quote
-// escaped so that it can be quoted.
+// Decoded text, escaped as utf8FromShiftJis() does, with the double quote
+// escaped too so that it can be quoted.
 std::string quotedText(const std::string& bytes) {
-  std::string text = "\"";
+  std::string text;
   for (const char ch : utf8FromShiftJis(bytes)) {
-    const auto byte = static_cast<unsigned char>(ch);
-    if (byte < 0x20 || byte == 0x7F || ch == '"') {
-      text += "\\x" + hexByte(byte).substr(2);
-    } else {
-      text += ch;
-    }
+    text += ch == '"' ? escapedByte(static_cast<unsigned char>(ch)) : std::string(1, ch);
   }
-  return text + '"';
+  return "\"" + withSeparatedEscapes(text) + '"';
 }
+
+// A path in JSON: as it is when it is UTF-8 (JSON escapes what it must),
+// otherwise escaped as the text forms show it.
+Json pathJson(const std::string& path) { return isValidUtf8(path) ? path : escapedText(path); }
 
 // Bytes that are no text: printable ASCII as it is, the rest as \xNN.
 std::string quotedBytes(const std::string& bytes) {
-  std::string text = "\"";
+  std::string text;
   for (const char ch : bytes) {
     const auto byte = static_cast<unsigned char>(ch);
-    text += byte >= 0x20 && byte < 0x7F && ch != '"' && ch != '\\'
-                ? std::string(1, ch)
-                : "\\x" + hexByte(byte).substr(2);
+    text += byte >= 0x20 && byte < 0x7F && ch != '"' && ch != '\\' ? std::string(1, ch)
+                                                                   : escapedByte(byte);
   }
-  return text + '"';
+  return "\"" + withSeparatedEscapes(text) + '"';
 }
 
 void field(std::ostringstream& out, const char* label, const std::string& value) {
@@ -106,14 +108,17 @@ std::string gapText(const RunGap& gap) {
 }
 
 std::string layoutText(const DiskGeometry& layout) {
+  const std::string missing =
+      layout.missingTracks > 0
+          ? ", " + std::to_string(layout.missingTracks) + " past the end of the file"
+          : "";
   if (layout.formattedTracks == 0) {
-    return "no formatted track (" + std::to_string(layout.unformattedTracks) + " unformatted)";
+    return "no formatted track (" + std::to_string(layout.unformattedTracks) + " unformatted" +
+           missing + ")";
   }
-  return std::to_string(layout.cylinders) + " cylinders, " + std::to_string(layout.heads) +
-         (layout.heads == 1 ? " head, " : " heads, ") + std::to_string(layout.sectorsPerTrack) +
-         " x " + std::to_string(layout.sectorBytes) + " bytes, " + layout.encoding + "; " +
+  return layoutShape(layout) + ", " + layout.encoding + "; " +
          std::to_string(layout.formattedTracks) + " formatted, " +
-         std::to_string(layout.unformattedTracks) + " unformatted; laid out as " +
+         std::to_string(layout.unformattedTracks) + " unformatted" + missing + "; laid out as " +
          layout.inferredMedia;
 }
 
@@ -159,19 +164,25 @@ std::string recordText(const TrackRecord& record, bool duplicate) {
 void writeTrackText(Sink& sink, D88Image& image, const TrackSummary& summary) {
   std::ostringstream out;
   out << "    track " << std::right << std::setw(3) << summary.track << ": ";
-  const std::vector<TrackRecord> records = trackRecords(image, summary.track);
-  if (records.empty()) {
-    out << "unformatted\n";
+  if (!summary.formatted()) {
+    out << (summary.state == TrackState::kMissing ? "missing: past the end of the file\n"
+                                                  : "unformatted\n");
     sink.write(out.str());
     return;
   }
+  const std::vector<TrackRecord> records = trackRecords(image, summary.track);
+  const std::string lost =
+      summary.missingRecords() > 0
+          ? "; " + counted(summary.missingRecords(), "more record", "more records") +
+                " counted, past the end of the file"
+          : "";
   const std::string regular = regularTrackText(records);
   if (!regular.empty()) {
-    out << regular << '\n';
+    out << regular << lost << '\n';
     sink.write(out.str());
     return;
   }
-  out << records.size() << " records:";
+  out << counted(static_cast<std::int64_t>(records.size()), "record", "records") << ":";
   std::set<std::tuple<int, int, int, int>> seen;
   const char* separator = " ";
   for (const TrackRecord& record : records) {
@@ -179,7 +190,7 @@ void writeTrackText(Sink& sink, D88Image& image, const TrackSummary& summary) {
     out << separator << recordText(record, duplicate);
     separator = ", ";
   }
-  out << '\n';
+  out << lost << '\n';
   sink.write(out.str());
 }
 
@@ -195,7 +206,12 @@ std::string diskText(const DiskReport& disk) {
   field(out, "media type", mediaText(disk.mediaType));
   field(out, "size field", std::to_string(disk.sizeField));
   field(out, "write protect", disk.writeProtected ? "yes" : "no");
-  field(out, "tracks", std::to_string(disk.presentTracks) + " present");
+  field(out, "tracks",
+        std::to_string(disk.presentTracks) + " present" +
+            (disk.unusedEntries > 0
+                 ? ", " + counted(disk.unusedEntries, "unused entry", "unused entries") +
+                       " at the disk's end"
+                 : ""));
   field(out, "layout", layoutText(disk.layout));
   if (disk.systemDisk) {
     field(out, "system disk", "yes");
@@ -208,8 +224,8 @@ std::string diskText(const DiskReport& disk) {
       }
       if (output.gaps.size() > kTextGaps) out << "; " << output.gaps.size() - kTextGaps << " more";
       if (output.readErrorSectors > 0) {
-        out << (output.gaps.empty() ? "   " : "; ") << output.readErrorSectors
-            << " sector(s) with a read-error status";
+        out << (output.gaps.empty() ? "   " : "; ")
+            << counted(output.readErrorSectors, "sector", "sectors") << " with a read-error status";
       }
       out << '\n';
     }
@@ -217,7 +233,11 @@ std::string diskText(const DiskReport& disk) {
     const std::string expected(systemDiskLabel, kSystemDiskLabelSize);
     std::string why;
     if (disk.systemDiskReason == "no-boot-sector") {
-      why = "no: there is no boot sector (track 0, C 0 H 0 R 1 N 1)";
+      why = findTrack(disk, 0) == nullptr ? "no: there is no track 0, so no boot sector"
+                                          : "no: track 0 has no 256-byte sector C 0 H 0 R 1 N 1";
+      if (disk.bootSectorOtherN >= 0) {
+        why += " (its R 1 has N " + std::to_string(disk.bootSectorOtherN) + ")";
+      }
     } else if (disk.systemDiskReason == "boot-sector-short") {
       why = "no: the boot sector has fewer than 18 bytes";
     } else {
@@ -231,7 +251,9 @@ std::string diskText(const DiskReport& disk) {
   }
   field(out, "crc32", disk.fingerprint.crc32);
   field(out, "sha1", disk.fingerprint.sha1);
-  field(out, "content", disk.fingerprint.contentSha256 + " (sha256)");
+  field(out, "content",
+        disk.fingerprint.contentSha256.empty() ? "none: no track is formatted"
+                                               : disk.fingerprint.contentSha256 + " (sha256)");
   for (const Finding& finding : disk.findings) {
     field(out, "finding", finding.code + ": " + finding.message);
   }
@@ -244,14 +266,16 @@ std::string systemText(const DiskReport& disk) {
 }
 
 // The brief form: one line per disk.
-std::string diskLine(const std::string& imagePath, const DiskReport& disk) {
-  std::string line = imagePath + ": disk " + std::to_string(disk.index) + ": ";
+std::string diskLine(const std::string& shown, const DiskReport& disk) {
+  std::string line = shown + ": disk " + std::to_string(disk.index) + ": ";
   if (!disk.headerRead) return line + "the header can't be read\n";
   const std::string& inferred = disk.layout.inferredMedia;
-  return line + mediaText(disk.mediaType) + ", laid out as " + (inferred.empty() ? "-" : inferred) +
-         ", " + std::to_string(disk.layout.formattedTracks) + " formatted tracks, " +
-         std::to_string(disk.findings.size()) + " findings, " + systemText(disk) + ", content " +
-         disk.fingerprint.contentSha256 + ", name " + quotedText(disk.nameBytes) + "\n";
+  const std::string& content = disk.fingerprint.contentSha256;
+  return line + mediaText(disk.mediaType) + (inferred.empty() ? "" : ", laid out as " + inferred) +
+         ", " + counted(disk.layout.formattedTracks, "formatted track", "formatted tracks") + ", " +
+         counted(static_cast<std::int64_t>(disk.findings.size()), "finding", "findings") + ", " +
+         systemText(disk) + (content.empty() ? ", no content" : ", content " + content) +
+         ", name " + quotedText(disk.nameBytes) + "\n";
 }
 
 Json bytesJson(const std::string& bytes) {
@@ -273,13 +297,14 @@ Json diskJson(const DiskReport& disk) {
       {"index", disk.index}, {"fileOffset", disk.fileOffset}, {"headerRead", disk.headerRead}};
   if (!disk.headerRead) return json;
   const std::string media = mediaTypeName(disk.mediaType);
-  json["name"] = utf8FromShiftJis(disk.nameBytes);
+  json["name"] = withSeparatedEscapes(utf8FromShiftJis(disk.nameBytes));
   json["nameBytes"] = bytesJson(disk.nameBytes);
   json["mediaType"] = disk.mediaType;
   json["media"] = media.empty() ? Json(nullptr) : Json(media);
   json["sizeField"] = disk.sizeField;
   json["writeProtected"] = disk.writeProtected;
   json["presentTracks"] = disk.presentTracks;
+  json["unusedEntries"] = disk.unusedEntries;
   const DiskGeometry& layout = disk.layout;
   json["layout"] = {
       {"cylinders", layout.cylinders},
@@ -289,6 +314,7 @@ Json diskJson(const DiskReport& disk) {
       {"encoding", layout.encoding.empty() ? Json(nullptr) : Json(layout.encoding)},
       {"formattedTracks", layout.formattedTracks},
       {"unformattedTracks", layout.unformattedTracks},
+      {"missingTracks", layout.missingTracks},
       {"inferredMedia", layout.inferredMedia.empty() ? Json(nullptr) : Json(layout.inferredMedia)}};
   json["systemDisk"] = disk.systemDisk;
   if (!disk.systemDisk) {
@@ -297,7 +323,8 @@ Json diskJson(const DiskReport& disk) {
   }
   json["crc32"] = disk.fingerprint.crc32;
   json["sha1"] = disk.fingerprint.sha1;
-  json["contentSha256"] = disk.fingerprint.contentSha256;
+  json["contentSha256"] =
+      disk.fingerprint.contentSha256.empty() ? Json(nullptr) : Json(disk.fingerprint.contentSha256);
   json["findingCount"] = disk.findings.size();
   json["cutsCompletely"] = disk.cutsCompletely();
   json["outputs"] = Json::array();
@@ -318,8 +345,14 @@ std::string dumped(const Json& json) {
 
 // One track's records, written one at a time: a track may hold 65,535.
 void writeTrackJson(Sink& sink, D88Image& image, const TrackSummary& summary) {
-  sink.write("{\"track\":" + std::to_string(summary.track) + ",\"state\":\"" +
-             (summary.formatted() ? "formatted" : "unformatted") + "\",\"sectors\":[");
+  const char* state = summary.state == TrackState::kFormatted     ? "formatted"
+                      : summary.state == TrackState::kUnformatted ? "unformatted"
+                                                                  : "missing";
+  sink.write("{\"track\":" + std::to_string(summary.track) + ",\"state\":\"" + state + "\"" +
+             (summary.missingRecords() > 0
+                  ? ",\"missingRecords\":" + std::to_string(summary.missingRecords())
+                  : "") +
+             ",\"sectors\":[");
   const char* separator = "";
   image.walkTrack(summary.track, [&](const TrackRecord& record) {
     const Json json = {{"c", record.c},
@@ -340,21 +373,29 @@ void writeTrackJson(Sink& sink, D88Image& image, const TrackSummary& summary) {
 Json findingJson(const Finding& finding) {
   Json json = {{"code", finding.code}};
   if (finding.disk >= 0) json["disk"] = finding.disk;
-  if (finding.track >= 0) json["track"] = finding.track;
+  if (finding.track >= 0) {
+    json["track"] = finding.track;
+    json["tracks"] = {finding.track, finding.lastTrack};
+    json["count"] = finding.trackCount;
+  }
   json["message"] = finding.message;
+  if (finding.code == "not-an-image") {
+    json["looksLike"] = finding.looksLike.empty() ? Json(nullptr) : Json(finding.looksLike);
+  }
   return json;
 }
 
-// How an image is named in the listing: its path, and for a member of an
-// archive, ARCHIVE:MEMBER.
+// How an image is named in the text forms: its path, and for a member of
+// an archive, ARCHIVE:MEMBER; both escaped.
 std::string shownName(const std::string& imagePath, const std::string& member) {
-  return member.empty() ? imagePath : imagePath + ":" + member;
+  return member.empty() ? escapedText(imagePath)
+                        : escapedText(imagePath) + ":" + escapedText(member);
 }
 
 // The document's "image" and, for a member of an archive, its "member".
 Json imageJson(const std::string& imagePath, const std::string& member) {
-  Json json = {{"image", imagePath}};
-  if (!member.empty()) json["member"] = member;
+  Json json = {{"image", pathJson(imagePath)}};
+  if (!member.empty()) json["member"] = pathJson(member);
   return json;
 }
 
@@ -426,7 +467,10 @@ void writeListingTo(Sink& sink, D88Image& image, const std::string& imagePath,
   // The brief JSON document is the document without the records and map.
   ListingOptions jsonOptions = options;
   if (options.brief) jsonOptions.sectors = jsonOptions.map = false;
-  const int disks = image.diskCount();
+  // A file that holds no disk is said to be so, once, instead of being
+  // listed as a damaged disk.
+  const ImageFileCheck fileCheck = checkImageFile(image);
+  const int disks = fileCheck.isImage ? image.diskCount() : 0;
   const std::string& member = options.member;
   const std::string shown = shownName(imagePath, member);
   if (form == Form::kJson) {
@@ -434,9 +478,12 @@ void writeListingTo(Sink& sink, D88Image& image, const std::string& imagePath,
     sink.write("{\"version\":" + std::to_string(kJsonVersion) + "," +
                names.substr(1, names.size() - 2) + ",\"diskCount\":" + std::to_string(disks) +
                ",\"disks\":[");
+  } else if ((form == Form::kText || form == Form::kBrief) && !fileCheck.isImage) {
+    sink.write((options.separated && form == Form::kText ? "\n" : "") + shown +
+               ": not a D88 image: " + fileCheck.why + "\n");
   } else if (form == Form::kText) {
-    sink.write((options.separated ? "\n" : "") + shown + ": " + std::to_string(disks) +
-               (disks == 1 ? " disk\n" : " disks\n"));
+    sink.write((options.separated ? "\n" : "") + shown + ": " + counted(disks, "disk", "disks") +
+               "\n");
   } else if (form == Form::kBrief && disks == 0) {
     sink.write(shown + ": no disk\n");
   }
@@ -458,8 +505,12 @@ void writeListingTo(Sink& sink, D88Image& image, const std::string& imagePath,
       writeDiskText(sink, image, last, options);
     }
   }
-  const std::vector<Finding> chain = chainFindings(image, disks > 0 ? &last : nullptr);
-  findings.insert(findings.end(), chain.begin(), chain.end());
+  // The findings about the file as a whole.
+  const std::vector<Finding> fileFindings =
+      fileCheck.isImage
+          ? chainFindings(image, disks > 0 ? &last : nullptr)
+          : std::vector<Finding>{notAnImageFinding(fileCheck.why, fileCheck.looksLike)};
+  findings.insert(findings.end(), fileFindings.begin(), fileFindings.end());
   outcome->findings = static_cast<int>(findings.size());
   if (form == Form::kJson) {
     Json all = Json::array();
@@ -469,11 +520,15 @@ void writeListingTo(Sink& sink, D88Image& image, const std::string& imagePath,
     for (const Finding& finding : findings) {
       sink.write(findingLine(imagePath, member, finding, options.json));
     }
+  } else if (!fileCheck.isImage) {
+    // The text and the brief form said it in their first line.
   } else if (form == Form::kBrief) {
-    for (const Finding& finding : chain) sink.write(findingLine(imagePath, member, finding, false));
-  } else if (form == Form::kText && !chain.empty()) {
+    for (const Finding& finding : fileFindings) {
+      sink.write(findingLine(imagePath, member, finding, false));
+    }
+  } else if (form == Form::kText && !fileFindings.empty()) {
     sink.write("\n");
-    for (const Finding& finding : chain) {
+    for (const Finding& finding : fileFindings) {
       sink.write("finding " + finding.code + ": " + finding.message + "\n");
     }
   }
@@ -498,10 +553,9 @@ std::string listingText(D88Image& image, const std::string& imagePath,
 }
 
 std::string fileFindingText(const std::string& imagePath, const Finding& finding,
-                            const ListingOptions& options, const char* looksLike) {
+                            const ListingOptions& options) {
   const std::string& member = options.member;
-  Json entry = findingJson(finding);
-  if (looksLike != nullptr) entry["looksLike"] = looksLike;
+  const Json entry = findingJson(finding);
   switch (formOf(options)) {
     case Form::kText:
       return (options.separated ? "\n" : "") + shownName(imagePath, member) + ": finding " +
@@ -533,6 +587,7 @@ bool writeDuplicates(std::FILE* out, const std::vector<DiskEntry>& disks, bool j
   std::vector<std::vector<const DiskEntry*>> groups;
   std::map<std::string, std::size_t> groupOf;
   for (const DiskEntry& disk : disks) {
+    if (disk.contentSha256.empty()) continue;  // nothing on it to be the same
     const auto [at, added] = groupOf.emplace(disk.contentSha256, groups.size());
     if (added) groups.emplace_back();
     groups[at->second].push_back(&disk);
@@ -552,7 +607,8 @@ bool writeDuplicates(std::FILE* out, const std::vector<DiskEntry>& disks, bool j
       if (json) {
         Json entry = imageJson(disk->image, disk->member);
         entry["disk"] = disk->disk;
-        entry["name"] = utf8FromShiftJis(disk->nameBytes);
+        entry["name"] = withSeparatedEscapes(utf8FromShiftJis(disk->nameBytes));
+        entry["nameBytes"] = bytesJson(disk->nameBytes);
         members.push_back(entry);
       } else {
         sink.write("  " + shownName(disk->image, disk->member) + ": disk " +

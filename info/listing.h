@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "d88/d88_image.h"
-#include "info/disk_report.h"
+#include "info/findings.h"
 
 struct ListingOptions {
   bool sectors = false;  // every record of every present track
@@ -59,13 +59,14 @@ std::string listingText(D88Image& image, const std::string& imagePath,
 // A finding about an input that holds no disk to list (an archive that is
 // damaged, a member too large to read), written in the listing's form: a
 // line in text (after a blank line when `options.separated`), brief and
-// check; in JSON a document with no disk and the finding, with "looksLike"
-// added when it is given; nothing for --duplicates.
+// check; in JSON a document with no disk and the finding; nothing for
+// --duplicates.
 std::string fileFindingText(const std::string& imagePath, const Finding& finding,
-                            const ListingOptions& options, const char* looksLike = nullptr);
+                            const ListingOptions& options);
 
 // Groups `disks` by their content fingerprint and writes each group of two
 // or more, in the order of their first disk; in JSON, as one document.
+// Disks without content (no formatted track) are in no group.
 // Returns false when a write failed, with `*error` set.
 bool writeDuplicates(std::FILE* out, const std::vector<DiskEntry>& disks, bool json, int* error);
 

@@ -17,10 +17,12 @@
 #include <vector>
 
 #include "d88/d88_image.h"
+#include "d88/image_file_check.h"
 #include "info/archive_listing.h"
 #include "info/listing.h"
 #include "info/platform.h"
 #include "info/progress.h"
+#include "tool/escaped_text.h"
 
 namespace {
 
@@ -103,12 +105,19 @@ bool parseCommandLine(int argc, char** argv, Options* options) {
   return options->help || options->version || !options->imagePaths.empty();
 }
 
+// Says that standard output could not be written, for the errno `error`;
+// the exit status.
+int outputFailure(int error) {
+  std::fprintf(stderr, "d88info: cannot write to standard output: %s\n", std::strerror(error));
+  return kExitFailure;
+}
+
 // Writes `text` to standard output for --help or --version; the exit status.
 int printOnly(const std::string& text) {
   std::fputs(text.c_str(), stdout);
+  errno = 0;
   if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
-    std::fprintf(stderr, "d88info: cannot write to standard output: %s\n", std::strerror(errno));
-    return kExitFailure;
+    return outputFailure(errno != 0 ? errno : EIO);
   }
   return 0;
 }
@@ -124,10 +133,15 @@ struct OpenedImage {
   std::unique_ptr<ImageArchive> archive;
 };
 
-// Opens the file open in `opened` as an archive when it looks like one.
+// Opens the file open in `opened` as an archive when it is no D88 image
+// and looks like one.
 void openArchive(OpenedImage& opened, const char* path) {
   opened.archiveKind = archiveSignature(*opened.image);
   if (opened.archiveKind == nullptr) return;
+  if (checkImageFile(*opened.image).isImage) {
+    opened.archiveKind = nullptr;
+    return;
+  }
   opened.archive = std::make_unique<ImageArchive>();
   if (opened.image->fileMemory() != nullptr) {
     opened.archive->openMemory(opened.memory.data(), opened.memory.size(), path);
@@ -156,6 +170,8 @@ OpenedImage openImage(const char* path) {
 
 int main(int argc, char** argv) {
   prepareUtf8Console();
+  // A reader that has gone (`d88info ... | head -1`) is a write error.
+  ignoreBrokenPipes();
   Options options;
   if (!parseCommandLine(argc, argv, &options)) {
     std::fputs(kUsage, stderr);
@@ -194,7 +210,7 @@ int main(int argc, char** argv) {
     if (!current.opened) {
       progress.clear();
       std::fflush(stdout);  // the error follows what was listed before it
-      std::fprintf(stderr, "d88info: cannot open %s: %s\n", path,
+      std::fprintf(stderr, "d88info: cannot open %s: %s\n", escapedText(path).c_str(),
                    openErrorText(image.openError()).c_str());
       failed = true;
       continue;
@@ -208,8 +224,7 @@ int main(int argc, char** argv) {
                                                    path, listing, &outcome, &error)
                              : writeListing(stdout, image, path, listing, &outcome, &error);
     if (!written) {
-      std::fprintf(stderr, "d88info: cannot write the listing: %s\n", std::strerror(error));
-      return kExitFailure;
+      return outputFailure(error);
     }
     listed = true;
     findings += outcome.findings;
@@ -218,10 +233,12 @@ int main(int argc, char** argv) {
   progress.clear();
   if (options.duplicates) {
     int error = 0;
-    if (!writeDuplicates(stdout, disks, options.json, &error)) {
-      std::fprintf(stderr, "d88info: cannot write the listing: %s\n", std::strerror(error));
-      return kExitFailure;
-    }
+    if (!writeDuplicates(stdout, disks, options.json, &error)) return outputFailure(error);
+  }
+  // The flush before an open error may have been the write that failed.
+  errno = 0;
+  if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
+    return outputFailure(errno != 0 ? errno : EIO);
   }
   if (failed) return kExitFailure;
   return options.check && findings > 0 ? kExitFindings : 0;

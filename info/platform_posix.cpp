@@ -2,23 +2,15 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 
 #include "info/platform.h"
-
-namespace {
-
-std::string escapedByte(unsigned char byte) {
-  char escape[5];
-  std::snprintf(escape, sizeof escape, "\\x%02X", byte);
-  return escape;
-}
-
-}  // namespace
+#include "tool/escaped_text.h"
 
 std::string utf8FromShiftJis(const std::string& bytes) {
   // CP932, Microsoft's Shift_JIS, is what the disks' tools wrote; a C
-  // library without it (musl, in the web build) has plain Shift_JIS.
+  // library without it (musl) has plain Shift_JIS.
   iconv_t converter = iconv_open("UTF-8", "CP932");
   if (converter == reinterpret_cast<iconv_t>(-1)) converter = iconv_open("UTF-8", "SHIFT_JIS");
   if (converter == reinterpret_cast<iconv_t>(-1)) {
@@ -35,7 +27,8 @@ std::string utf8FromShiftJis(const std::string& bytes) {
     char* outPointer = out;
     std::size_t outLeft = sizeof out;
     const std::size_t result = iconv(converter, &inPointer, &inLeft, &outPointer, &outLeft);
-    text.append(out, static_cast<std::size_t>(outPointer - out));
+    // iconv writes whole characters only, so each piece is text of its own.
+    text += escapedText(std::string(out, static_cast<std::size_t>(outPointer - out)));
     if (result == static_cast<std::size_t>(-1) && errno != E2BIG) {
       // An invalid or incomplete character: show its first byte, go on.
       text += escapedByte(static_cast<unsigned char>(*inPointer));
@@ -51,3 +44,5 @@ std::string utf8FromShiftJis(const std::string& bytes) {
 bool isTerminal(std::FILE* stream) { return ::isatty(::fileno(stream)) == 1; }
 
 void prepareUtf8Console() {}
+
+void ignoreBrokenPipes() { std::signal(SIGPIPE, SIG_IGN); }

@@ -4,16 +4,11 @@
 #include <cstdio>
 
 #include "info/platform.h"
+#include "tool/escaped_text.h"
 
 namespace {
 
 constexpr UINT kShiftJisCodePage = 932;
-
-std::string escapedByte(unsigned char byte) {
-  char escape[5];
-  std::snprintf(escape, sizeof escape, "\\x%02X", byte);
-  return escape;
-}
 
 // One character's bytes, `length` 1 or 2, as UTF-8; empty when they are no
 // Shift_JIS character.
@@ -40,7 +35,7 @@ std::string utf8FromShiftJis(const std::string& bytes) {
       text += escapedByte(static_cast<unsigned char>(bytes[i]));
       ++i;
     } else {
-      text += character;
+      text += escapedText(character);
       i += static_cast<std::size_t>(length);
     }
   }
@@ -50,3 +45,5 @@ std::string utf8FromShiftJis(const std::string& bytes) {
 bool isTerminal(std::FILE* stream) { return _isatty(_fileno(stream)) != 0; }
 
 void prepareUtf8Console() { SetConsoleOutputCP(CP_UTF8); }
+
+void ignoreBrokenPipes() {}

@@ -420,21 +420,27 @@ TEST_F(D88ImageTest, SearchesReadTheDiskSelectedNow) {
   EXPECT_EQ(secondSectorByte(), 0xC0);
 }
 
+// Track 1 starts right after track 0's one record, at 688 + 16 + 256 = 960.
+// Its entry may equal the size field, but not exceed it; a size field below
+// the header's 688 bytes bounds nothing but the file.
 TEST_F(D88ImageTest, TrackOffsetMayEqualTheDiskSizeButNotExceedIt) {
-  const DiskLayout disk = diskWithTrack0({sector(0, 0, 1, 1, filled(256, 5))});
-  const std::uint32_t trackOffset = getFixed32(buildDisk(disk), kTrackTableField);
+  DiskLayout disk = diskWithTrack0({sector(0, 0, 1, 1, filled(256, 5))});
+  disk.tracks[1] = {sector(0, 1, 1, 1, filled(256, 6))};
+  const std::uint32_t trackOffset = getFixed32(buildDisk(disk), kTrackTableField + 4);
+  ASSERT_EQ(trackOffset, 960u);
   struct {
     std::uint32_t sizeField;
     int expected;
-  } const cases[] = {{trackOffset, 256}, {trackOffset - 1, 0}};
+  } const cases[] = {{trackOffset, 256}, {trackOffset - 1, 0}, {0, 256}, {687, 256}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.sizeField);
     DiskLayout sized = disk;
     sized.sizeField = c.sizeField;
     openAndSelect(buildDisk(sized));
     Bytes dest(256);
-    EXPECT_EQ(image.readSector(0, 0, 0, 1, 1, dest.data(), 256), c.expected);
-    EXPECT_EQ(image.trackPresent(0), c.expected > 0);
+    EXPECT_EQ(image.readSector(1, 0, 1, 1, 1, dest.data(), 256), c.expected);
+    EXPECT_EQ(image.trackPresent(1), c.expected > 0);
+    EXPECT_EQ(image.diskExtent(), c.sizeField < 688 ? 1232 : c.sizeField);
   }
 }
 
@@ -644,3 +650,32 @@ TEST_F(D88ImageTest, CountOfZeroDoesNotEndTheListing) {
 }
 
 }  // namespace
+
+// A track's walk ends where the next disk's header starts: a table entry
+// equal to the disk's size leads to no record of the next disk, though the
+// header there would read as a record whose C H R N are the name's bytes
+// 0..3 ("ABCD"), with a count of 0x4645 ("EF") and a data length of 0x504F
+// ("OP").
+TEST_F(D88ImageTest, RecordsEndWhereTheNextDiskStarts) {
+  DiskLayout first = diskWithTrack0({sector(0, 0, 1, 1, filled(256, 1))});
+  first.trackOffsetOverrides[1] = 688 + 16 + 256;  // the disk's size
+  DiskLayout second = diskWithTrack0({sector(0, 0, 1, 1, filled(256, 2))});
+  second.name = "ABCDEFGHIJKLMNOP";
+  openAndSelect(buildChain({first, second}));
+  Bytes dest(256);
+  EXPECT_TRUE(image.trackPresent(1));
+  EXPECT_EQ(image.readSector(1, 'A', 'B', 'C', 'D', dest.data(), 256), 0);
+  EXPECT_EQ(image.readSectorIds(1, dest.data(), 256), 0);
+  int visited = 0;
+  EXPECT_EQ(image.walkTrack(1,
+                            [&](const TrackRecord&) {
+                              ++visited;
+                              return true;
+                            }),
+            TrackEnd::kDiskEnd);
+  EXPECT_EQ(visited, 0);
+  // The chain's last disk reads on to the end of the file.
+  ASSERT_TRUE(image.selectDisk(1));
+  EXPECT_EQ(image.readSector(0, 0, 0, 1, 1, dest.data(), 256), 256);
+  EXPECT_EQ(dest[0], 2);
+}

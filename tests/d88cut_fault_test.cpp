@@ -1,13 +1,19 @@
 // d88cut against damaged images, images shaped the way other D88 tools write
 // them, and a file system that refuses writes.
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <map>
 #include <regex>
 
 #include "tests/d88cut_harness.h"
+
+#ifndef SIGNAL_SHIM_PATH
+#define SIGNAL_SHIM_PATH ""  // none on Windows
+#endif
 
 namespace {
 
@@ -31,6 +37,14 @@ std::pair<int, int> runSector(int track, int r, int steps) {
 
 class D88cutFaultTest : public D88cutTest {
  protected:
+  // The note that the image holds no system disk, or that the file is no
+  // D88 image at all.
+  bool isNoDiskNote(const std::string& err) const {
+    return err == "no system disk found in " + imagePath + "\n" ||
+           (err.rfind(imagePath + " is not a D88 image (", 0) == 0 && err.back() == '\n' &&
+            std::count(err.begin(), err.end(), '\n') == 1);
+  }
+
   // What any run must give, whatever the image: no crash or hang, status 0
   // or 1, only known lines, outputs of full length, and status 0 exactly
   // when no warning was needed (the note that no disk was found is none).
@@ -39,8 +53,7 @@ class D88cutFaultTest : public D88cutTest {
     ASSERT_TRUE(result.exitStatus == 0 || result.exitStatus == 1) << result.exitStatus;
     static const std::regex knownErrors(
         "([A-Z0-9]+: only [0-9]+ of [0-9]+ bytes could be read; the rest is zero\n)*");
-    const std::string noDisk = "no system disk found in " + imagePath + "\n";
-    if (result.err == noDisk) {
+    if (isNoDiskNote(result.err)) {
       EXPECT_EQ(result.exitStatus, 0);
       EXPECT_EQ(result.out, "");
       return;
@@ -56,6 +69,16 @@ class D88cutFaultTest : public D88cutTest {
                 static_cast<std::uintmax_t>(output.sectors * kSectorBytes))
           << output.name;
     }
+  }
+
+  // The child's environment that loads the fault shim with `settings`.
+  static std::vector<std::string> shimEnvironment(std::vector<std::string> settings) {
+    // AddressSanitizer wants to be loaded first; the shim must be.
+    const char* sanitizerOptions = std::getenv("ASAN_OPTIONS");
+    settings.push_back(std::string("LD_PRELOAD=") + SIGNAL_SHIM_PATH);
+    settings.push_back(std::string("ASAN_OPTIONS=") + (sanitizerOptions ? sanitizerOptions : "") +
+                       ":verify_asan_link_order=0");
+    return settings;
   }
 
   void removeOutputs() {
@@ -80,6 +103,67 @@ TEST_F(D88cutFaultTest, WriteThatFailsPartWayIsReportedAndKeepsTheEarlierFile) {
   EXPECT_EQ(workFiles(), allFiles()) << "a temporary file was left behind";
 }
 
+// A signal that ends the run while MUS00 is written (the shim sends it half
+// way through the write) takes the temporary file with it and ends d88cut
+// with that signal, as the shell expects; PROG and DRIVER, already renamed,
+// stay, and so does the earlier MUS00. A signal that was ignored when d88cut
+// started stays ignored, and the run goes on past the short write.
+TEST_F(D88cutFaultTest, EndingSignalMidWriteRemovesTheTemporaryFile) {
+  if (!kHaveSignals) GTEST_SKIP() << "no POSIX signals";
+  struct Case {
+    const char* name;
+    int number;  // POSIX's numbers
+  };
+  const Case signals[] = {{"SIGHUP", 1}, {"SIGINT", 2}, {"SIGTERM", 15}};
+  const Bytes earlier(100, 0x5A);
+  for (const Case& c : signals) {
+    for (const bool ignored : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (ignored ? " ignored" : ""));
+      removeOutputs();
+      writeFile(work.file("MUS00"), earlier);
+      ProcessOptions options;
+      options.environment = shimEnvironment(
+          {"D88_SHIM_SIGNAL=" + std::to_string(c.number), "D88_SHIM_SIGNAL_AT_WRITE=3"});
+      if (ignored) options.ignoredSignal = c.number;
+      const ProcessResult result = cut(buildDisk(sampleSystemDisk()), options);
+      if (ignored) {
+        EXPECT_EQ(result.signal, 0);
+        EXPECT_EQ(result.exitStatus, 0);
+        EXPECT_EQ(result.err, "");
+        expectOutputs();
+        EXPECT_EQ(workFiles(), allFiles());
+        continue;
+      }
+      EXPECT_EQ(result.signal, c.number);
+      EXPECT_EQ(result.err, "");
+      expectOutputs(nullptr, {"MUS00", "MUS01", "MUS02", "MUS03", "MUS04"});
+      EXPECT_TRUE(readFile(work.file("MUS00")) == earlier);
+      EXPECT_EQ(workFiles(), (std::set<std::string>{"image.d88", "PROG", "DRIVER", "MUS00"}))
+          << "a temporary file was left behind";
+    }
+  }
+}
+
+// The new file's data is flushed to the device before the rename: when the
+// flush fails, the earlier file stays and nothing is left behind.
+TEST_F(D88cutFaultTest, FlushThatFailsKeepsTheEarlierFile) {
+  if (!kHaveSignals) GTEST_SKIP() << "no fault shim";
+  const Bytes earlier(100, 0x5A);
+  writeFile(work.file("PROG"), earlier);
+  ProcessOptions options;
+  options.environment = shimEnvironment({"D88_SHIM_FAIL_FSYNC=1"});
+  const ProcessResult result = cut(buildDisk(sampleSystemDisk()), options);
+  EXPECT_EQ(result.exitStatus, 1);
+  EXPECT_EQ(result.out, recognitionAndProgress());
+  std::string errors;
+  for (const Output& output : kOutputs) {
+    errors += "cannot write " + std::string(output.name) + ": " + std::strerror(EIO) + "\n";
+  }
+  EXPECT_EQ(result.err, errors);
+  EXPECT_TRUE(readFile(work.file("PROG")) == earlier);
+  EXPECT_EQ(workFiles(), (std::set<std::string>{"image.d88", "PROG"}));
+}
+
 // The sample image cut short at offsets through the header, the track table
 // and the sector data: each output holds every byte of its sectors that is
 // there, then zeros, and a warning names every output that came up short.
@@ -99,7 +183,17 @@ TEST_F(D88cutFaultTest, ImageCutShortGivesWhatIsThereAndZeros) {
     if (length < recordOffset(0, 1) + 16 + kBootBytesNeeded) {
       EXPECT_EQ(result.exitStatus, 0);
       EXPECT_EQ(result.out, "");
-      EXPECT_EQ(result.err, "no system disk found in " + imagePath + "\n");
+      // Too short for a header, or a header whose disk holds no record.
+      const bool noImage = length < recordOffset(0, 1) + 16;
+      EXPECT_EQ(result.err,
+                noImage
+                    ? imagePath + " is not a D88 image (" +
+                          (length == 0    ? std::string("it is empty")
+                           : length < 688 ? "its " + std::to_string(length) +
+                                                " bytes are too few for a disk header"
+                                          : std::string("its first disk header is implausible")) +
+                          ")\n"
+                    : "no system disk found in " + imagePath + "\n");
       continue;
     }
     EXPECT_EQ(result.out, recognitionAndProgress());

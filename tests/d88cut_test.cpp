@@ -69,8 +69,12 @@ TEST_F(D88cutTest, PathThatIsNoSeekableFileIsAnOpenError) {
       kOpenError + "cannot open folder.d88: " + std::strerror(kDirectoryOpenErrno) + "\n";
   std::vector<Case> cases = {
       {"folder.d88", folderError, 1},
-      // A device that can be positioned: it holds no disk.
-      {kNullDevice, "no system disk found in " + std::string(kNullDevice) + "\n", 0},
+      // A character device has no size to read by: refused, as d88info
+      // refuses it (Windows' NUL opens as an empty file).
+      {kNullDevice,
+       kNullDeviceOpens ? std::string(kNullDevice) + " is not a D88 image (it is empty)\n"
+                        : kOpenError + "cannot open " + kNullDevice + ": not a regular file\n",
+       kNullDeviceOpens ? 0 : 1},
   };
   std::set<std::string> expectedFiles = {"folder.d88"};
   std::optional<FifoWriter> fifo;
@@ -118,10 +122,34 @@ TEST_F(D88cutTest, ImagesWithoutTheSystemDiskGiveOnlyANote) {
     EXPECT_EQ(result.err, "no system disk found in " + imagePath + "\n");
     EXPECT_EQ(workFiles(), std::set<std::string>{"image.d88"});
   }
-  const ProcessResult empty = cut({});
-  EXPECT_EQ(empty.exitStatus, 0);
-  EXPECT_EQ(empty.out, "");
-  EXPECT_EQ(empty.err, "no system disk found in " + imagePath + "\n");
+}
+
+// A file that is no D88 image is named for what it looks like, in place of
+// the note; the status stays 0. (An archive's members are read instead: see
+// archive_tools_test.)
+TEST_F(D88cutTest, FileThatIsNoImageIsSaidToBeNone) {
+  Bytes hfe = {'H', 'X', 'C', 'P', 'I', 'C', 'F', 'E'};
+  hfe.resize(2000, 0x55);
+  Bytes text(1000, 'a');
+  Bytes shortHeader = buildDisk(sampleSystemDisk());
+  shortHeader.resize(100);
+  const struct {
+    const char* label;
+    Bytes image;
+    std::string why;
+  } cases[] = {
+      {"empty", {}, "it is empty"},
+      {"100 bytes", shortHeader, "its 100 bytes are too few for a disk header"},
+      {"an HFE disk image", hfe, "it looks like an HFE disk image"},
+      {"a text file", text, "it looks like a text file"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    const ProcessResult result = cut(c.image);
+    EXPECT_EQ(result.exitStatus, 0);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, imagePath + " is not a D88 image (" + c.why + ")\n");
+  }
 }
 
 TEST_F(D88cutTest, CutsTheSevenFilesOfASystemDisk) {
@@ -180,6 +208,14 @@ TEST_F(D88cutTest, DamagedDiskKeepsEverySectorThatIsThere) {
          findSector(d, 62, 4)->status = 0x10;  // no error
        },
        "MUS01"},
+      {"a missing data mark, and a short sector with a CRC error",
+       [](DiskLayout& d) {
+         findSector(d, 63, 2)->status = 0xF0;
+         SectorRecord* crc = findSector(d, 63, 3);
+         crc->status = 0xA0;
+         crc->data.resize(100);
+       },
+       "MUS03"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
@@ -213,6 +249,18 @@ TEST_F(D88cutTest, DamagedDiskKeepsEverySectorThatIsThere) {
       EXPECT_EQ(result.exitStatus, result.err.find("could be read") != std::string::npos ? 1 : 0);
     }
   }
+}
+
+// Some writers leave a disk's size field 0: its tracks are still in the
+// file, and it is cut like any other.
+TEST_F(D88cutTest, SystemDiskWithASizeFieldOfZeroIsCut) {
+  Bytes image = buildDisk(sampleSystemDisk());
+  putFixed32(image, kDiskSizeField, 0);
+  const ProcessResult result = cut(image);
+  EXPECT_EQ(result.exitStatus, 0) << result.err;
+  EXPECT_EQ(result.out, recognitionAndProgress());
+  EXPECT_EQ(result.err, "");
+  expectOutputs();
 }
 
 TEST_F(D88cutTest, DiskIsJudgedOnlyByItsOwnBootSector) {
@@ -305,6 +353,140 @@ TEST_F(D88cutTest, WhatIsAtAnOutputNameIsReplacedNotWrittenThrough) {
   }
 }
 
+// An existing output keeps its permissions, and one that this user could
+// not write in place is left alone, as when outputs were written in place.
+TEST_F(D88cutTest, ReplacedOutputKeepsItsModeAndAReadOnlyOneIsLeftAlone) {
+  if (!kHaveUmask) GTEST_SKIP() << "no permission bits";
+  const bool root = kRunsAsRoot;
+  struct Case {
+    const char* label;
+    fs::perms mode;     // of the earlier PROG
+    bool unprivileged;  // run as a user whom the permissions bind
+    bool replaced;
+  };
+  const fs::perms rw = fs::perms::owner_read | fs::perms::owner_write;
+  const fs::perms readOnly = fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read;
+  std::vector<Case> cases = {
+      {"0600 under umask 022", rw, false, true},
+      {"0640 under umask 077", rw | fs::perms::group_read, false, true},
+      {"0755 under umask 022",
+       fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+           fs::perms::others_read | fs::perms::others_exec,
+       false, true},
+  };
+  if (kHaveUnprivilegedRun) cases.push_back({"read-only, for a user", readOnly, true, false});
+  // access(W_OK) never fails for root: it could write the file in place.
+  if (root) cases.push_back({"read-only, for root", readOnly, false, true});
+  // The unprivileged child must be able to create files in the folder.
+  fs::permissions(work.path(), fs::perms::all);
+  const Bytes earlier(100, 0x5A);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    fs::remove(work.file("PROG"));
+    writeFile(work.file("PROG"), earlier);
+    fs::permissions(work.file("PROG"), c.mode);
+    ProcessOptions options;
+    options.umask = std::string(c.label).find("077") != std::string::npos ? 077 : 022;
+    options.unprivileged = c.unprivileged;
+    const ProcessResult result = cut(buildDisk(sampleSystemDisk()), options);
+    EXPECT_EQ(result.out, recognitionAndProgress());
+    EXPECT_EQ(fs::status(work.file("PROG")).permissions(), c.mode);
+    if (c.replaced) {
+      EXPECT_EQ(result.exitStatus, 0);
+      EXPECT_EQ(result.err, "");
+      expectOutputs();
+    } else {
+      EXPECT_EQ(result.exitStatus, 1);
+      EXPECT_EQ(result.err, "cannot write PROG: " + std::string(std::strerror(EACCES)) + "\n");
+      EXPECT_TRUE(readFile(work.file("PROG")) == earlier);
+      expectOutputs(nullptr, {"PROG"});
+    }
+    EXPECT_EQ(workFiles(), allFiles()) << "a temporary file was left behind";
+    for (const auto& entry : fs::directory_iterator(work.path())) fs::remove(entry.path());
+  }
+}
+
+// A reader that goes away early (`| true`, `| head -1`) makes a write error
+// like any other: every file is still cut, and the status says that lines
+// were lost, once some were.
+TEST_F(D88cutTest, ReaderThatGoesAwayIsAWriteErrorAndTheFilesAreCut) {
+  if (!kHaveSignals) GTEST_SKIP() << "no pipes with a reader that goes away";
+  const Bytes one = buildDisk(sampleSystemDisk());
+  DiskLayout damaged = sampleSystemDisk();
+  removeSector(damaged, 6, 5);
+  const std::string warning = "PROG: only 44800 of 45056 bytes could be read; the rest is zero\n";
+  // 64 system disks: far more lines than the pipe holds once its reader
+  // has gone.
+  const Bytes many = buildChain(std::vector<DiskLayout>(64, sampleSystemDisk()));
+  std::string allLines;
+  for (int disk = 0; disk < 64; ++disk) allLines += recognitionAndProgress();
+  const std::string lost =
+      "cannot write to standard output: " + std::string(std::strerror(EPIPE)) + "\n";
+  struct Case {
+    const char* label;
+    const Bytes& image;
+    int readBytes;
+    std::string read;  // what the reader got
+    std::string err;   // the status is 1 exactly when there is one
+  };
+  const Case cases[] = {
+      {"| true", one, 0, "", lost},
+      {"damaged disk | true", buildDisk(damaged), 0, "", warning + lost},
+      // The lines went into the pipe before the reader left: none was lost.
+      {"| head -1, one disk", one, kFirstLine, kRecognised, ""},
+      {"| head -1, 64 disks", many, kFirstLine, kRecognised, lost},
+      {"reader that leaves after 100 bytes", many, 100, allLines.substr(0, 100), lost},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    ProcessOptions options;
+    options.output = OutputTo::kPipe;
+    options.pipeReadBytes = c.readBytes;
+    const ProcessResult result = cut(c.image, options);
+    EXPECT_EQ(result.signal, 0) << "killed";
+    EXPECT_EQ(result.exitStatus, c.err.empty() ? 0 : 1);
+    EXPECT_EQ(result.out, c.read);
+    EXPECT_EQ(result.err, c.err);
+    if (c.err.find("PROG:") == std::string::npos) expectOutputs();
+    EXPECT_EQ(workFiles(), allFiles());
+  }
+}
+
+// The image's path is shown with control bytes, bytes that aren't UTF-8 and
+// the backslash escaped: a crafted name can't drive the terminal, and no two
+// names read alike.
+TEST_F(D88cutTest, ImagePathIsShownEscaped) {
+  struct Case {
+    std::string path;
+    std::string shown;
+  };
+  const Case cases[] = {
+      {"a\x1B[2J\x1B]0;OWNED\x07.d88", "a\\x1B[2J\\x1B]0;OWNED\\x07.d88"},
+      {"b\xFF\xFE.d88", "b\\xFF\\xFE.d88"},
+      {"b\\xFF\\xFE.d88", "b\\\\xFF\\\\xFE.d88"},
+      {"\xE3\x81\x82\xC2\x9B.d88", "\xE3\x81\x82\\xC2\\x9B.d88"},  // UTF-8 kept, C1 CSI not
+      // A hex digit right after an escape is escaped too: "\x1B" then "1".
+      {"c\x1B"
+       "1.d88",
+       "c\\x1B\\x31.d88"},
+      // Overlong slashes and a surrogate are no UTF-8.
+      {"\xC0\xAF\xE0\x80\xAF\xED\xA0\x80.d88", "\\xC0\\xAF\\xE0\\x80\\xAF\\xED\\xA0\\x80.d88"},
+  };
+  for (const Case& c : cases) {
+    if (!kPathsAreBytes) break;
+    SCOPED_TRACE(c.shown);
+    writeFile(work.file(c.path), Bytes{});
+    const ProcessResult empty = run({c.path});
+    EXPECT_EQ(empty.exitStatus, 0);
+    EXPECT_EQ(empty.err, c.shown + " is not a D88 image (it is empty)\n");
+    fs::remove(work.file(c.path));
+    const ProcessResult missing = run({c.path});
+    EXPECT_EQ(missing.exitStatus, 1);
+    EXPECT_EQ(missing.err,
+              kOpenError + "cannot open " + c.shown + ": " + std::strerror(ENOENT) + "\n");
+  }
+}
+
 TEST_F(D88cutTest, WarningsFollowTheirLinesInACombinedLog) {
   DiskLayout damaged = sampleSystemDisk();
   removeSector(damaged, 6, 5);
@@ -323,7 +505,7 @@ TEST_F(D88cutTest, WarningsFollowTheirLinesInACombinedLog) {
                             "cutting ... MUS03\ncutting ... MUS04\n");
 
   const ProcessResult none = cut({}, options);
-  EXPECT_EQ(none.out, "no system disk found in " + imagePath + "\n");
+  EXPECT_EQ(none.out, imagePath + " is not a D88 image (it is empty)\n");
 }
 
 // The files are all cut, but a run whose lines were lost is no success.

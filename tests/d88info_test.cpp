@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -85,26 +86,27 @@ TEST_F(D88infoTest, ListsEveryDiskOfAChain) {
   const Bytes first = buildDisk(data);
   const ProcessResult result = inspect(buildChain({data, odd}));
   EXPECT_EQ(result.exitStatus, 0);
-  // The name is Shift_JIS: 0x82 0xA0 is "\u3042"; the double quote is escaped.
+  // The name is Shift_JIS: 0x82 0xA0 is "\u3042"; the backslash is doubled
+  // and the double quote escaped.
   EXPECT_EQ(result.out, imagePath + R"(: 2 disks
 
 disk 0
   file offset    0
   name           "DATA)" + std::string("\xE3\x81\x82") +
-                            R"(\\x22"
+                            R"(\\\x22"
   media type     2HD (0x20)
   size field     )" + std::to_string(first.size()) +
                             R"(
   write protect  no
   tracks         1 present
-  layout         1 cylinders, 1 head, 1 x 256 bytes, MFM; 1 formatted, 0 unformatted; laid out as 1D
+  layout         1 cylinder, 1 head, 1 x 256 bytes, MFM; 1 formatted, 0 unformatted; laid out as 1D
   system disk    no: the boot sector's label differs
     label found  "\xE5\xE5\xE5\xE5\xE5\xE5\xE5\xE5\xE5\xE5\xE5\xE5\xE5\xE5\xE5\xE5\xE5"
     label wanted "Ultima IV    Sys "
   crc32          066cd26c
   sha1           933c1ac62bc5bceb51116497e59b91a8992fd87e
   content        f78829b43beb20853220790180f041ff4763b8fe03b5a2b6c2fddacf62a23bdf (sha256)
-  finding        media-mismatch: the media byte says 2HD, but the tracks are laid out as 1D (1 cylinders, 1 head(s), 1 x 256 bytes)
+  finding        media-mismatch: the media byte says 2HD, but the tracks are laid out as 1D (1 cylinder, 1 head, 1 x 256 bytes)
 
 disk 1
   file offset    )" + std::to_string(first.size()) +
@@ -115,10 +117,10 @@ disk 1
   write protect  no
   tracks         0 present
   layout         no formatted track (0 unformatted)
-  system disk    no: there is no boot sector (track 0, C 0 H 0 R 1 N 1)
+  system disk    no: there is no track 0, so no boot sector
   crc32          3c99d083
   sha1           3f8c93b69a57c04c8a1ef16f9be27da6e1782b33
-  content        e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855 (sha256)
+  content        none: no track is formatted
 )");
 }
 
@@ -200,11 +202,14 @@ TEST_F(D88infoTest, VerdictMatchesWhatD88cutDoes) {
 TEST_F(D88infoTest, ListsSectorIdentifiersInFileOrder) {
   DiskLayout disk = sampleSystemDisk(true);
   disk.tracks[7].push_back(disk.tracks[7].front());  // a duplicate identifier
-  disk.tracks[79].clear();  // present: its offset is the disk's end, where no record is
+  disk.tracks[79].clear();  // its offset is the disk's end: an unused entry, no track
   const ProcessResult result = inspect(buildDisk(disk), {"-s"});
   EXPECT_EQ(result.exitStatus, 0);
+  EXPECT_NE(result.out.find("  tracks         79 present, 1 unused entry at the disk's end\n"),
+            std::string::npos)
+      << result.out;
 
-  for (const int track : {0, 7, 63, 79}) {
+  for (const int track : {0, 7, 63}) {
     SCOPED_TRACE(track);
     const auto& records = disk.tracks[track];
     std::string line =
@@ -227,6 +232,7 @@ TEST_F(D88infoTest, ListsSectorIdentifiersInFileOrder) {
             std::string::npos)
       << regular.out;
   EXPECT_EQ(result.out.find("track  80:"), std::string::npos) << "an absent track was listed";
+  EXPECT_EQ(result.out.find("track  79:"), std::string::npos) << "an unused entry was listed";
 }
 
 TEST_F(D88infoTest, JsonHoldsTheSameFacts) {
@@ -263,7 +269,7 @@ TEST_F(D88infoTest, JsonHoldsTheSameFacts) {
                                                        {"n", 1},
                                                        {"state", "missing"},
                                                        {"bytesPresent", 0}}));
-  EXPECT_EQ(document["version"], 2);
+  EXPECT_EQ(document["version"], 3);
 
   ASSERT_EQ(entry["tracks"].size(), 80u);
   const Json& track0 = entry["tracks"][0];
@@ -329,8 +335,8 @@ TEST_F(D88infoTest, CommandLineErrorsAndHelp) {
                             std::string(std::strerror(ENOSPC)) + "\n");
     const ProcessResult listing = runInfo({imagePath}, full);
     EXPECT_EQ(listing.exitStatus, 1);
-    EXPECT_EQ(listing.err,
-              "d88info: cannot write the listing: " + std::string(std::strerror(ENOSPC)) + "\n");
+    EXPECT_EQ(listing.err, "d88info: cannot write to standard output: " +
+                               std::string(std::strerror(ENOSPC)) + "\n");
   }
   // "--" ends the options, so a path may start with a dash.
   writeFile(work.file("-s"), buildDisk(sampleSystemDisk()));
@@ -390,6 +396,7 @@ TEST_F(D88infoTest, RealImagesAreDescribedTruthfully) {
         {"encoding", "MFM"},
         {"formattedTracks", 80},
         {"unformattedTracks", 0},
+        {"missingTracks", 0},
         {"inferredMedia", "2D"}},
        {},
        "label-differs"},
@@ -403,6 +410,7 @@ TEST_F(D88infoTest, RealImagesAreDescribedTruthfully) {
         {"encoding", "MFM"},
         {"formattedTracks", 80},
         {"unformattedTracks", 0},
+        {"missingTracks", 0},
         {"inferredMedia", "2D"}},
        {},
        "label-differs"},
@@ -418,6 +426,7 @@ TEST_F(D88infoTest, RealImagesAreDescribedTruthfully) {
         {"encoding", "MFM"},
         {"formattedTracks", 161},
         {"unformattedTracks", 0},
+        {"missingTracks", 0},
         {"inferredMedia", "2HD"}},
        {"deleted-data"},
        "no-boot-sector"},
@@ -431,6 +440,7 @@ TEST_F(D88infoTest, RealImagesAreDescribedTruthfully) {
         {"encoding", "MFM"},
         {"formattedTracks", 154},
         {"unformattedTracks", 0},
+        {"missingTracks", 0},
         {"inferredMedia", "2HD"}},
        {"media-mismatch"},
        "no-boot-sector"},
@@ -564,7 +574,7 @@ TEST_F(D88infoTest, FindingsNameWhereTheFileAndItsHeadersDisagree) {
       {"one side with a two-sided media byte", buildDisk(singleSided), {"media-mismatch"}},
       {"bad statuses, a deleted mark, a duplicate, a short record",
        buildDisk(statuses),
-       {"crc-error", "missing-mark", "deleted-data", "duplicate-sector", "length-mismatch"}},
+       {"length-mismatch", "duplicate-sector", "crc-error", "missing-mark", "deleted-data"}},
       {"a file cut short inside a record", truncated, {"disk-truncated", "record-truncated"}},
       {"a stray byte after the last disk", stray, {"trailing-bytes"}},
       {"65 disks", sixtyFive, {"more-disks"}},
@@ -706,12 +716,11 @@ TEST_F(D88infoTest, BriefFormIsALinePerDisk) {
           "disk, cuts completely, content " +
           content + ", name \"SAMPLE SYSTEM\"\n",
       imagePath +
-          ": disk 1: 2D (0x00), laid out as 2D, 80 formatted tracks, 1 findings, system "
+          ": disk 1: 2D (0x00), laid out as 2D, 80 formatted tracks, 1 finding, system "
           "disk, cuts incompletely, content ",
       imagePath +
-          ": disk 2: 2D (0x00), laid out as -, 0 formatted tracks, 0 findings, not the "
-          "system disk, content "
-          "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855, name \"\"\n",
+          ": disk 2: 2D (0x00), 0 formatted tracks, 0 findings, not the system disk, no "
+          "content, name \"\"\n",
   };
   for (const std::string& line : lines) {
     EXPECT_NE(result.out.find(line), std::string::npos) << line << "\n" << result.out;
@@ -755,7 +764,10 @@ TEST_F(D88infoTest, DuplicatesAreGroupedByContent) {
   ASSERT_EQ(groups.size(), 2u);
   EXPECT_EQ(groups[0]["contentSha256"], content);
   EXPECT_EQ(groups[0]["disks"].size(), 3u);
-  EXPECT_EQ(groups[1]["disks"][0], (Json{{"image", chain}, {"disk", 0}, {"name", "OTHER"}}));
+  EXPECT_EQ(
+      groups[1]["disks"][0],
+      (Json{
+          {"image", chain}, {"disk", 0}, {"name", "OTHER"}, {"nameBytes", {79, 84, 72, 69, 82}}}));
 
   EXPECT_EQ(runInfo({"--duplicates", imagePath}).out,
             "no two of the 1 disks hold the same content\n");
@@ -780,13 +792,12 @@ TEST_F(D88infoTest, CheckListsOnlyFindingsAndSaysSoInItsStatus) {
 
   const ProcessResult found = runInfo({"--check", clean, imagePath, stray});
   EXPECT_EQ(found.exitStatus, 3);
-  EXPECT_EQ(
-      found.out,
-      imagePath +
-          ": disk 0: crc-error: track 10: 1 record(s) have a CRC-error status (0xA0 or "
-          "0xB0)\n" +
-          stray +
-          ": trailing-bytes: 1 byte(s) after the last disk, from offset 348848, are no disk\n")
+  EXPECT_EQ(found.out,
+            imagePath +
+                ": disk 0: crc-error: track 10: 1 record has a CRC-error status (0xA0 or "
+                "0xB0)\n" +
+                stray +
+                ": trailing-bytes: 1 byte after the last disk, from offset 348848, is no disk\n")
       << found.out;
   const ProcessResult json = runInfo({"--check", "--json", clean, imagePath, stray});
   EXPECT_EQ(json.exitStatus, 3);
@@ -801,4 +812,555 @@ TEST_F(D88infoTest, CheckListsOnlyFindingsAndSaysSoInItsStatus) {
   EXPECT_EQ(runInfo({"--check", imagePath, missing}).exitStatus, 1);
 }
 
+// A reader that goes away early (`| true`, `| head -1`) makes a write error
+// like any other, not a death by SIGPIPE.
+TEST_F(D88infoTest, ReaderThatGoesAwayIsAWriteError) {
+  if (!kHaveSignals) GTEST_SKIP() << "no pipes with a reader that goes away";
+  writeFile(imagePath, buildDisk(sampleSystemDisk()));
+  const std::string lost =
+      "d88info: cannot write to standard output: " + std::string(std::strerror(EPIPE)) + "\n";
+  // Four listings with records and maps: far more than the pipe holds.
+  const std::vector<std::string> large = {"-s",      "--map",   imagePath,
+                                          imagePath, imagePath, imagePath};
+  struct Case {
+    const char* label;
+    std::vector<std::string> args;
+    int readBytes;
+    std::string read;
+    std::string err;  // the status is 1 exactly when there is one
+  };
+  const Case cases[] = {
+      {"| true", {imagePath}, 0, "", lost},
+      {"--json | true", {"--json", imagePath}, 0, "", lost},
+      {"--help | true", {"--help"}, 0, "", lost},
+      {"--duplicates | true", {"--duplicates", imagePath, imagePath}, 0, "", lost},
+      // The one line went into the pipe before the reader left.
+      {"--brief | head -1", {"--brief", imagePath}, kFirstLine, "", ""},
+      {"| head -1", large, kFirstLine, imagePath + ": 1 disk\n", lost},
+      {"reader that leaves after 100 bytes", {"--json", "-s", imagePath}, 100, "", lost},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    ProcessOptions options;
+    options.output = OutputTo::kPipe;
+    options.pipeReadBytes = c.readBytes;
+    const ProcessResult result = runInfo(c.args, options);
+    EXPECT_EQ(result.signal, 0) << "killed";
+    EXPECT_EQ(result.exitStatus, c.err.empty() ? 0 : 1);
+    EXPECT_EQ(result.err, c.err);
+    if (!c.read.empty()) {
+      EXPECT_EQ(result.out, c.read);
+    }
+    if (c.readBytes == 100) {
+      EXPECT_EQ(result.out.size(), 100u);
+    }
+  }
+}
+
+// Paths and names are shown with control bytes, bytes that aren't UTF-8 and
+// the backslash escaped, in every text form, so that a crafted file or disk
+// name can't drive the terminal and no two names read alike; in JSON a path
+// that isn't UTF-8 is written with the same escapes.
+TEST_F(D88infoTest, PathsAndNamesAreShownEscaped) {
+  if (!kPathsAreBytes) GTEST_SKIP() << "paths are UTF-16";
+  const std::string hostile = "a\x1B[2J\x1B]0;OWNED\x07.d88";
+  const std::string hostileShown = "a\\x1B[2J\\x1B]0;OWNED\\x07.d88";
+  const std::string first = "b\xFF\xFE.d88";
+  const std::string second = "b\xFD\xFC.d88";
+  const std::string spelled = "b\\xFF\\xFE.d88";  // the escape's own characters
+  // Two disks whose names differ only in that one holds ESC and the other
+  // the text of its escape; a byte past the disks makes a finding.
+  DiskLayout escape = sampleSystemDisk();
+  escape.name = "N\x1B";
+  DiskLayout text = sampleSystemDisk();
+  text.name = "N\\x1B";
+  Bytes image = buildChain({escape, text});
+  image.push_back(0);
+  for (const std::string& path : {hostile, first, second, spelled})
+    writeFile(work.file(path), image);
+
+  const ProcessResult listing = runInfo({hostile});
+  EXPECT_EQ(listing.out.rfind(hostileShown + ": 2 disks\n", 0), 0u) << listing.out;
+  EXPECT_NE(listing.out.find("  name           \"N\\x1B\"\n"), std::string::npos) << listing.out;
+  EXPECT_NE(listing.out.find("  name           \"N\\\\x1B\"\n"), std::string::npos) << listing.out;
+
+  const ProcessResult brief = runInfo({"--brief", first, second, spelled});
+  const std::vector<std::string> shown = {"b\\xFF\\xFE.d88", "b\\xFD\\xFC.d88",
+                                          "b\\\\xFF\\\\xFE.d88"};
+  for (const std::string& path : shown) {
+    EXPECT_NE(brief.out.find(path + ": disk 0: "), std::string::npos) << path << brief.out;
+    EXPECT_NE(brief.out.find(path + ": trailing-bytes: "), std::string::npos) << path;
+  }
+  EXPECT_NE(brief.out.find(", name \"N\\x1B\"\n"), std::string::npos) << brief.out;
+  EXPECT_NE(brief.out.find(", name \"N\\\\x1B\"\n"), std::string::npos) << brief.out;
+
+  const ProcessResult check = runInfo({"--check", hostile});
+  EXPECT_EQ(check.out.rfind(hostileShown + ": trailing-bytes: ", 0), 0u) << check.out;
+
+  const ProcessResult duplicates = runInfo({"--duplicates", hostile, first});
+  EXPECT_NE(duplicates.out.find("  " + hostileShown + ": disk 0, name \"N\\x1B\"\n"),
+            std::string::npos)
+      << duplicates.out;
+  EXPECT_NE(duplicates.out.find("  b\\xFF\\xFE.d88: disk 1, name \"N\\\\x1B\"\n"),
+            std::string::npos)
+      << duplicates.out;
+
+  const ProcessResult missing = runInfo({"c\x1B[2J.d88"});
+  EXPECT_EQ(missing.err,
+            "d88info: cannot open c\\x1B[2J.d88: " + std::string(std::strerror(ENOENT)) + "\n");
+
+  // JSON escapes what it must in a UTF-8 path, and gets the others escaped.
+  const std::vector<Json> documents = jsonLines(runInfo({"--json", hostile, first, second}).out);
+  ASSERT_EQ(documents.size(), 3u);
+  EXPECT_EQ(documents[0]["image"], hostile);
+  EXPECT_EQ(documents[1]["image"], "b\\xFF\\xFE.d88");
+  EXPECT_EQ(documents[2]["image"], "b\\xFD\\xFC.d88");
+  const std::vector<Json> findings = jsonLines(runInfo({"--check", "--json", first}).out);
+  ASSERT_EQ(findings.size(), 1u);
+  EXPECT_EQ(findings[0]["image"], "b\\xFF\\xFE.d88");
+  const Json groups = Json::parse(runInfo({"--duplicates", "--json", first}).out)["duplicates"];
+  ASSERT_EQ(groups.size(), 1u);
+  EXPECT_EQ(groups[0]["disks"][1]["image"], "b\\xFF\\xFE.d88");
+  EXPECT_EQ(groups[0]["disks"][0]["name"], "N\\x1B");
+  EXPECT_EQ(groups[0]["disks"][0]["nameBytes"], Json({78, 27}));
+  EXPECT_EQ(groups[0]["disks"][1]["name"], "N\\\\x1B");
+  EXPECT_EQ(groups[0]["disks"][1]["nameBytes"], Json({78, 92, 120, 49, 66}));
+}
+
+// Both commands read a block device at its real size and refuse a character
+// device, which has no size to go by (/dev/zero never ends).
+TEST_F(D88infoTest, BothCommandsTreatDevicesAlike) {
+  if (!kPathsAreBytes) GTEST_SKIP() << "no device files";
+  for (const std::string device : {"/dev/zero", "/dev/null"}) {
+    SCOPED_TRACE(device);
+    const ProcessResult info = runInfo({device});
+    EXPECT_EQ(info.exitStatus, 1);
+    EXPECT_EQ(info.out, "");
+    EXPECT_EQ(info.err, "d88info: cannot open " + device + ": not a regular file\n");
+    const ProcessResult cut = run({device});
+    EXPECT_EQ(cut.exitStatus, 1);
+    EXPECT_EQ(cut.out, "");
+    EXPECT_EQ(cut.err, kOpenError + "cannot open " + device + ": not a regular file\n");
+  }
+  EXPECT_TRUE(workFiles().empty());
+
+  // A loop device holding the sample image, where the machine lets us make
+  // one; it holds the image's whole 512-byte blocks.
+  const Bytes image = buildDisk(sampleSystemDisk());
+  const std::string backing = work.file("backing.img");
+  writeFile(backing, image);
+  const ProcessResult attached = runProcess(
+      {"/bin/sh", "-c", "losetup --find --show --read-only backing.img 2>/dev/null"}, work.path());
+  if (attached.exitStatus != 0 || attached.out.empty()) {
+    GTEST_SKIP() << "no loop device can be made here";
+  }
+  const std::string device = attached.out.substr(0, attached.out.find('\n'));
+  struct Detach {
+    std::string device;
+    std::filesystem::path dir;
+    ~Detach() { runProcess({"/bin/sh", "-c", "losetup -d " + device}, dir); }
+  } detach{device, work.path()};
+  const Bytes held(image.begin(),
+                   image.begin() + static_cast<std::ptrdiff_t>(image.size() / 512 * 512));
+  writeFile(imagePath, held);
+
+  Json fromDevice = Json::parse(runInfo({"--json", device}).out);
+  const Json fromFile = Json::parse(runInfo({"--json", imagePath}).out);
+  EXPECT_EQ(fromDevice["image"], device);
+  fromDevice["image"] = fromFile["image"];
+  EXPECT_EQ(fromDevice, fromFile);
+  EXPECT_EQ(fromDevice["disks"][0]["systemDisk"], true);
+  EXPECT_EQ(fromDevice["disks"][0]["cutsCompletely"], true);
+
+  const ProcessResult cut = run({device});
+  EXPECT_EQ(cut.exitStatus, 0) << cut.err;
+  EXPECT_EQ(cut.out, recognitionAndProgress());
+  expectOutputs();
+}
+
 }  // namespace
+
+// --- Images as their writers meant them ------------------------------------
+
+// The sample system disk with its table entries from `first` on set to
+// `entry` (relative to the disk's size when `fromSize`), as some writers
+// fill the entries of tracks they don't have.
+Bytes withUnusedEntries(int first, std::int64_t entry, bool fromSize) {
+  Bytes disk = buildDisk(sampleSystemDisk());
+  const std::uint32_t size = getFixed32(disk, kDiskSizeField);
+  for (int track = first; track < 164; ++track) {
+    putFixed32(disk, kTrackTableField + 4 * static_cast<std::size_t>(track),
+               static_cast<std::uint32_t>(fromSize ? size + entry : entry));
+  }
+  return disk;
+}
+
+std::vector<std::string> findingCodes(const Json& document) {
+  std::vector<std::string> codes;
+  for (const Json& finding : document["findings"]) codes.push_back(finding["code"]);
+  return codes;
+}
+
+// Shapes that real collections hold, each with the findings it must give
+// (these and no others) and the facts that must hold of its first disk.
+TEST_F(D88infoTest, WriterVariantsAreReadAsTheirWritersMeantThem) {
+  const Bytes sample = buildDisk(sampleSystemDisk());
+  const std::string sampleContent = inspectJson(sample)["disks"][0]["contentSha256"];
+  Bytes sizeZero = sample;
+  putFixed32(sizeZero, kDiskSizeField, 0);
+  Bytes sizeShort = sample;
+  putFixed32(sizeShort, kDiskSizeField, static_cast<std::uint32_t>(sample.size() - 100));
+  DiskLayout oddCylinder = sampleSystemDisk();
+  for (SectorRecord& record : oddCylinder.tracks[10]) record.c = 255;
+  DiskLayout sideOneSaysHeadZero = sampleSystemDisk();
+  for (int track = 1; track < 80; track += 2) {
+    for (SectorRecord& record : sideOneSaysHeadZero.tracks[track]) record.h = 0;
+  }
+  DiskLayout noData = sampleSystemDisk();
+  SectorRecord* unread = findSector(noData, 20, 4);
+  unread->status = 0xF0;  // no data mark: the controller read no data
+  unread->data.clear();
+
+  // A one-sided disk whose writer put cylinder C at track index C.
+  DiskLayout consecutive;
+  consecutive.media = 0x30;
+  for (int cylinder = 0; cylinder < 40; ++cylinder) {
+    for (std::uint8_t r = 1; r <= 16; ++r) {
+      consecutive.tracks[cylinder].push_back(
+          SectorRecord{static_cast<std::uint8_t>(cylinder), 0, r, 1, Bytes(256, r), {}, {}});
+    }
+  }
+  const struct Case {
+    const char* label;
+    Bytes image;
+    std::vector<std::string> findings;
+    void (*check)(const Json& disk, const std::string& sampleContent);
+  } cases[] = {
+      {"unused entries at the disk's size",
+       withUnusedEntries(80, 0, true),
+       {},
+       [](const Json& disk, const std::string& content) {
+         EXPECT_EQ(disk["presentTracks"], 80);
+         EXPECT_EQ(disk["unusedEntries"], 84);
+         EXPECT_EQ(disk["layout"]["cylinders"], 40);
+         EXPECT_EQ(disk["contentSha256"], content);
+       }},
+      {"unused entries one byte before the disk's size",
+       withUnusedEntries(80, -1, true),
+       {},
+       [](const Json& disk, const std::string&) { EXPECT_EQ(disk["unusedEntries"], 84); }},
+      {"a size field of 0",
+       sizeZero,
+       {"size-field-invalid"},
+       [](const Json& disk, const std::string& content) {
+         EXPECT_EQ(disk["presentTracks"], 80);
+         EXPECT_EQ(disk["contentSha256"], content);
+         EXPECT_EQ(disk["cutsCompletely"], true);
+         EXPECT_NE(disk["sha1"], "da39a3ee5e6b4b0d3255bfef95601890afd80709") << "empty input";
+       }},
+      {"a size field 100 bytes short",
+       sizeShort,
+       {"size-field-short"},
+       [](const Json& disk, const std::string& content) {
+         EXPECT_EQ(disk["contentSha256"], content);
+       }},
+      {"one track's records say C 255",
+       buildDisk(oddCylinder),
+       {"id-mismatch"},
+       [](const Json& disk, const std::string&) {
+         EXPECT_EQ(disk["layout"]["cylinders"], 40);
+         EXPECT_EQ(disk["layout"]["inferredMedia"], "2D");
+       }},
+      {"side 1's records say H 0",
+       buildDisk(sideOneSaysHeadZero),
+       {"id-mismatch"},
+       [](const Json& disk, const std::string&) {
+         EXPECT_EQ(disk["layout"]["heads"], 2);
+         EXPECT_EQ(disk["layout"]["inferredMedia"], "2D");
+       }},
+      {"a 672-byte header",
+       withShortHeader(sampleSystemDisk()),
+       {"short-header"},
+       [](const Json& disk, const std::string&) {
+         EXPECT_EQ(disk["presentTracks"], 80);
+         EXPECT_EQ(disk["layout"]["cylinders"], 40);
+       }},
+      {"a record without its data mark", buildDisk(noData), {"missing-mark"}, nullptr},
+      {"one side at consecutive track indices",
+       buildDisk(consecutive),
+       {},
+       [](const Json& disk, const std::string&) {
+         EXPECT_EQ(disk["layout"]["cylinders"], 40);
+         EXPECT_EQ(disk["layout"]["heads"], 1);
+         EXPECT_EQ(disk["layout"]["inferredMedia"], "1D");
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    const Json document = inspectJson(c.image, {"-s"});
+    EXPECT_EQ(findingCodes(document), c.findings) << document["findings"];
+    ASSERT_EQ(document["diskCount"], 1);
+    if (c.check != nullptr) c.check(document["disks"][0], sampleContent);
+  }
+}
+
+// An unused entry at the disk's size must not read the next disk's header
+// as its records.
+TEST_F(D88infoTest, UnusedEntriesDoNotReachIntoTheNextDisk) {
+  Bytes chain = withUnusedEntries(80, 0, true);
+  const Bytes next = buildDisk(sampleSystemDisk(true));
+  chain.insert(chain.end(), next.begin(), next.end());
+  const Json document = inspectJson(chain);
+  EXPECT_TRUE(findingCodes(document).empty()) << document["findings"];
+  EXPECT_EQ(document["disks"][0]["layout"]["cylinders"], 40);
+  EXPECT_EQ(document["disks"][0]["layout"]["heads"], 2);
+  EXPECT_EQ(document["disks"][0]["contentSha256"], document["disks"][1]["contentSha256"]);
+}
+
+// A disk stored with a size field of 0 ends the chain and holds the rest of
+// the file: its stored checksums cover those bytes wherever it lies, and
+// two such disks don't look alike.
+TEST_F(D88infoTest, SizeFieldOfZeroTakesTheRestOfTheFile) {
+  Bytes sizeZero = buildDisk(sampleSystemDisk());
+  putFixed32(sizeZero, kDiskSizeField, 0);
+  Bytes otherZero = buildDisk(variantSystemDisk());
+  putFixed32(otherZero, kDiskSizeField, 0);
+  Bytes behindAnother = buildDisk(DiskLayout{});
+  behindAnother.insert(behindAnother.end(), sizeZero.begin(), sizeZero.end());
+  const Json alone = inspectJson(sizeZero)["disks"][0];
+  const Json behind = inspectJson(behindAnother);
+  ASSERT_EQ(behind["diskCount"], 2);
+  EXPECT_EQ(behind["disks"][1]["sha1"], alone["sha1"]);
+  EXPECT_EQ(behind["disks"][1]["crc32"], alone["crc32"]);
+  EXPECT_EQ(findingCodes(behind), std::vector<std::string>{"size-field-invalid"})
+      << "the bytes after the header are the disk's, not trailing";
+  EXPECT_NE(inspectJson(otherZero)["disks"][0]["contentSha256"], alone["contentSha256"]);
+}
+
+// Disks with nothing on them have no content, so they are never the same
+// disk as another.
+TEST_F(D88infoTest, EmptyDisksHaveNoContentAndAreNoDuplicates) {
+  DiskLayout blank;
+  blank.name = "BLANK";
+  DiskLayout unformatted;
+  unformatted.tracks[0] = {SectorRecord{0, 0, 0, 0, Bytes(256, 0), std::uint16_t{0}, {}}};
+  writeFile(imagePath, buildChain({blank, unformatted, blank}));
+  const Json document = Json::parse(runInfo({"--json", imagePath}).out);
+  for (const Json& disk : document["disks"]) EXPECT_TRUE(disk["contentSha256"].is_null());
+  EXPECT_EQ(runInfo({"--duplicates", imagePath}).out,
+            "no two of the 3 disks hold the same content\n");
+  EXPECT_NE(runInfo({imagePath}).out.find("  content        none: no track is formatted\n"),
+            std::string::npos);
+}
+
+// A file cut short: the tracks past its end are missing (not unformatted),
+// told once with their range, and the track cut inside lacks the records
+// its count promises.
+TEST_F(D88infoTest, TracksLostToATruncatedFileAreMissingAndToldOnce) {
+  Bytes cut = buildDisk(sampleSystemDisk());
+  const std::size_t track46 = getFixed32(cut, kTrackTableField + 4 * 46);
+  cut.resize(track46 + 16 + 3 * 272 + 100);  // inside the data of track 46's fourth record
+  const Json document = inspectJson(cut, {"-s", "--map"});
+  EXPECT_EQ(findingCodes(document),
+            (std::vector<std::string>{"disk-truncated", "count-mismatch", "record-truncated"}));
+  const Json& truncated = document["findings"][0];
+  EXPECT_EQ(truncated["tracks"], Json({47, 79}));
+  EXPECT_EQ(truncated["count"], 33);
+  EXPECT_NE(truncated["message"].get<std::string>().find("tracks 47 to 79 (33) lie past the end"),
+            std::string::npos)
+      << truncated["message"];
+  const Json& disk = document["disks"][0];
+  EXPECT_EQ(disk["layout"]["missingTracks"], 33);
+  EXPECT_EQ(disk["layout"]["unformattedTracks"], 0);
+  EXPECT_EQ(disk["tracks"][47]["state"], "missing");
+  EXPECT_EQ(disk["tracks"][46]["state"], "formatted");
+  EXPECT_EQ(disk["tracks"][46]["missingRecords"], 12);
+  // The map draws the lost records and tracks as missing, never unformatted.
+  const std::string row23 = disk["map"][24];
+  EXPECT_EQ(row23, "C  23 |...s------------|-               |");
+
+  const ProcessResult text = inspect(cut, {"-s"});
+  EXPECT_NE(text.out.find("    track  47: missing: past the end of the file\n"), std::string::npos);
+  EXPECT_NE(text.out.find("12 more records counted, past the end of the file\n"), std::string::npos)
+      << text.out;
+}
+
+// A file that holds no D88 disk gets one finding that says what it looks
+// like, in every form, and no disk listing.
+TEST_F(D88infoTest, FileThatIsNoImageIsSaidToBeNone) {
+  // An ImageDisk image's signature, and bytes that happen to make a track
+  // of it walk to a record: bytes 28..31 (the size field) say 0x7FFFFF00,
+  // more than the file; bytes 32..35 (track 0) point at 1000, where 0x3C3C
+  // is a count that isn't 0. (An archive's members are read instead: see
+  // archive_tools_test.)
+  Bytes imd = {'I', 'M', 'D', ' ', '1', '.', '1', '8', ':', ' '};
+  imd.resize(5000, 0x3C);
+  putFixed32(imd, kDiskSizeField, 0x7FFFFF00u);
+  putFixed32(imd, kTrackTableField, 1000);
+  Bytes elf = {0x7F, 'E', 'L', 'F', 2, 1, 1};
+  elf.resize(20000, 0);
+  Bytes text;
+  for (int line = 0; line < 100; ++line) {
+    const std::string words = "just some words on a line\n";
+    text.insert(text.end(), words.begin(), words.end());
+  }
+  Bytes cut = buildDisk(sampleSystemDisk());
+  cut.resize(100);
+  const struct {
+    const char* label;
+    Bytes image;
+    std::string why;
+    Json looksLike;
+  } cases[] = {
+      {"empty", {}, "it is empty", nullptr},
+      {"cut to 100 bytes", cut, "its 100 bytes are too few for a disk header", nullptr},
+      {"an ImageDisk image", imd, "it looks like an ImageDisk image (IMD)",
+       "an ImageDisk image (IMD)"},
+      {"an ELF program", elf, "it looks like an ELF program", "an ELF program"},
+      {"a text file", text, "it looks like a text file", "a text file"},
+      {"a raw 2D sector image", Bytes(327680, 0xE5),
+       "it looks like a raw sector image of a 2D disk", "a raw sector image of a 2D disk"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    const Json document = inspectJson(c.image);
+    EXPECT_EQ(document["diskCount"], 0);
+    EXPECT_TRUE(document["disks"].empty());
+    EXPECT_EQ(document["findings"], Json::array({{{"code", "not-an-image"},
+                                                  {"message", "not a D88 image: " + c.why},
+                                                  {"looksLike", c.looksLike}}}));
+    const std::string line = imagePath + ": not a D88 image: " + c.why + "\n";
+    EXPECT_EQ(inspect(c.image).out, line);
+    EXPECT_EQ(inspect(c.image, {"--brief"}).out, line);
+    const ProcessResult check = inspect(c.image, {"--check"});
+    EXPECT_EQ(check.exitStatus, 3);
+    EXPECT_EQ(check.out, imagePath + ": not-an-image: not a D88 image: " + c.why + "\n");
+  }
+  // An image whose name happens to start like a program is still an image.
+  DiskLayout named = sampleSystemDisk();
+  named.name = "MZ-2500 SYSTEM";
+  EXPECT_EQ(inspectJson(buildDisk(named))["diskCount"], 1);
+}
+
+// Words that say what is there, and escapes that can't be misread.
+TEST_F(D88infoTest, WordsSayExactlyWhatIsThere) {
+  DiskLayout twoHd;
+  twoHd.media = 0x20;
+  twoHd.tracks[0] = {SectorRecord{0, 0, 1, 3, Bytes(1024, 0), {}, {}}};
+  DiskLayout oddName = sampleSystemDisk();
+  oddName.name = std::string("A\x18") + "0Z\\";
+  DiskLayout fullName = sampleSystemDisk();
+  fullName.name = "SEVENTEEN BYTES!";  // 16 bytes, and a 17th with no zero after it:
+  Bytes chain = buildChain({twoHd, oddName, fullName});
+  chain[buildDisk(twoHd).size() + buildDisk(oddName).size() + 16] = '?';
+  const ProcessResult result = inspect(chain);
+  for (const std::string& line : {
+           std::string("  system disk    no: track 0 has no 256-byte sector C 0 H 0 R 1 N 1 "
+                       "(its R 1 has N 3)\n"),
+           std::string("  layout         1 cylinder, 1 head, 1 x 1024 bytes, MFM; 1 formatted, "
+                       "0 unformatted; laid out as 1D\n"),
+           std::string("  name           \"A\\x18\\x30Z\\\\\"\n"),
+           std::string("  name           \"SEVENTEEN BYTES!?\"\n"),
+       }) {
+    EXPECT_NE(result.out.find(line), std::string::npos) << line << result.out;
+  }
+}
+
+// Each cell shows the worst of its record's states, and a status of 0x10
+// (a deleted sector read cleanly) is no bad status.
+TEST_F(D88infoTest, MapShowsTheWorstStateOfEachRecord) {
+  DiskLayout disk = sampleSystemDisk();
+  SectorRecord copy = *findSector(disk, 20, 3);
+  copy.status = 0xB0;
+  disk.tracks[20].push_back(copy);  // a duplicate with a CRC error
+  findSector(disk, 20, 5)->status = 0x10;
+  findSector(disk, 20, 5)->deleted = 0x10;
+  disk.tracks.erase(79);  // the last present track is on head 0
+  const Json document = inspectJson(buildDisk(disk), {"--map"});
+  const Json& rows = document["disks"][0]["map"];
+  EXPECT_EQ(rows[11], "C  10 |...E.d...........|" + std::string(16, '.') + " |");
+  EXPECT_EQ(rows.size(), 41u);  // the legend and 40 cylinders
+  EXPECT_EQ(rows[40], "C  39 |" + std::string(16, '.') + " |-                |");
+}
+
+// One cause, told once: a table shifted by bytes deleted inside a track
+// gives a handful of findings, not hundreds, and a layout of two heads.
+TEST_F(D88infoTest, DamageThatShiftsTheTableIsToldInAFewLines) {
+  Bytes disk = buildDisk(sampleSystemDisk());
+  const std::size_t inside = getFixed32(disk, kTrackTableField + 4 * 6) + 1000;
+  disk.erase(disk.begin() + static_cast<std::ptrdiff_t>(inside),
+             disk.begin() + static_cast<std::ptrdiff_t>(inside + 100));
+  const Json document = inspectJson(disk);
+  const Json& findings = document["findings"];
+  EXPECT_LE(findings.size(), 12u) << findings;
+  EXPECT_LE(document["disks"][0]["layout"]["heads"], 2);
+  // A code comes back only for another cause (a count that differs between
+  // records, and fewer records than counted, say).
+  std::map<std::string, int> codes;
+  for (const Json& finding : findings) {
+    EXPECT_LE(++codes[finding["code"].get<std::string>()], 2) << "told again: " << finding;
+  }
+}
+
+// Rules that each decide one line or one fact.
+TEST_F(D88infoTest, SmallRulesEachDecideTheirFact) {
+  DiskLayout mixed = sampleSystemDisk();
+  findSector(mixed, 30, 2)->density = 0x40;
+  EXPECT_EQ(inspectJson(buildDisk(mixed))["disks"][0]["layout"]["encoding"], "mixed");
+
+  // The second disk of a chain cut short by the end of the file.
+  Bytes chain = buildChain({sampleSystemDisk(), sampleSystemDisk()});
+  chain.resize(chain.size() - 5000);
+  const Json cutChain = inspectJson(chain);
+  ASSERT_FALSE(cutChain["findings"].empty());
+  EXPECT_EQ(cutChain["findings"][0]["code"], "disk-truncated");
+  EXPECT_EQ(cutChain["findings"][0]["disk"], 1);
+
+  // A boot sector of 18 bytes holds a label, here another one.
+  DiskLayout shortBoot = sampleSystemDisk();
+  findSector(shortBoot, 0, 1)->data.resize(18);
+  findSector(shortBoot, 0, 1)->data[17] = 'x';
+  EXPECT_EQ(inspectJson(buildDisk(shortBoot))["disks"][0]["systemDiskReason"], "label-differs");
+
+  // A size field below 688 followed by more than a header's bytes: the disk
+  // takes them, and the chain doesn't go on.
+  Bytes small = buildDisk(sampleSystemDisk());
+  putFixed32(small, kDiskSizeField, 600);
+  EXPECT_EQ(findingCodes(inspectJson(small)), std::vector<std::string>{"size-field-invalid"});
+
+  // A regular track but for one record's status is listed record by record.
+  DiskLayout oneStatus = sampleSystemDisk();
+  findSector(oneStatus, 40, 3)->status = 0xB0;
+  const std::string records = inspect(buildDisk(oneStatus), {"-s"}).out;
+  EXPECT_NE(records.find("    track  40: 16 records: 20 0 1 1, 20 0 2 1, 20 0 3 1 (status 0xB0), "
+                         "20 0 4 1,"),
+            std::string::npos)
+      << records;
+
+  // The first of several gaps is the first missing sector.
+  DiskLayout gaps = sampleSystemDisk();
+  removeSector(gaps, 8, 9);
+  removeSector(gaps, 5, 2);
+  const Json gapsDocument = inspectJson(buildDisk(gaps));
+  const Json& prog = gapsDocument["disks"][0]["outputs"][0];
+  ASSERT_EQ(prog["gaps"].size(), 2u);
+  EXPECT_EQ(prog["firstMissing"], prog["gaps"][0]);
+  EXPECT_EQ(prog["firstMissing"]["track"], 5);
+
+  // A record cut short by the end of the file, by fewer bytes than a header.
+  Bytes tail = buildDisk(sampleSystemDisk());
+  tail.resize(tail.size() - 10);
+  EXPECT_NE(inspect(tail, {"-s"}).out.find("39 1 16 1 (short: 246 B in the file)"),
+            std::string::npos);
+}
+
+// --check over several images: a finding in an earlier image decides the
+// status, also when the later ones are clean.
+TEST_F(D88infoTest, CheckStatusComesFromAnyImage) {
+  DiskLayout crc = sampleSystemDisk();
+  findSector(crc, 10, 3)->status = 0xB0;
+  const std::string clean = work.file("clean.d88");
+  writeFile(imagePath, buildDisk(crc));
+  writeFile(clean, buildDisk(sampleSystemDisk()));
+  EXPECT_EQ(runInfo({"--check", imagePath, clean, clean}).exitStatus, 3);
+}

@@ -19,7 +19,13 @@ enum class OutputTo {
   kClosed,    // nowhere: the descriptor is closed (needs kHaveClosedOutput)
   kTerminal,  // a pseudo-terminal, which standard error shares; all of it in
               // ProcessResult::out, the line ends as written (needs kHaveTerminals)
+  kPipe,      // a pipe of one page, whose reader takes ProcessOptions::pipeReadBytes
+              // into ProcessResult::out and then closes its end (needs kHaveSignals)
 };
+
+// ProcessOptions::pipeReadBytes that reads up to the first line feed, as
+// `head -1` does.
+constexpr int kFirstLine = -1;
 
 struct ProcessOptions {
   std::optional<long> fileSizeLimit;     // bytes a file may grow to, rounded down to 512;
@@ -28,6 +34,14 @@ struct ProcessOptions {
   std::vector<std::string> environment;  // NAME=VALUE settings added to the child's
   OutputTo output = OutputTo::kCapture;
   int timeoutSeconds = 30;  // the child is killed after this
+  // kPipe: the bytes read before the reader closes its end (fewer when the
+  // child ends first); 0 closes it before the child writes, as `| true`
+  // does, and kFirstLine reads up to the first line feed.
+  int pipeReadBytes = 0;
+  int ignoredSignal = 0;      // the child starts with this signal ignored (needs kHaveSignals)
+  bool unprivileged = false;  // the child runs as a user that file permissions bind:
+                              // as this one, or as nobody when it is root
+                              // (needs kHaveUnprivilegedRun)
 };
 
 struct ProcessResult {
@@ -48,8 +62,11 @@ ProcessResult runProcess(const std::vector<std::string>& argv, const std::filesy
 // for a child (ProcessOptions::fileSizeLimit), symbolic links that a test
 // may create, a closed standard output and pseudo-terminals for a child, a
 // file-creation mask, a device that fails every write, a directory listing
-// this process's open files (or nullptr), a null device that opens as an
-// empty file, and the errno that opening a directory as a file gives.
+// this process's open files (or nullptr), a null device (which opens as an
+// empty file where kNullDeviceOpens, and is refused as a character device
+// elsewhere), the errno that opening a directory as a file gives, signals as
+// POSIX has them (a pipe's closed reader, a child started with a signal
+// ignored, the fault shim's signals), and a child run as an unprivileged user.
 extern const bool kHaveFifos;
 extern const bool kHaveFileSizeLimit;
 extern const bool kHaveSymlinks;
@@ -59,7 +76,14 @@ extern const bool kHaveUmask;
 extern const char* const kFullDevice;  // nullptr when there is none
 extern const char* const kOpenFilesDir;
 extern const char* const kNullDevice;
+extern const bool kNullDeviceOpens;
 extern const int kDirectoryOpenErrno;
+extern const bool kHaveSignals;
+extern const bool kHaveUnprivilegedRun;
+extern const bool kRunsAsRoot;
+// File names are byte strings, any bytes but NUL and the slash (POSIX);
+// Windows takes them as UTF-16.
+extern const bool kPathsAreBytes;
 
 // Makes a FIFO at `path` that no process writes to. Needs kHaveFifos.
 void makeFifo(const std::string& path);

@@ -1,4 +1,5 @@
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <stdlib.h>
@@ -7,6 +8,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -25,6 +27,38 @@ std::string slurp(const std::string& path) {
   return std::string(bytes.begin(), bytes.end());
 }
 
+// The account that an unprivileged child runs as when the tests run as root.
+constexpr const char* kNobody = "65534";
+
+bool runsAsRoot() { return geteuid() == 0; }
+
+// Reads from the pipe `fd` as ProcessOptions::pipeReadBytes says, until the
+// child closes its end or `deadline`.
+std::string readPipe(int fd, int limit, std::chrono::steady_clock::time_point deadline) {
+  std::string taken;
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (limit == kFirstLine ? taken.find('\n') != std::string::npos
+                            : taken.size() >= static_cast<std::size_t>(limit)) {
+      break;
+    }
+    pollfd ready = {fd, POLLIN, 0};
+    if (poll(&ready, 1, 10) <= 0) continue;
+    char chunk[4096];
+    const std::size_t want =
+        limit == kFirstLine
+            ? sizeof chunk
+            : std::min(sizeof chunk, static_cast<std::size_t>(limit) - taken.size());
+    const ssize_t got = read(fd, chunk, want);
+    if (got <= 0) break;
+    taken.append(chunk, static_cast<std::size_t>(got));
+  }
+  // head keeps the whole block it read, but passes on only its first line.
+  if (limit == kFirstLine && taken.find('\n') != std::string::npos) {
+    taken.resize(taken.find('\n') + 1);
+  }
+  return taken;
+}
+
 }  // namespace
 
 const bool kHaveFifos = true;
@@ -36,7 +70,12 @@ const bool kHaveUmask = true;
 const char* const kFullDevice = "/dev/full";        // Linux
 const char* const kOpenFilesDir = "/proc/self/fd";  // Linux
 const char* const kNullDevice = "/dev/null";
+const bool kNullDeviceOpens = false;
 const int kDirectoryOpenErrno = EISDIR;
+const bool kHaveSignals = true;
+const bool kHaveUnprivilegedRun = !runsAsRoot() || access("/usr/bin/setpriv", X_OK) == 0;
+const bool kRunsAsRoot = runsAsRoot();
+const bool kPathsAreBytes = true;
 
 ProcessResult runProcess(const std::vector<std::string>& argv, const std::filesystem::path& workDir,
                          const ProcessOptions& options) {
@@ -52,10 +91,27 @@ ProcessResult runProcess(const std::vector<std::string>& argv, const std::filesy
     std::snprintf(mask, sizeof mask, "%03o", *options.umask);
     script += std::string("umask ") + mask + " && ";
   }
-  if (!script.empty())
-    command.insert(command.begin(), {"/bin/sh", "-c", script + "exec \"$@\"", "sh"});
+  if (options.ignoredSignal != 0) {
+    script += "trap '' " + std::to_string(options.ignoredSignal) + " && ";
+  }
+  std::string exec = "exec ";
+  if (options.unprivileged && runsAsRoot()) {
+    exec += std::string("/usr/bin/setpriv --reuid=") + kNobody + " --regid=" + kNobody +
+            " --clear-groups ";
+  }
+  if (!script.empty() || exec != "exec ")
+    command.insert(command.begin(), {"/bin/sh", "-c", script + exec + "\"$@\"", "sh"});
+  // A setting of the options replaces the one this process has.
   std::vector<std::string> environment;
-  for (char** entry = environ; *entry != nullptr; ++entry) environment.push_back(*entry);
+  for (char** entry = environ; *entry != nullptr; ++entry) {
+    const std::string inherited = *entry;
+    const std::string name = inherited.substr(0, inherited.find('=') + 1);
+    bool replaced = false;
+    for (const std::string& setting : options.environment) {
+      replaced = replaced || setting.rfind(name, 0) == 0;
+    }
+    if (!replaced) environment.push_back(inherited);
+  }
   environment.insert(environment.end(), options.environment.begin(), options.environment.end());
   std::vector<char*> envp;
   for (const std::string& entry : environment) envp.push_back(const_cast<char*>(entry.c_str()));
@@ -74,7 +130,16 @@ ProcessResult runProcess(const std::vector<std::string>& argv, const std::filesy
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
   int terminal = -1;
   int terminalSide = -1;
-  if (options.output == OutputTo::kTerminal) {
+  int pipeEnds[2] = {-1, -1};
+  if (options.output == OutputTo::kPipe) {
+    if (pipe2(pipeEnds, O_CLOEXEC) != 0) throw std::runtime_error("no pipe");
+    // One page: a child that writes more than that after the reader has gone
+    // surely finds the pipe closed.
+    fcntl(pipeEnds[1], F_SETPIPE_SZ, 4096);
+    posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], 1);
+    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0600);
+  } else if (options.output == OutputTo::kTerminal) {
     terminal = posix_openpt(O_RDWR | O_NOCTTY);
     if (terminal < 0 || grantpt(terminal) != 0 || unlockpt(terminal) != 0) {
       throw std::runtime_error("no pseudo-terminal");
@@ -114,11 +179,17 @@ ProcessResult runProcess(const std::vector<std::string>& argv, const std::filesy
   const int spawnError = posix_spawn(&child, args[0], &actions, nullptr, args.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
   if (terminalSide >= 0) close(terminalSide);
+  if (pipeEnds[1] >= 0) close(pipeEnds[1]);
   if (spawnError != 0) throw std::runtime_error("cannot start " + command[0]);
 
   ProcessResult result;
   const auto deadline =
       std::chrono::steady_clock::now() + std::chrono::seconds(options.timeoutSeconds);
+  if (pipeEnds[0] >= 0) {
+    if (options.pipeReadBytes != 0)
+      result.out = readPipe(pipeEnds[0], options.pipeReadBytes, deadline);
+    close(pipeEnds[0]);
+  }
   int status = 0;
   for (;;) {
     const pid_t done = waitpid(child, &status, WNOHANG);
@@ -140,7 +211,9 @@ ProcessResult runProcess(const std::vector<std::string>& argv, const std::filesy
     close(terminal);
     return result;
   }
-  if (std::filesystem::exists(outPath)) result.out = slurp(outPath);
+  if (options.output != OutputTo::kPipe && std::filesystem::exists(outPath)) {
+    result.out = slurp(outPath);
+  }
   if (std::filesystem::exists(errPath)) result.err = slurp(errPath);
   return result;
 }

@@ -19,7 +19,12 @@ const bool kHaveUmask = false;
 const char* const kFullDevice = nullptr;
 const char* const kOpenFilesDir = nullptr;
 const char* const kNullDevice = "NUL";
+const bool kNullDeviceOpens = true;
 const int kDirectoryOpenErrno = EACCES;
+const bool kHaveSignals = false;
+const bool kHaveUnprivilegedRun = false;
+const bool kRunsAsRoot = false;
+const bool kPathsAreBytes = false;
 
 namespace {
 

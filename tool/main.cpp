@@ -6,10 +6,12 @@
 #include <filesystem>
 #include <system_error>
 
+#include "d88/image_file_check.h"
 #include "tool/archive_cut.h"
 #include "tool/console.h"
 #include "tool/d88cut.h"
 #include "tool/disk_walk.h"
+#include "tool/escaped_text.h"
 
 D88Image diskImage;
 std::uint8_t transferBuffer[kTransferBufferSize];
@@ -58,19 +60,27 @@ int main(int argc, char** argv) {
   }
   if (!diskImage.open(imagePath)) {
     printShiftJisLine(stderr, kOpenError);
-    warn("cannot open %s: %s\n", imagePath, openErrorText(diskImage.openError()).c_str());
+    warn("cannot open %s: %s\n", escapedText(imagePath).c_str(),
+         openErrorText(diskImage.openError()).c_str());
     return 1;
   }
 
   WalkOutcome outcome;
   cutSystemDisks(nullptr, &outcome);
-  // An archive holds no system disk of its own: its image members are cut
-  // as the disks of one file.
+  // Silence would look like success to someone who gave the wrong image,
+  // or an archive or another file in place of the image.
   if (!outcome.anyRecognised) {
-    if (const FileSignature* archive = archiveSignature(diskImage)) return cutArchive(*archive);
+    const ImageFileCheck check = checkImageFile(diskImage);
+    // An archive's image members are cut as the disks of one file.
+    const FileSignature* archive = check.isImage ? nullptr : archiveSignature(diskImage);
+    if (archive != nullptr && archivesReadable()) return cutArchive(*archive);
+    if (check.isImage) {
+      warn("no system disk found in %s\n", escapedText(imagePath).c_str());
+    } else {
+      warn("%s is not a D88 image (%s)%s\n", escapedText(imagePath).c_str(), check.why.c_str(),
+           archive != nullptr ? " (this build reads no archives)" : "");
+    }
   }
-  // Silence would look like success to someone who gave the wrong image.
-  if (!outcome.anyRecognised) warn("no system disk found in %s\n", imagePath);
   const bool consoleWritten = finishConsole();
   return outcome.allCut && consoleWritten ? 0 : 1;
 }

@@ -27,11 +27,11 @@ std::string temporaryName(const char* name, std::mt19937& random) {
 // Writes the bytes to a new temporary file beside `name`; returns its name,
 // or an empty name with `*error` set.
 std::string writeTemporaryFile(const char* name, const std::uint8_t* data, std::size_t length,
-                               int* error) {
+                               int mode, int* error) {
   static std::mt19937 random{std::random_device{}()};
   for (int attempt = 0; attempt < kTemporaryNameAttempts; ++attempt) {
     std::string path = temporaryName(name, random);
-    *error = writeNewFile(path.c_str(), data, length);
+    *error = writeNewFile(path.c_str(), data, length, mode);
     if (*error == 0) return path;
     if (*error != EEXIST) return "";
   }
@@ -50,9 +50,16 @@ bool writeOutputFile(const char* name, const std::uint8_t* data, int length,
     return false;
   }
 
+  // Writing in place would have been refused, so replacing is too; the new
+  // file takes the old one's permissions, as writing in place kept them.
+  const ExistingFile existing = existingFile(name);
+  if (existing.writeError != 0) {
+    warn("cannot write %s: %s\n", name, std::strerror(existing.writeError));
+    return false;
+  }
   int error = 0;
   const std::string temporary =
-      writeTemporaryFile(name, data, static_cast<std::size_t>(length), &error);
+      writeTemporaryFile(name, data, static_cast<std::size_t>(length), existing.mode, &error);
   if (!temporary.empty()) {
     error = replaceFile(temporary.c_str(), name);
     if (error != 0) removeFile(temporary.c_str());

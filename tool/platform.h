@@ -10,12 +10,29 @@
 #include <cstdint>
 #include <cstdio>
 
+// What is at an output's name before it is replaced.
+struct ExistingFile {
+  bool regular = false;  // a regular file (a link there is not followed)
+  int mode = -1;         // its permission bits, when it is one
+  int writeError = 0;    // when it is one that this user could not write in
+                         // place (access(W_OK) fails): that errno
+};
+
+// Looks at what `path` names now; nothing there gives the defaults.
+ExistingFile existingFile(const char* path);
+
 // Creates the file `path`, which must not exist yet under any kind of name (a
-// link there is not followed), with the permissions a plain create gives
-// (0666 less the umask on POSIX), writes the `length` bytes at `data` and
-// closes it. Returns 0, or the errno value of the step that failed; a file
-// that was created is then removed again. EEXIST means the name is taken.
-int writeNewFile(const char* path, const std::uint8_t* data, std::size_t length);
+// link there is not followed), with the permission bits `mode`, or when
+// `mode` is negative those a plain create gives (0666 less the umask on
+// POSIX); writes the `length` bytes at `data`, flushes them to the device
+// (fsync) and closes it. Returns 0, or the errno value of the step that
+// failed; a file that was created is then removed again. EEXIST means the
+// name is taken.
+// From its creation until replaceFile() or removeFile() is called with
+// `path`, the file is the run's temporary file: a SIGINT, SIGTERM or SIGHUP
+// then removes it and ends the process with that signal, as the signal would
+// have without it (a signal ignored when the process started stays ignored).
+int writeNewFile(const char* path, const std::uint8_t* data, std::size_t length, int mode);
 
 // Gives the file `from` the name `to` in one step, replacing what `to` names
 // (a file, a symbolic link, a FIFO), though not a directory. Returns 0 or an

@@ -1,21 +1,108 @@
 #include <fcntl.h>
 #include <iconv.h>
 #include <langinfo.h>
+#include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <clocale>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <string>
 
 #include "tool/platform.h"
 
-int writeNewFile(const char* path, const std::uint8_t* data, std::size_t length) {
-  // O_EXCL with O_CREAT refuses any existing name, a dangling link too.
-  const int fd = ::open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
-  if (fd < 0) return errno;
+namespace {
+
+// The signals that end a run from outside: the temporary file being written
+// is removed first.
+constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
+// The run's temporary file, for the signal handler: its path is copied here
+// before the file is created, and `temporaryExists` is set, with the signals
+// blocked, only while the file exists under that name. The handler reads
+// them and calls unlink, nothing else that isn't async-signal-safe.
+char temporaryPath[256];
+volatile std::sig_atomic_t temporaryExists = 0;
+
+extern "C" void removeTemporaryAndEnd(int signal) {
+  if (temporaryExists != 0) ::unlink(temporaryPath);
+  // End as the signal would have: the default action, taken as soon as the
+  // handler returns and the signal is unblocked.
+  struct sigaction fallback = {};
+  fallback.sa_handler = SIG_DFL;
+  sigemptyset(&fallback.sa_mask);
+  ::sigaction(signal, &fallback, nullptr);
+  ::raise(signal);
+}
+
+// Sets up the handler, once, for each ending signal that isn't ignored.
+void handleEndingSignals() {
+  static bool handled = false;
+  if (handled) return;
+  handled = true;
+  for (const int signal : kEndingSignals) {
+    struct sigaction current = {};
+    if (::sigaction(signal, nullptr, &current) != 0 || current.sa_handler == SIG_IGN) continue;
+    struct sigaction handler = {};
+    handler.sa_handler = removeTemporaryAndEnd;
+    sigemptyset(&handler.sa_mask);
+    for (const int other : kEndingSignals) sigaddset(&handler.sa_mask, other);
+    ::sigaction(signal, &handler, nullptr);
+  }
+}
+
+// Blocks the ending signals for as long as it lives, so that the temporary
+// file and what the handler knows of it change together.
+class EndingSignalsBlocked {
+ public:
+  EndingSignalsBlocked() {
+    sigset_t signals;
+    sigemptyset(&signals);
+    for (const int signal : kEndingSignals) sigaddset(&signals, signal);
+    ::sigprocmask(SIG_BLOCK, &signals, &previous);
+  }
+  ~EndingSignalsBlocked() { ::sigprocmask(SIG_SETMASK, &previous, nullptr); }
+  EndingSignalsBlocked(const EndingSignalsBlocked&) = delete;
+  EndingSignalsBlocked& operator=(const EndingSignalsBlocked&) = delete;
+
+ private:
+  sigset_t previous;
+};
+
+bool isTemporary(const char* path) {
+  return temporaryExists != 0 && std::strcmp(path, temporaryPath) == 0;
+}
+
+}  // namespace
+
+ExistingFile existingFile(const char* path) {
+  ExistingFile existing;
+  struct stat status;
+  if (::lstat(path, &status) != 0 || !S_ISREG(status.st_mode)) return existing;
+  existing.regular = true;
+  existing.mode = static_cast<int>(status.st_mode & 0777);
+  if (::access(path, W_OK) != 0) existing.writeError = errno;
+  return existing;
+}
+
+int writeNewFile(const char* path, const std::uint8_t* data, std::size_t length, int mode) {
+  if (std::strlen(path) >= sizeof temporaryPath) return ENAMETOOLONG;
+  handleEndingSignals();
+  int fd = -1;
+  {
+    const EndingSignalsBlocked blocked;
+    // O_EXCL with O_CREAT refuses any existing name, a dangling link too.
+    fd = ::open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode < 0 ? 0666 : 0600);
+    if (fd < 0) return errno;
+    std::strcpy(temporaryPath, path);
+    temporaryExists = 1;
+  }
   int error = 0;
+  // The umask has no say over the bits of the file being replaced.
+  if (mode >= 0 && ::fchmod(fd, static_cast<mode_t>(mode)) != 0) error = errno;
   std::size_t written = 0;
   while (written < length && error == 0) {
     const ssize_t got = ::write(fd, data + written, length - written);
@@ -25,14 +112,26 @@ int writeNewFile(const char* path, const std::uint8_t* data, std::size_t length)
       error = errno;
     }
   }
+  // Before the rename: a file system that doesn't order the two could
+  // otherwise leave the name on an empty file after a power loss.
+  if (error == 0 && ::fsync(fd) != 0) error = errno;
   if (::close(fd) != 0 && error == 0) error = errno;
-  if (error != 0) ::unlink(path);
+  if (error != 0) removeFile(path);
   return error;
 }
 
-int replaceFile(const char* from, const char* to) { return std::rename(from, to) == 0 ? 0 : errno; }
+int replaceFile(const char* from, const char* to) {
+  const EndingSignalsBlocked blocked;
+  if (std::rename(from, to) != 0) return errno;
+  if (isTemporary(from)) temporaryExists = 0;
+  return 0;
+}
 
-void removeFile(const char* path) { ::unlink(path); }
+void removeFile(const char* path) {
+  const EndingSignalsBlocked blocked;
+  ::unlink(path);
+  if (isTemporary(path)) temporaryExists = 0;
+}
 
 bool prepareStandardStreams() {
   bool outputClosed = false;
@@ -43,6 +142,9 @@ bool prepareStandardStreams() {
     if (fd == STDOUT_FILENO) outputClosed = true;
   }
   std::setlocale(LC_CTYPE, "");
+  // A reader that has gone (`d88cut IMAGE | head -1`) is a write error, and
+  // the files are still cut.
+  std::signal(SIGPIPE, SIG_IGN);
   return outputClosed;
 }
 

@@ -35,7 +35,11 @@ int errnoFromWindows(DWORD error) {
 
 }  // namespace
 
-int writeNewFile(const char* path, const std::uint8_t* data, std::size_t length) {
+// Windows keeps no permission bits to carry over; a read-only file refuses
+// the rename itself.
+ExistingFile existingFile(const char*) { return {}; }
+
+int writeNewFile(const char* path, const std::uint8_t* data, std::size_t length, int) {
   const int fd = _open(path, _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
   if (fd < 0) return errno;
   int error = 0;
@@ -49,6 +53,7 @@ int writeNewFile(const char* path, const std::uint8_t* data, std::size_t length)
       error = got < 0 ? errno : ENOSPC;
     }
   }
+  if (error == 0 && _commit(fd) != 0) error = errno;
   if (_close(fd) != 0 && error == 0) error = errno;
   if (error != 0) _unlink(path);
   return error;

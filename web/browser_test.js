@@ -1,10 +1,16 @@
-// The web page in headless Chromium, against the native tools: for each
-// image it must give the report of `d88info --json -s`, the files and
-// warnings of `d88cut`, byte for byte, and a clear word for a file that is
-// no image. Takes a picture of the map of a damaged system disk.
+// The web page in headless Chromium, used as a person would, against the
+// native tools: for each image the page must give the report of
+// `d88info --json`, and each download, saved by the browser into a folder,
+// must bear d88cut's name and hold its bytes. The page must fit every width
+// from a phone's to a desktop's, pass axe-core's checks in each of its
+// states, name a map cell on focus, tap and hover, read a file dropped
+// anywhere or picked twice, and say in one sentence what a file that is no
+// image is. Takes the README's screenshots at 1280 and 390 pixels.
 //
 //   node browser_test.js --page d88cut.html --chromium /usr/bin/chromium
-//        --native build/release --images tests/images --screenshot web.png
+//        --native build/release --images tests/images --screenshots docs
+//
+// Exits 77 (skipped) with one line when the native tools aren't built.
 "use strict";
 
 const assert = require("node:assert/strict");
@@ -12,15 +18,25 @@ const { execFileSync, spawnSync } = require("node:child_process");
 const fs = require("node:fs");
 const os = require("node:os");
 const path = require("node:path");
-const { chromium } = require("playwright-core");
-const { unzipSync } = require("fflate");
+
+const kSkipped = 77;
+// The widths whose pages must not scroll sideways; the README shows the
+// screenshots of the last two.
+const kWidths = [320, 390, 1280];
+const kScreenshotWidths = [1280, 390];
+// A disk name with characters of CP932's NEC row 13 (87 40 ①), IBM
+// extensions (FA 40 ⅰ), the three that Microsoft's and JIS's tables decode
+// differently (81 60 ～, 81 7C －, 81 91 ￠), and a byte that starts no
+// character (80).
+const kExtensionName = [0x87, 0x40, 0xfa, 0x40, 0x81, 0x60, 0x81, 0x7c, 0x81, 0x91, 0x80];
 
 function options() {
   const args = process.argv.slice(2);
   const result = {};
   for (let i = 0; i + 1 < args.length; i += 2) result[args[i].replace(/^--/, "")] = args[i + 1];
-  for (const name of ["page", "chromium", "native", "images", "screenshot"]) {
+  for (const name of ["page", "chromium", "native", "images", "screenshots"]) {
     if (!result[name]) throw new Error(`--${name} is missing`);
+    if (name !== "chromium") result[name] = path.resolve(result[name]);
   }
   return result;
 }
@@ -37,10 +53,18 @@ function damagedSample(sample) {
   return damaged;
 }
 
+// The sample with `name` in its header's 17-byte name field.
+function renamedSample(sample, name) {
+  const renamed = Buffer.from(sample);
+  renamed.fill(0, 0, 17);
+  Buffer.from(name).copy(renamed, 0);
+  return renamed;
+}
+
 // What the native tools make of `file` (in `dir`, named as the page names
 // it): d88info's document, and d88cut's files and standard error.
 function native(tools, dir, file) {
-  const report = JSON.parse(execFileSync(path.join(tools, "info", "d88info"), ["--json", "-s", file],
+  const report = JSON.parse(execFileSync(path.join(tools, "info", "d88info"), ["--json", file],
                                           { cwd: dir }));
   const out = fs.mkdtempSync(path.join(os.tmpdir(), "d88web-native-"));
   const cut = spawnSync(path.join(tools, "tool", "d88cut"), [path.join(dir, file)], { cwd: out });
@@ -51,106 +75,231 @@ function native(tools, dir, file) {
   return { report, files, stderr: cut.stderr.toString().replaceAll(path.join(dir, file), file) };
 }
 
+// Gives `file` to the page through its file picker and waits for its section.
 async function readInPage(page, file) {
   const before = await page.locator("section.image").count();
   const started = Date.now();
   await page.setInputFiles("#pick", file);
-  await page.waitForFunction((count) => document.body.dataset.state === "ready" &&
-    document.querySelectorAll("section.image").length === count, before + 1);
-  const milliseconds = Date.now() - started;
-  return page.evaluate(async ({ ms }) => {
-    const section = document.querySelectorAll("section.image")[document.querySelectorAll("section.image").length - 1];
-    const files = {};
-    for (const link of section.querySelectorAll("a[data-output]")) {
-      const bytes = new Uint8Array(await (await fetch(link.href)).arrayBuffer());
-      files[link.getAttribute("download")] = Array.from(bytes);
-    }
-    return {
-      report: window.d88report, files, text: section.innerText, ms,
-      cells: section.querySelectorAll("svg.map rect").length,
-      tooltips: Array.from(section.querySelectorAll("svg.map title"), (t) => t.textContent)
-    };
-  }, { ms: milliseconds });
+  await page.waitForFunction((count) => {
+    const sections = document.querySelectorAll("section.image");
+    return sections.length === count && sections[count - 1].dataset.state === "done";
+  }, before + 1, { timeout: 120000 });
+  const ms = Date.now() - started;
+  const section = page.locator("section.image").last();
+  return {
+    section, ms,
+    report: await page.evaluate(() => window.d88report),
+    text: await section.innerText(),
+    verdict: await section.locator(".verdict").innerText()
+  };
+}
+
+// Clicks each download button of `section`, as a person would, and saves
+// what the browser downloads into `folder` under the name the browser gives
+// it. Returns the names in the order of the buttons.
+async function download(page, section, folder) {
+  fs.rmSync(folder, { recursive: true, force: true });
+  fs.mkdirSync(folder);
+  const names = [];
+  for (const button of await section.locator("a[data-output]").all()) {
+    const [saved] = await Promise.all([page.waitForEvent("download"), button.click()]);
+    const name = saved.suggestedFilename();
+    await saved.saveAs(path.join(folder, name));
+    names.push(name);
+  }
+  return names;
+}
+
+// The violations of axe-core's rules of impact serious or critical.
+async function seriousViolations(page) {
+  await page.addScriptTag({ path: require.resolve("axe-core/axe.min.js") });
+  const results = await page.evaluate(() => window.axe.run(document));
+  return results.violations.filter((v) => v.impact === "serious" || v.impact === "critical")
+    .map((v) => `${v.id} (${v.impact}): ${v.help}: ${v.nodes.map((n) => n.target.join(" ")).join(", ")}`);
 }
 
 async function main() {
   const opt = options();
+  for (const tool of ["info/d88info", "tool/d88cut", "tests/make_sample_image"]) {
+    if (!fs.existsSync(path.join(opt.native, tool))) {
+      console.log(`skipped: the browser test compares the page with the native tools; build them first: ` +
+                  `cmake --preset release && cmake --build --preset release (${tool} is missing)`);
+      process.exit(kSkipped);
+    }
+  }
+  const { chromium } = require("playwright-core");
+  const { unzipSync, zipSync } = require("fflate");
+
   const work = fs.mkdtempSync(path.join(os.tmpdir(), "d88web-"));
   execFileSync(path.join(opt.native, "tests", "make_sample_image"), [path.join(work, "sample.d88")]);
   const sample = fs.readFileSync(path.join(work, "sample.d88"));
   fs.writeFileSync(path.join(work, "damaged.d88"), damagedSample(sample));
+  fs.writeFileSync(path.join(work, "names.d88"), renamedSample(sample, kExtensionName));
   fs.writeFileSync(path.join(work, "notes.txt"), "These are notes, not a disk image.\n");
+  fs.writeFileSync(path.join(work, "archive.zip"), zipSync({ "notes.txt": new Uint8Array(2000).fill(65) }));
   fs.copyFileSync(path.join(opt.images, "vaeg-sgpdemo.d88"), path.join(work, "vaeg-sgpdemo.d88"));
+  const downloads = path.join(work, "downloads");
 
-  const browser = await chromium.launch({ executablePath: opt.chromium, args: ["--no-sandbox"] });
+  const browser = await chromium.launch({
+    executablePath: opt.chromium,
+    args: ["--no-sandbox", "--headless", "--disable-gpu", "--disable-background-networking",
+           "--disable-component-update", "--disable-sync", "--no-first-run"]
+  });
   let failures = 0;
+  let passes = 0;
+  const check = async (label, test) => {
+    try {
+      await test();
+      passes += 1;
+      console.log(`ok: ${label}`);
+    } catch (error) {
+      failures += 1;
+      console.log(`FAILED: ${label}\n${error.stack || error}`);
+    }
+  };
   try {
-    const page = await browser.newPage({ viewport: { width: 1100, height: 900 } });
+    const page = await browser.newPage({ viewport: { width: 1280, height: 800 }, acceptDownloads: true });
     const errors = [];
     page.on("pageerror", (error) => errors.push(String(error)));
     await page.goto("file://" + path.resolve(opt.page));
     await page.waitForFunction(() => document.body.dataset.state === "ready");
 
-    const check = async (label, test) => {
-      try {
-        await test();
-        console.log(`ok: ${label}`);
-      } catch (error) {
-        failures += 1;
-        console.log(`FAILED: ${label}\n${error.stack || error}`);
-      }
-    };
-    for (const file of ["sample.d88", "damaged.d88", "vaeg-sgpdemo.d88"]) {
+    await check("the empty page: no serious accessibility violation, the game's system disk named", async () => {
+      assert.deepEqual(await seriousViolations(page), []);
+      assert.match(await page.locator("body").innerText(), /Ultima IV.*"Ultima IV {4}Sys "/s);
+      assert.equal(await page.locator("#status").getAttribute("role"), "status");
+    });
+
+    // Each image, the sentence it must get first, and what the native tools say.
+    const images = [
+      ["sample.d88", /^System disk found: all seven files complete$/],
+      ["damaged.d88", /^System disk found: PROG lacks 256 bytes \(track 6, C 3 H 0 R 5\)$/],
+      ["names.d88", /^System disk found: all seven files complete$/],
+      ["vaeg-sgpdemo.d88", /^No system disk in this image$/]
+    ];
+    for (const [file, sentence] of images) {
       const shown = await readInPage(page, path.join(work, file));
       const expected = native(opt.native, work, file);
-      await check(`${file}: the report is d88info's (${shown.ms} ms to the map)`, () => {
+      await check(`${file}: the report is d88info's, the verdict first (${shown.ms} ms)`, async () => {
         assert.deepEqual(shown.report, expected.report);
-        assert.ok(shown.cells > 0, "the map has cells");
+        assert.match(shown.verdict, sentence);
+        assert.match(await page.locator("#status").innerText(), new RegExp(`^${file}: `));
+        // The newest image is in view and has the focus.
+        const top = await shown.section.evaluate((node) => node.getBoundingClientRect().top);
+        assert.ok(top >= -1 && top < 100, `the image's section starts at ${top}`);
+        assert.equal(await page.evaluate(() => document.activeElement.textContent), file);
+        assert.ok((await shown.section.locator("svg.map use").count()) > 0, "the map has cells");
       });
-      await check(`${file}: the files are d88cut's, byte for byte`, () => {
-        const names = Object.keys(expected.files).sort();
-        const offered = Object.keys(shown.files).filter((name) => !name.endsWith(".zip")).sort();
-        assert.deepEqual(offered, names);
+      await check(`${file}: each download is saved by the browser under d88cut's name, with its bytes`, async () => {
+        const names = Object.keys(expected.files);
+        const saved = await download(page, shown.section, downloads);
+        if (names.length === 0) {
+          assert.deepEqual(saved, []);
+          return;
+        }
+        const zip = `${file.replace(/\.d88$/, "")}-files.zip`;
+        assert.deepEqual(saved, ["PROG", "DRIVER", "MUS00", "MUS01", "MUS02", "MUS03", "MUS04", zip]);
+        assert.deepEqual(fs.readdirSync(downloads).sort(), [...names, zip].sort());
         for (const name of names) {
-          assert.ok(Buffer.from(shown.files[name]).equals(expected.files[name]), `${name} differs`);
+          assert.ok(fs.readFileSync(path.join(downloads, name)).equals(expected.files[name]), `${name} differs`);
         }
-        if (names.length > 0) {
-          const zip = Object.keys(shown.files).find((name) => name.endsWith(".zip"));
-          const unpacked = unzipSync(Uint8Array.from(shown.files[zip]));
-          assert.deepEqual(Object.keys(unpacked).sort(), names);
-          for (const name of names) assert.ok(Buffer.from(unpacked[name]).equals(expected.files[name]));
-        }
+        const unpacked = unzipSync(fs.readFileSync(path.join(downloads, zip)));
+        assert.deepEqual(Object.keys(unpacked).sort(), names.sort());
+        for (const name of names) assert.ok(Buffer.from(unpacked[name]).equals(expected.files[name]));
       });
       await check(`${file}: the warnings are d88cut's`, () => {
         for (const line of expected.stderr.split("\n").filter((l) => /: only |no system disk/.test(l))) {
           assert.ok(shown.text.includes(line), `missing: ${line}`);
         }
       });
-      if (file === "damaged.d88") {
-        await check("damaged.d88: the missing sector is named under the pointer", () => {
-          assert.ok(shown.tooltips.includes("track 6: C 3 H 0 R 5 N 1: needed and lacking"),
-                    shown.tooltips.filter((t) => t.startsWith("track 6:")).join("\n"));
+      await check(`${file}: no serious accessibility violation`, async () => {
+        assert.deepEqual(await seriousViolations(page), []);
+      });
+      if (file === "names.d88") {
+        await check("names.d88: the name is decoded as d88info decodes it, NEC and IBM characters too", () => {
+          // The report's name, 0x80's escape too, is compared whole above.
+          assert.ok(expected.report.disks[0].name.startsWith("①ⅰ～－￠"), expected.report.disks[0].name);
+          assert.ok(shown.text.includes('"①ⅰ～－￠'), shown.text);
         });
       }
       if (file === "damaged.d88") {
-        // The damaged disk's map, with the sector PROG lacks, for the README.
-        await page.locator("section.image").last().locator("svg.map").screenshot({ path: opt.screenshot });
+        await check("damaged.d88: the lacking sector is named on focus, tap and hover, and first in the table", async () => {
+          const box = shown.section.locator(".map-box");
+          const details = shown.section.locator(".cell-details");
+          const lacking = "track 6: C 3 H 0 R 5 N 1: needed and lacking";
+          await box.focus();
+          assert.equal(await details.innerText(), lacking);
+          await page.keyboard.press("ArrowRight");
+          assert.equal(await details.innerText(), "track 6: C 3 H 0 R 6 N 1: good");
+          await page.keyboard.press("ArrowUp");
+          assert.equal(await details.innerText(), "track 4: C 2 H 0 R 6 N 1: good");
+          await shown.section.locator('svg.map use[data-mark="."]').first().click();
+          assert.equal(await details.innerText(), "track 0: C 0 H 0 R 1 N 1: good");
+          await shown.section.locator('svg.map use[data-mark="!"]').hover();
+          assert.equal(await details.innerText(), lacking);
+          assert.deepEqual(await shown.section.locator("table.cells tr:nth-of-type(2) td").allTextContents(),
+                           ["6", "C 3 H 0 R 5 N 1", "needed and lacking"]);
+          assert.match(await shown.section.locator("svg.map").getAttribute("aria-label"),
+                       /^Map of disk 0: 40 cylinders, .*\b1 needed and lacking\b/);
+        });
+        for (const width of kScreenshotWidths) {
+          await page.setViewportSize({ width, height: 800 });
+          await shown.section.evaluate((node) => node.scrollIntoView({ block: "start" }));
+          await page.screenshot({ path: path.join(opt.screenshots, `web-${width}.png`) });
+        }
+        await page.setViewportSize({ width: 1280, height: 800 });
       }
     }
-    const notes = await readInPage(page, path.join(work, "notes.txt"));
-    await check("notes.txt: a clear word, no crash", () => {
-      assert.ok(notes.text.includes("notes.txt holds no D88 disk"), notes.text);
-      assert.equal(notes.report.diskCount, 0);
-      assert.deepEqual(errors, []);
+
+    // Files that are no image: one sentence, no listing, no map, no error.
+    const notImages = [["notes.txt", /^This is not a D88 image/]];
+    const zipReport = native(opt.native, work, "archive.zip").report;
+    if ((zipReport.findings || []).some((finding) => finding.code === "not-an-image")) {
+      notImages.push(["archive.zip", /^This is not a D88 image: it looks like a ZIP archive$/]);
+    } else {
+      console.log("note: this build's d88info doesn't yet tell a ZIP archive from an image; archive.zip not checked");
+    }
+    for (const [file, sentence] of notImages) {
+      const shown = await readInPage(page, path.join(work, file));
+      await check(`${file}: one sentence, no listing, no error`, async () => {
+        assert.match(shown.verdict, sentence);
+        assert.equal(await shown.section.locator("pre.listing, svg.map, a[data-output]").count(), 0);
+        assert.deepEqual(errors, []);
+        assert.deepEqual(await seriousViolations(page), []);
+      });
+    }
+
+    await check("picking the same file again reads it again; a drop outside the box is read", async () => {
+      const before = await page.locator("section.image").count();
+      await readInPage(page, path.join(work, "notes.txt"));
+      const bytes = Array.from(fs.readFileSync(path.join(work, "sample.d88")));
+      const transfer = await page.evaluateHandle((data) => {
+        const dt = new DataTransfer();
+        dt.items.add(new File([new Uint8Array(data)], "dropped.d88"));
+        return dt;
+      }, bytes);
+      await page.locator("h1").dispatchEvent("drop", { dataTransfer: transfer });
+      await page.waitForFunction((count) => {
+        const sections = document.querySelectorAll("section.image");
+        return sections.length === count && sections[count - 1].dataset.state === "done";
+      }, before + 2);
+      assert.match(await page.locator("section.image .verdict").last().innerText(), /^System disk found/);
+    });
+
+    await check(`no sideways scrolling at ${kWidths.join(", ")} px with every kind of image on the page`, async () => {
+      for (const width of kWidths) {
+        await page.setViewportSize({ width, height: 800 });
+        const [scrollWidth, innerWidth] = await page.evaluate(
+          () => [document.documentElement.scrollWidth, window.innerWidth]);
+        assert.ok(scrollWidth <= innerWidth, `${width} px: the page is ${scrollWidth} px wide`);
+      }
     });
   } finally {
     await browser.close();
     fs.rmSync(work, { recursive: true });
   }
-  if (failures > 0) {
-    console.log(`${failures} check(s) failed`);
-    process.exit(1);
-  }
+  console.log(`${passes} passed, ${failures} failed`);
+  if (failures > 0) process.exit(1);
 }
 
 main().catch((error) => {

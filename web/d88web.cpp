@@ -1,13 +1,15 @@
-// The entry points of the web page (web/shell.html), which holds an image
-// in the module's memory and asks for what d88info and d88cut make of it:
-// the JSON document of `d88info --json -s`, the text listing, the cells of
-// `d88info --map`, and the seven files that `d88cut` would write. Each
-// returns a text that stays valid until the next call.
+// The entry points of the web page (web/shell.html), whose worker holds an
+// image in the module's memory and asks for what d88info and d88cut make of
+// it: the JSON document of `d88info --json`, the text listing, the cells of
+// one disk's map, and the seven files that `d88cut` would write. Each
+// returns a text that stays valid until the next call, or null when the
+// module ran out of memory on the way; the page then says so in words.
 
 #include <emscripten.h>
 
 #include <cstdint>
 #include <map>
+#include <new>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -24,74 +26,106 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
+// A track's map holds at most this many cells; the rest are counted by mark.
+// A crafted track can hold 65,535 records, and a cell per record would make
+// a map no one can read and a page that no browser draws quickly.
+constexpr std::size_t kMaxTrackCells = 64;
+
 std::string lastText;           // what the last call returned
 std::vector<std::uint8_t> cut;  // the files of the last d88webCut(), one after another
 
-std::string listingOf(D88Image& image, const char* name, const ListingOptions& options) {
+// Runs `make` and keeps its text for the caller; null when memory ran out.
+template <typename Make>
+const char* keep(Make make) {
+  try {
+    lastText.clear();
+    lastText.shrink_to_fit();
+    lastText = make();
+    return lastText.c_str();
+  } catch (const std::bad_alloc&) {
+    lastText.clear();
+    lastText.shrink_to_fit();
+    return nullptr;
+  }
+}
+
+std::string listingOf(const std::uint8_t* data, int size, const char* name,
+                      const ListingOptions& options) {
+  D88Image image;
+  image.openBytes(data, static_cast<std::size_t>(size));
   ImageOutcome outcome;
   return listingText(image, name, options, &outcome);
 }
 
-const char* keep(std::string text) {
-  lastText = std::move(text);
-  return lastText.c_str();
+// One track's cells: runs of equal cells (a crafted track repeats one
+// record thousands of times) as one cell with a count, at most
+// kMaxTrackCells of them, and what lies beyond counted by mark.
+Json trackCells(const std::vector<MapCell>& cells) {
+  Json shown = Json::array();
+  std::map<std::string, int> beyond;
+  int lastCount = 0;
+  for (std::size_t i = 0; i < cells.size(); ++i) {
+    const MapCell& cell = cells[i];
+    const bool sameAsLast = i > 0 && cells[i - 1].c == cell.c && cells[i - 1].h == cell.h &&
+                            cells[i - 1].r == cell.r && cells[i - 1].n == cell.n &&
+                            cells[i - 1].mark == cell.mark;
+    if (sameAsLast && lastCount > 0) {
+      shown.back()[5] = ++lastCount;
+    } else if (shown.size() < kMaxTrackCells) {
+      shown.push_back({cell.c, cell.h, cell.r, cell.n, std::string(1, cell.mark), 1});
+      lastCount = 1;
+    } else {
+      ++beyond[std::string(1, cell.mark)];
+      lastCount = 0;
+    }
+  }
+  return {{"cells", shown}, {"beyond", beyond}};
 }
 
 }  // namespace
 
 extern "C" {
 
-// The JSON document of `d88info --json -s` for the `size` bytes at `data`,
+// The JSON document of `d88info --json` for the `size` bytes at `data`,
 // named `name`, on one line.
 EMSCRIPTEN_KEEPALIVE const char* d88webReport(const std::uint8_t* data, int size,
                                               const char* name) {
-  D88Image image;
-  image.openBytes(data, static_cast<std::size_t>(size));
-  ListingOptions options;
-  options.json = true;
-  options.sectors = true;
-  return keep(listingOf(image, name, options));
+  return keep([&] {
+    ListingOptions options;
+    options.json = true;
+    return listingOf(data, size, name, options);
+  });
 }
 
 // The text listing of `d88info`; the page draws the map itself.
 EMSCRIPTEN_KEEPALIVE const char* d88webListing(const std::uint8_t* data, int size,
                                                const char* name) {
-  D88Image image;
-  image.openBytes(data, static_cast<std::size_t>(size));
-  return keep(listingOf(image, name, ListingOptions{}));
+  return keep([&] { return listingOf(data, size, name, ListingOptions{}); });
 }
 
-// The map of each disk as JSON: [{"disk", "cylinders": [[track cells of head
-// 0], [of head 1]]}], each cell {"c", "h", "r", "n", "mark"} with the
-// characters of `d88info --map`.
-EMSCRIPTEN_KEEPALIVE const char* d88webMap(const std::uint8_t* data, int size) {
-  D88Image image;
-  image.openBytes(data, static_cast<std::size_t>(size));
-  Json disks = Json::array();
-  for (int index = 0; index < image.diskCount(); ++index) {
-    const DiskReport report = inspectDisk(image, index);
-    if (!report.headerRead) continue;
+// The map of disk `disk` as JSON: {"disk", "cylinders": [[track of head 0,
+// track of head 1]]}, each track {"cells": [[c, h, r, n, mark, count]],
+// "beyond": {mark: cells not shown}}, the marks those of `d88info --map`;
+// null for a disk whose header can't be read.
+EMSCRIPTEN_KEEPALIVE const char* d88webMap(const std::uint8_t* data, int size, int disk) {
+  return keep([&] {
+    D88Image image;
+    image.openBytes(data, static_cast<std::size_t>(size));
+    if (disk < 0 || disk >= image.diskCount()) return std::string("null");
+    const DiskReport report = inspectDisk(image, disk);
+    if (!report.headerRead) return std::string("null");
     int lastTrack = -1;
     for (const TrackSummary& track : report.tracks) lastTrack = std::max(lastTrack, track.track);
     Json cylinders = Json::array();
     for (int cylinder = 0; cylinder <= lastTrack / 2; ++cylinder) {
       Json heads = Json::array();
       for (int head = 0; head < 2; ++head) {
-        Json cells = Json::array();
-        for (const MapCell& cell : trackMapCells(image, report, 2 * cylinder + head)) {
-          cells.push_back({{"c", cell.c},
-                           {"h", cell.h},
-                           {"r", cell.r},
-                           {"n", cell.n},
-                           {"mark", std::string(1, cell.mark)}});
-        }
-        heads.push_back(cells);
+        heads.push_back(trackCells(trackMapCells(image, report, 2 * cylinder + head)));
       }
-      cylinders.push_back(heads);
+      cylinders.push_back(std::move(heads));
     }
-    disks.push_back({{"disk", index}, {"cylinders", cylinders}});
-  }
-  return keep(disks.dump());
+    return Json{{"disk", disk}, {"cylinders", cylinders}}.dump();
+  });
 }
 
 // What `d88cut` does with the image: {"recognised": disks recognised,
@@ -99,33 +133,37 @@ EMSCRIPTEN_KEEPALIVE const char* d88webMap(const std::uint8_t* data, int size) {
 // the lines d88cut writes to standard error}. The files hold the last
 // recognised disk's runs, as d88cut's do.
 EMSCRIPTEN_KEEPALIVE const char* d88webCut(const std::uint8_t* data, int size, const char* name) {
-  D88Image image;
-  image.openBytes(data, static_cast<std::size_t>(size));
-  image.setSectorRange(kFirstSector, kLastSector);
-  std::vector<std::uint8_t> buffer(kTransferBufferSize);
-  std::map<std::string, std::vector<std::uint8_t>> files;
-  std::vector<std::string> warnings;
-  int recognised = 0;
-  for (int index = 0; index < image.diskCount(); ++index) {
-    image.selectDisk(index);
-    if (!isSystemDisk(image, buffer.data())) continue;
-    ++recognised;
-    for (const Cut& each : extractionPlan()) {
-      const RunRead run = readRun(image, each, buffer.data());
-      for (const std::string& warning : runWarnings(each, run)) warnings.push_back(warning);
-      files[each.name].assign(buffer.begin() + each.skip, buffer.begin() + each.skip + each.length);
+  return keep([&] {
+    D88Image image;
+    image.openBytes(data, static_cast<std::size_t>(size));
+    image.setSectorRange(kFirstSector, kLastSector);
+    std::vector<std::uint8_t> buffer(kTransferBufferSize);
+    std::map<std::string, std::vector<std::uint8_t>> files;
+    std::vector<std::string> warnings;
+    int recognised = 0;
+    for (int index = 0; index < image.diskCount(); ++index) {
+      image.selectDisk(index);
+      if (!isSystemDisk(image, buffer.data())) continue;
+      ++recognised;
+      for (const Cut& each : extractionPlan()) {
+        const RunRead run = readRun(image, each, buffer.data());
+        for (const std::string& warning : runWarnings(each, run)) warnings.push_back(warning);
+        files[each.name].assign(buffer.begin() + each.skip,
+                                buffer.begin() + each.skip + each.length);
+      }
     }
-  }
-  if (recognised == 0) warnings.push_back(std::string("no system disk found in ") + name + "\n");
-  cut.clear();
-  Json list = Json::array();
-  for (const Cut& each : extractionPlan()) {
-    const auto file = files.find(each.name);
-    if (file == files.end()) continue;
-    list.push_back({{"name", each.name}, {"offset", cut.size()}, {"length", file->second.size()}});
-    cut.insert(cut.end(), file->second.begin(), file->second.end());
-  }
-  return keep(Json{{"recognised", recognised}, {"files", list}, {"warnings", warnings}}.dump());
+    if (recognised == 0) warnings.push_back(std::string("no system disk found in ") + name + "\n");
+    cut.clear();
+    Json list = Json::array();
+    for (const Cut& each : extractionPlan()) {
+      const auto file = files.find(each.name);
+      if (file == files.end()) continue;
+      list.push_back(
+          {{"name", each.name}, {"offset", cut.size()}, {"length", file->second.size()}});
+      cut.insert(cut.end(), file->second.begin(), file->second.end());
+    }
+    return Json{{"recognised", recognised}, {"files", list}, {"warnings", warnings}}.dump();
+  });
 }
 
 // The bytes of the files of the last d88webCut().

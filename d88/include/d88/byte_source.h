@@ -3,9 +3,9 @@
 // about the format rather than about files).
 //
 // Opening a file checks what the path names before anything is read: only a
-// regular file, a block device or a character device that can be positioned
-// (such as /dev/null) is accepted. A FIFO, a socket or a terminal is refused
-// at once, without waiting for a writer, and so is a directory.
+// regular file or a block device (read with its real size) is accepted. A
+// character device (a terminal, /dev/null, /dev/zero), a FIFO or a socket is
+// refused at once, without waiting for a writer, and so is a directory.
 
 #ifndef D88_BYTE_SOURCE_H_
 #define D88_BYTE_SOURCE_H_
@@ -32,7 +32,8 @@ class ByteSource {
 };
 
 // The reason an open failed when the path names something that exists but is
-// no file that can be positioned: a FIFO, a socket, a terminal.
+// no file with a size that can be positioned: a character device, a FIFO, a
+// socket.
 constexpr int kNotSeekableFile = -1;
 
 // Opens the file at `path` for reading. Returns nullptr when it can't be

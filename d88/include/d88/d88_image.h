@@ -9,6 +9,13 @@
 // Sectors are found by the identifier stored with them, never by position.
 // All integers in the file are little-endian.
 //
+// A disk whose size field is below the header's own size (some writers leave
+// it 0) ends the chain, and its tracks are bounded by the end of the file
+// instead of by the size field. A track's records end where its disk ends
+// when another disk of the chain follows: a record that would start at or
+// past the next disk's header belongs to no track of this disk. The last
+// disk's records may run on to the end of the file.
+//
 // Failures are quiet: operations return false or a short byte count and never
 // print. The object is used from one thread at a time.
 
@@ -53,6 +60,7 @@ enum class TrackEnd {
   kCountZero,       // a later record has a count of 0
   kCountReached,    // after the record at position count - 1: the regular end
   kHeaderCutShort,  // the file ends inside a record's header (or before it)
+  kDiskEnd,         // the next record would start at or past the next disk's header
 };
 
 // Where a sector of a run of sectors lies: its track index and the C, H, R
@@ -131,9 +139,15 @@ class D88Image {
   // the next disk's. 0 when no disk is selected.
   std::uint32_t diskSizeField() const;
 
+  // The bytes from the selected disk's header that its tracks may lie in:
+  // the size field, or, for a size field below the header's size, what the
+  // file holds from the disk's start (at most 2^31 - 1). 0 when no disk is
+  // selected.
+  std::int64_t diskExtent() const;
+
   // Whether track `track` of the selected disk is present: an image is open,
   // `track` is in 0..163, and its track-table entry is neither 0 nor 2^31 or
-  // more and doesn't exceed the size field. The sector reads find nothing on
+  // more and doesn't exceed diskExtent(). The sector reads find nothing on
   // any other track. A present track may still hold no readable record.
   bool trackPresent(int track) const;
 
@@ -141,11 +155,12 @@ class D88Image {
   // selected disk whose C, H, R and N equal the arguments (compared as bytes
   // 0..255, so other values match nothing), and reads up to `maxBytes` of its
   // data into `dest`. The search ends, finding nothing, at a record whose
-  // count is 0 and after the record at position count - 1.
+  // count is 0, after the record at position count - 1 and where the disk
+  // ends (see above).
   // The records of the track searched last (and of the tracks that start
-  // where it starts) are remembered as they are passed, so that searching it
-  // again reads no header twice; the memory is dropped when a disk is
-  // selected or an image opened.
+  // where it starts, on this disk or another) are remembered as they are
+  // passed, so that searching it again reads no header twice; the memory is
+  // dropped when an image is opened.
   // Returns the number of bytes placed in `dest`: min(data length, maxBytes),
   // fewer when the file ends inside the data; 0 when the track is absent, the
   // sector isn't found, no image is open or `maxBytes` is negative.
@@ -166,8 +181,9 @@ class D88Image {
 
   // Lists the identifiers of the records on track `track` in file order as
   // 4-byte SectorIds at `dest`, as many as fit in `maxBytes`. The list ends
-  // after the record at position count - 1, or where the file ends; a count
-  // of 0 ends nothing, so the bytes that follow are listed as records too.
+  // after the record at position count - 1, where the disk ends or where the
+  // file ends; a count of 0 ends nothing, so the bytes that follow are
+  // listed as records too.
   // Returns the number of bytes written, a multiple of 4; 0 when the track is
   // absent, no image is open or `maxBytes` is below 4.
   int readSectorIds(int track, std::uint8_t* dest, int maxBytes);
@@ -175,11 +191,11 @@ class D88Image {
   // Visits the records of track `track` of the selected disk in file order,
   // the way the sector search sees them: a record whose count is 0 ends the
   // walk before it is visited (on the first record, the track is
-  // unformatted), and the walk ends after the record at position count - 1
-  // or where the file ends inside a header. `visit` is called with each
-  // record and may stop the walk by returning false (then kCountReached is
-  // returned); it must not use the image. Memory use doesn't depend on the
-  // track. Returns kAbsent, doing nothing, when the track isn't present.
+  // unformatted), and the walk ends after the record at position count - 1,
+  // where the disk ends (see above) or where the file ends inside a header. `visit` is called with
+  // each record and may stop the walk by returning false (then kCountReached is returned); it must
+  // not use the image. Memory use doesn't depend on the track. Returns kAbsent, doing nothing, when
+  // the track isn't present.
   template <typename Visit>
   TrackEnd walkTrack(int track, Visit visit);
 
@@ -230,6 +246,7 @@ class D88Image {
   // record of each C, H, R, N passed so far lies, and where the walk goes on.
   struct TrackIndex {
     std::int64_t start = -1;  // the file offset of the track's first record; -1: none
+    std::int64_t end = 0;     // the walk's recordsEnd
     std::unordered_map<std::uint32_t, std::int64_t> firstHeader;  // by C H R N
     std::int64_t nextHeader = 0;  // the file offset of the next record's header
     int position = 0;             // that record's position on the track
@@ -251,6 +268,10 @@ class D88Image {
   int diskOffsets[kMaxDisks] = {};
   int diskSize = 0;
   int diskOffset = 0;
+  int diskBound = 0;  // diskExtent()
+  // The file offset at which the selected disk's records end: the next
+  // disk's header, or, on the chain's last disk, beyond any file.
+  std::int64_t recordsEnd = 0;
   int trackOffsets[kTrackCount] = {};
   int media = -1;
   char name[kNameSize + 1] = {};
@@ -261,6 +282,7 @@ template <typename Visit>
 TrackEnd D88Image::walkTrack(int track, Visit visit) {
   if (!seekTrack(track)) return TrackEnd::kAbsent;
   for (int position = 0;; ++position) {
+    if (streamBuffer.offset() >= recordsEnd) return TrackEnd::kDiskEnd;
     TrackRecord record;
     if (!readTrackRecord(&record)) return TrackEnd::kHeaderCutShort;
     if (record.count == 0) return position == 0 ? TrackEnd::kUnformatted : TrackEnd::kCountZero;

@@ -1,0 +1,35 @@
+// A fault-injection shim for the end-to-end tests, loaded into d88cut with
+// LD_PRELOAD: the Nth call of write() (N from D88_SHIM_SIGNAL_AT_WRITE) writes
+// half of its bytes and then sends the process the signal D88_SHIM_SIGNAL, as
+// a user or the system would while a slow write is under way. If the process
+// lives on, that write returns the half it wrote. Other writes, and every
+// write without the two settings, pass straight through.
+
+#include <dlfcn.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+
+extern "C" ssize_t write(int fd, const void* data, size_t count) {
+  using Write = ssize_t (*)(int, const void*, size_t);
+  static const auto realWrite = reinterpret_cast<Write>(dlsym(RTLD_NEXT, "write"));
+  static const char* const at = std::getenv("D88_SHIM_SIGNAL_AT_WRITE");
+  static const char* const signal = std::getenv("D88_SHIM_SIGNAL");
+  static int calls = 0;
+  if (at == nullptr || signal == nullptr || ++calls != std::atoi(at) || count < 2) {
+    return realWrite(fd, data, count);
+  }
+  const ssize_t got = realWrite(fd, data, count / 2);
+  kill(getpid(), std::atoi(signal));
+  return got;
+}
+
+extern "C" int fsync(int fd) {
+  using Fsync = int (*)(int);
+  static const auto realFsync = reinterpret_cast<Fsync>(dlsym(RTLD_NEXT, "fsync"));
+  if (std::getenv("D88_SHIM_FAIL_FSYNC") == nullptr) return realFsync(fd);
+  errno = EIO;
+  return -1;
+}

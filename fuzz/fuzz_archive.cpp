@@ -2,7 +2,7 @@
 // memory and writes d88info's JSON listing of its members. Every document
 // must parse; each image member the reader gives must be named as one or
 // begin with a plausible header, and be within the member limit; and the
-// listing must hold a document for each image member and each finding.
+// listing must hold a document for each member and each finding.
 
 #include <cstdint>
 #include <cstdio>
@@ -40,6 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   members.openMemory(data, size, "fuzz.zip");
   int images = 0;
   int problems = 0;
+  int skipped = 0;
   ArchiveMember member;
   for (MemberRead read = members.next(&member); read != MemberRead::kEnd;
        read = members.next(&member)) {
@@ -51,7 +52,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
               "an image is named as one or has a plausible header");
     } else {
       require(member.bytes.empty(), "only an image's bytes are kept");
-      if (read != MemberRead::kSkipped) ++problems;
+      if (read == MemberRead::kSkipped) {
+        ++skipped;
+      } else {
+        ++problems;
+      }
     }
     if (read == MemberRead::kDamaged) require(!members.damage().empty(), "damage says what it is");
   }
@@ -81,7 +86,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     require(document.contains("member") || document.at("diskCount") == 0,
             "a listed image is a member");
   }
-  require(documents == images + problems, "a document per image member and per finding");
+  const int members = images + problems + skipped;
+  require(documents == (members > 0 ? members : 1),
+          "a document per member and per finding, one for an empty archive");
   require(outcome.findings >= problems, "the archive's findings counted");
   return 0;
 }

@@ -2,8 +2,6 @@
 
 #include <cerrno>
 
-#include "tool/escaped_text.h"
-
 namespace {
 
 bool put(std::FILE* out, const std::string& text, int* error) {
@@ -16,19 +14,6 @@ bool flushed(std::FILE* out, int* error) {
   if (std::fflush(out) == 0 && std::ferror(out) == 0) return true;
   *error = errno != 0 ? errno : EIO;
   return false;
-}
-
-// The line that names a member that is no disk image, in the text and brief
-// forms only.
-std::string skippedText(const std::string& archivePath, const ArchiveMember& member,
-                        const ListingOptions& options) {
-  if (options.json || options.check || options.duplicates) return "";
-  const std::string why =
-      member.looksLike != nullptr
-          ? std::string(member.looksLike) + ": archives inside the archive are not opened"
-          : "not a disk image";
-  return (options.separated && !options.brief ? "\n" : "") + escapedText(archivePath) +
-         ": skipped: " + escapedText(member.name) + " (" + why + ")\n";
 }
 
 }  // namespace
@@ -48,9 +33,11 @@ bool writeArchiveListing(std::FILE* out, ImageArchive& archive, const FileSignat
   }
   D88Image image;
   ArchiveMember member;
+  bool anyMember = false;
   for (MemberRead read = archive.next(&member); read != MemberRead::kEnd;
        read = archive.next(&member)) {
     std::string text;
+    anyMember = true;
     memberOptions.member.clear();
     if (read == MemberRead::kDamaged) {
       text = fileFindingText(archivePath, archiveDamagedFinding(archive.damage()), memberOptions);
@@ -60,7 +47,13 @@ bool writeArchiveListing(std::FILE* out, ImageArchive& archive, const FileSignat
       text = fileFindingText(archivePath, memberTooLargeFinding(kMemberLimit), memberOptions);
       ++outcome->findings;
     } else if (read == MemberRead::kSkipped) {
-      text = skippedText(archivePath, member, memberOptions);
+      memberOptions.member = member.name;
+      text = skippedMemberText(
+          archivePath,
+          member.looksLike != nullptr
+              ? std::string(member.looksLike) + ": archives inside the archive are not opened"
+              : "not a disk image",
+          memberOptions);
     } else {
       memberOptions.member = member.name;
       image.openBytes(member.bytes.data(), member.bytes.size());
@@ -75,5 +68,7 @@ bool writeArchiveListing(std::FILE* out, ImageArchive& archive, const FileSignat
     if (!put(out, text, error)) return false;
     if (!text.empty()) memberOptions.separated = true;
   }
+  // Every input gives a line or a document, an empty archive too.
+  if (!anyMember && !put(out, emptyArchiveText(archivePath, memberOptions), error)) return false;
   return flushed(out, error);
 }

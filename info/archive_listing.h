@@ -1,6 +1,7 @@
 // d88info's listing of an archive or a compressed file: each image member is
 // listed as an image file is, named ARCHIVE:MEMBER; each other member is
-// named once in the text and brief forms and skipped; the damage that ends
+// named once (in JSON, a document that says why it was skipped); an archive
+// with no member says so; the damage that ends
 // the reading and each image member too large to read are findings
 // ("archive-damaged", "member-too-large"). A build that reads no archives
 // gives the file the finding "not-an-image".

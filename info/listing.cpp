@@ -582,6 +582,40 @@ std::string fileFindingText(const std::string& imagePath, const Finding& finding
   return "";
 }
 
+namespace {
+
+// A document about an input that holds no disk, with `more` after the image's
+// names.
+std::string diskFreeDocument(const std::string& imagePath, const std::string& member,
+                             const Json& more) {
+  Json document = {{"version", kJsonVersion}};
+  document.update(imageJson(imagePath, member));
+  document.update(more);
+  document["diskCount"] = 0;
+  document["disks"] = Json::array();
+  document["findings"] = Json::array();
+  return dumped(document) + "\n";
+}
+
+}  // namespace
+
+std::string skippedMemberText(const std::string& imagePath, const std::string& why,
+                              const ListingOptions& options) {
+  const Form form = formOf(options);
+  if (form == Form::kJson) return diskFreeDocument(imagePath, options.member, {{"skipped", why}});
+  if (form != Form::kText && form != Form::kBrief) return "";
+  return (options.separated && form == Form::kText ? "\n" : "") + escapedText(imagePath) +
+         ": skipped: " + escapedText(options.member) + " (" + why + ")\n";
+}
+
+std::string emptyArchiveText(const std::string& imagePath, const ListingOptions& options) {
+  const Form form = formOf(options);
+  if (form == Form::kJson) return diskFreeDocument(imagePath, "", Json::object());
+  if (form != Form::kText && form != Form::kBrief) return "";
+  return (options.separated && form == Form::kText ? "\n" : "") + escapedText(imagePath) +
+         ": no member\n";
+}
+
 bool writeDuplicates(std::FILE* out, const std::vector<DiskEntry>& disks, bool json, int* error) {
   // Groups in the order of their first disk.
   std::vector<std::vector<const DiskEntry*>> groups;

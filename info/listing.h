@@ -64,6 +64,16 @@ std::string listingText(D88Image& image, const std::string& imagePath,
 std::string fileFindingText(const std::string& imagePath, const Finding& finding,
                             const ListingOptions& options);
 
+// A member of an archive that is no disk image (`options.member`), named
+// with `why` it was skipped: a line in text and brief, in JSON a document
+// with no disk and "skipped"; nothing for --check and --duplicates.
+std::string skippedMemberText(const std::string& imagePath, const std::string& why,
+                              const ListingOptions& options);
+
+// An archive that holds no member at all, in the same forms: "ARCHIVE: no
+// member", a document with no disk.
+std::string emptyArchiveText(const std::string& imagePath, const ListingOptions& options);
+
 // Groups `disks` by their content fingerprint and writes each group of two
 // or more, in the order of their first disk; in JSON, as one document.
 // Disks without content (no formatted track) are in no group.

@@ -158,6 +158,22 @@ TEST_F(ArchiveToolsTest, InspectorNamesMembersAndFingerprintsMatchThePlainImage)
             std::string::npos)
       << text.out;
 
+  // In JSON too every member is there, the skipped one with why; an empty
+  // archive is said to be one.
+  const std::vector<Json> members = jsonLines({"--json", zip});
+  ASSERT_EQ(members.size(), 3u);
+  EXPECT_EQ(members[1]["member"], "notes.txt");
+  EXPECT_EQ(members[1]["skipped"], "not a disk image");
+  EXPECT_EQ(members[1]["diskCount"], 0);
+  Bytes emptyZip = {'P', 'K', 5, 6};  // the end of a central directory of no entry
+  emptyZip.resize(22, 0);
+  const std::string empty = put("empty.zip", emptyZip);
+  EXPECT_EQ(runInfo({"--brief", empty}).out, empty + ": no member\n");
+  const std::vector<Json> none = jsonLines({"--json", empty});
+  ASSERT_EQ(none.size(), 1u);
+  EXPECT_EQ(none[0]["image"], empty);
+  EXPECT_EQ(none[0]["diskCount"], 0);
+
   const Json plainDisk = jsonLines({"--json", plain}).at(0)["disks"][0];
   for (const ArchiveKind kind : {ArchiveKind::kZipStored, ArchiveKind::kSevenZip, ArchiveKind::kLha,
                                  ArchiveKind::kTar, ArchiveKind::kXz}) {

@@ -86,8 +86,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     require(document.contains("member") || document.at("diskCount") == 0,
             "a listed image is a member");
   }
-  const int members = images + problems + skipped;
-  require(documents == (members > 0 ? members : 1),
+  const int given = images + problems + skipped;
+  require(documents == (given > 0 ? given : 1),
           "a document per member and per finding, one for an empty archive");
   require(outcome.findings >= problems, "the archive's findings counted");
   return 0;

@@ -1,5 +1,6 @@
 # bash completion for d88cut and d88info: their options, then D88 image
-# files (.d88, .d77, .d68, .d98, .88d in any case) and folders.
+# files (.d88, .d77, .d68, .d98, .88d in any case) and folders. The option
+# lists are those of each command's --help (tests/options_test.sh checks it).
 
 # Fills COMPREPLY with the image files and folders that start with $1.
 _d88cut_images() {
@@ -31,7 +32,8 @@ _d88cut_options_ended() {
 _d88info() {
   local cur=${COMP_WORDS[COMP_CWORD]}
   if [[ $cur == -* ]] && ! _d88cut_options_ended; then
-    COMPREPLY=($(compgen -W '-s --sectors --json --map -h --help --version --' -- "$cur"))
+    local options='-s --sectors --json --map --brief --duplicates --check -h --help --version --'
+    COMPREPLY=($(compgen -W "$options" -- "$cur"))
     return 0
   fi
   _d88cut_images "$cur"
@@ -42,7 +44,7 @@ _d88cut() {
   COMPREPLY=()
   ((COMP_CWORD == 1)) || return 0  # one image only
   if [[ $cur == -* ]]; then
-    COMPREPLY=($(compgen -W '-h --help' -- "$cur"))
+    COMPREPLY=($(compgen -W '-h --help --version' -- "$cur"))
     return 0
   fi
   _d88cut_images "$cur"

@@ -1,12 +1,15 @@
-// The file source on Windows: a C runtime file descriptor in binary mode.
+// The file source on Windows: a C runtime file descriptor in binary mode,
+// opened by the path's UTF-16 form.
 
 #include <fcntl.h>
 #include <io.h>
 #include <sys/stat.h>
+#include <windows.h>
 
 #include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <string>
 
 #include "d88/byte_source.h"
 
@@ -41,10 +44,22 @@ class FileSource : public ByteSource {
   int fd;
 };
 
+// Opens `path`, UTF-8, through the wide-character API, which reaches every
+// name the file system holds; the ANSI functions reach only the names that
+// the ANSI code page can spell. A path that isn't valid UTF-8 is taken in
+// the ANSI code page, as the C runtime takes it.
+int openForReading(const char* path) {
+  const int units = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path, -1, nullptr, 0);
+  if (units <= 0) return _open(path, _O_RDONLY | _O_BINARY);
+  std::wstring wide(static_cast<std::size_t>(units), L'\0');
+  MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path, -1, wide.data(), units);
+  return _wopen(wide.c_str(), _O_RDONLY | _O_BINARY);
+}
+
 }  // namespace
 
 std::unique_ptr<ByteSource> openFileSource(const char* path, int* error) {
-  const int fd = _open(path, _O_RDONLY | _O_BINARY);
+  const int fd = openForReading(path);
   if (fd < 0) {
     *error = errno;
     return nullptr;

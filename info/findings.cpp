@@ -66,6 +66,8 @@ const char* findingCodeName(FindingCode code) {
   switch (code) {
     case FindingCode::kNotAnImage:
       return "not-an-image";
+    case FindingCode::kFileChanged:
+      return "file-changed";
     case FindingCode::kDiskTruncated:
       return "disk-truncated";
     case FindingCode::kSizeFieldInvalid:
@@ -260,6 +262,15 @@ Finding notAnImageFinding(const std::string& why, const std::string& looksLike) 
   finding.code = findingCodeName(FindingCode::kNotAnImage);
   finding.message = "not a D88 image: " + why;
   finding.looksLike = looksLike;
+  return finding;
+}
+
+Finding fileChangedFinding() {
+  Finding finding;
+  finding.code = findingCodeName(FindingCode::kFileChanged);
+  finding.message =
+      "the file's size or modification time changed while it was read: what is listed may mix "
+      "its old and new bytes";
   return finding;
 }
 

@@ -27,6 +27,7 @@ struct Finding {
 // The codes, heaviest first: a disk's findings are listed in this order.
 enum class FindingCode {
   kNotAnImage,         // the file holds no D88 disk
+  kFileChanged,        // the file's size or time changed while it was read
   kDiskTruncated,      // the file ends before the size field says the disk does
   kSizeFieldInvalid,   // a size field below the header's size
   kSizeFieldTooLarge,  // a size field of 2^31 or more: no track can be reached
@@ -104,6 +105,7 @@ class DiskFindings {
 
 // Findings about the file as a whole.
 Finding notAnImageFinding(const std::string& why, const std::string& looksLike);
+Finding fileChangedFinding();
 Finding moreDisksFinding(std::int64_t moreBytes, std::int64_t fromOffset);
 Finding trailingBytesFinding(std::int64_t bytes, std::int64_t fromOffset);
 // Findings about an archive that holds images: where its reading stopped

@@ -11,6 +11,9 @@ namespace {
 
 // Bytes read from the file at a time for the stored checksums.
 constexpr int kChunkBytes = 1 << 20;
+// Disks of at least this many bytes in memory are hashed on a thread of
+// their own.
+constexpr std::int64_t kThreadedChecksumBytes = 256 << 10;
 
 std::uint8_t lowByte(int value) { return static_cast<std::uint8_t>(value & 0xFF); }
 std::uint8_t highByte(int value) { return static_cast<std::uint8_t>((value >> 8) & 0xFF); }
@@ -31,8 +34,11 @@ void addContent(Digest& digest, D88Image& image, const std::vector<TrackSummary>
                      [](const TrackRecord& a, const TrackRecord& b) {
                        return std::tie(a.c, a.h, a.r, a.n) < std::tie(b.c, b.h, b.r, b.n);
                      });
-    const int count = static_cast<int>(records.size());
-    digest.add({lowByte(track), lowByte(count), highByte(count)});
+    // A walk may visit more than 65,535 records: the count is written whole.
+    const auto count = static_cast<std::uint32_t>(records.size());
+    digest.add({lowByte(track), static_cast<std::uint8_t>(count),
+                static_cast<std::uint8_t>(count >> 8), static_cast<std::uint8_t>(count >> 16),
+                static_cast<std::uint8_t>(count >> 24)});
     for (const TrackRecord& record : records) {
       const int length = image.readFileBytes(record.headerOffset + D88Image::kSectorHeaderSize,
                                              data.data(), record.dataPresent);
@@ -55,8 +61,11 @@ std::future<DiskFingerprint> startStoredChecksums(D88Image& image, std::int64_t 
     return fingerprint;
   };
   const std::uint8_t* memory = image.fileMemory();
-  if (memory != nullptr && kDigestOnAnyThread) {
-    return std::async(std::launch::async, [=] {
+  if (memory != nullptr) {
+    // A small disk is hashed where it is asked for: a thread of its own
+    // would cost more than it saves.
+    const bool threaded = kDigestOnAnyThread && end - fileOffset >= kThreadedChecksumBytes;
+    return std::async(threaded ? std::launch::async : std::launch::deferred, [=] {
       Digest digest({DigestKind::kCrc32, DigestKind::kSha1});
       if (end > fileOffset) {
         digest.add(memory + fileOffset, static_cast<std::size_t>(end - fileOffset));

@@ -12,7 +12,7 @@
 // record; not an entry at the disk's end, nor entries 160..163 of a 672-byte
 // header), in index order,
 //   1 byte   the track index
-//   2 bytes  the number of records the walk visits, little-endian
+//   4 bytes  the number of records the walk visits, little-endian
 //   then for each of those records, sorted by C, H, R, N (ties in file order):
 //   4 bytes  C, H, R, N
 //   1 byte   the deleted-data mark, as stored (byte 7 of the record header)

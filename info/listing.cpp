@@ -18,6 +18,7 @@
 #include "info/platform.h"
 #include "tool/escaped_text.h"
 #include "tool/system_disk.h"
+#include "tool/unicode_text.h"
 
 namespace {
 
@@ -30,7 +31,9 @@ constexpr int kLabelWidth = 15;
 // Gaps of one output listed in the text; JSON lists them all.
 constexpr std::size_t kTextGaps = 8;
 
-// Writes to a stream, remembering the first failure, or to a string.
+// Writes to a stream, remembering the first failure, or to a string. A
+// Windows console is written through the console API (writeText()), so
+// that it shows the names whatever its code page.
 class Sink {
  public:
   explicit Sink(std::FILE* file) : file(file) {}
@@ -38,7 +41,7 @@ class Sink {
   void write(const std::string& more) {
     if (text != nullptr) {
       *text += more;
-    } else if (error == 0 && std::fwrite(more.data(), 1, more.size(), file) != more.size()) {
+    } else if (error == 0 && !writeText(file, more)) {
       error = errno != 0 ? errno : EIO;
     }
   }
@@ -388,8 +391,8 @@ Json findingJson(const Finding& finding) {
 // How an image is named in the text forms: its path, and for a member of
 // an archive, ARCHIVE:MEMBER; both escaped.
 std::string shownName(const std::string& imagePath, const std::string& member) {
-  return member.empty() ? escapedText(imagePath)
-                        : escapedText(imagePath) + ":" + escapedText(member);
+  return member.empty() ? escapedPath(imagePath)
+                        : escapedPath(imagePath) + ":" + escapedText(member);
 }
 
 // The document's "image" and, for a member of an archive, its "member".
@@ -506,10 +509,13 @@ void writeListingTo(Sink& sink, D88Image& image, const std::string& imagePath,
     }
   }
   // The findings about the file as a whole.
-  const std::vector<Finding> fileFindings =
+  std::vector<Finding> fileFindings =
       fileCheck.isImage
           ? chainFindings(image, disks > 0 ? &last : nullptr)
           : std::vector<Finding>{notAnImageFinding(fileCheck.why, fileCheck.looksLike)};
+  if (options.fileChanged && options.fileChanged()) {
+    fileFindings.insert(fileFindings.begin(), fileChangedFinding());
+  }
   findings.insert(findings.end(), fileFindings.begin(), fileFindings.end());
   outcome->findings = static_cast<int>(findings.size());
   if (form == Form::kJson) {
@@ -604,7 +610,7 @@ std::string skippedMemberText(const std::string& imagePath, const std::string& w
   const Form form = formOf(options);
   if (form == Form::kJson) return diskFreeDocument(imagePath, options.member, {{"skipped", why}});
   if (form != Form::kText && form != Form::kBrief) return "";
-  return (options.separated && form == Form::kText ? "\n" : "") + escapedText(imagePath) +
+  return (options.separated && form == Form::kText ? "\n" : "") + escapedPath(imagePath) +
          ": skipped: " + escapedText(options.member) + " (" + why + ")\n";
 }
 
@@ -612,7 +618,7 @@ std::string emptyArchiveText(const std::string& imagePath, const ListingOptions&
   const Form form = formOf(options);
   if (form == Form::kJson) return diskFreeDocument(imagePath, "", Json::object());
   if (form != Form::kText && form != Form::kBrief) return "";
-  return (options.separated && form == Form::kText ? "\n" : "") + escapedText(imagePath) +
+  return (options.separated && form == Form::kText ? "\n" : "") + escapedPath(imagePath) +
          ": no member\n";
 }
 

@@ -9,6 +9,7 @@
 #define INFO_LISTING_H_
 
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,9 @@ struct ListingOptions {
   // that is an archive's member: it is shown as ARCHIVE:MEMBER, and JSON
   // gives it as "member". Empty for an image file.
   std::string member;
+  // Asked once the disks are inspected: whether the file changed since it
+  // was opened (then the listing has the finding file-changed).
+  std::function<bool()> fileChanged;
 };
 
 // One disk, as the groups of disks with the same content list it.

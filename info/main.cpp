@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <future>
 #include <memory>
 #include <string>
@@ -20,9 +21,11 @@
 #include "d88/image_file_check.h"
 #include "info/archive_listing.h"
 #include "info/listing.h"
+#include "info/options.h"
 #include "info/platform.h"
 #include "info/progress.h"
 #include "tool/escaped_text.h"
+#include "tool/unicode_text.h"
 
 namespace {
 
@@ -38,9 +41,18 @@ constexpr std::int64_t kInMemoryLimit = std::int64_t{16} << 20;
 // Progress is shown once the images have taken this long.
 constexpr auto kProgressDelay = std::chrono::seconds(1);
 
-constexpr char kUsage[] =
-    "Usage: d88info [-s|--sectors] [--json] [--map] [--brief] [--duplicates] [--check]"
-    " IMAGE...\n";
+// The usage line, made from the options' table.
+std::string usage() {
+  std::string line = "Usage: d88info";
+  for (const CommandOption<Options>& option : kInfoOptions) {
+    if (option.flag == &Options::help || option.flag == &Options::version) continue;
+    line += " [";
+    if (*option.shortName != '\0') line += std::string(option.shortName) + "|";
+    line += std::string(option.longName) + "]";
+  }
+  return line + " IMAGE...\n";
+}
+
 constexpr char kHelp[] =
     "Lists the disks of each D88 image file IMAGE: each disk's file offset, name,\n"
     "media type, size field, write protection, tracks and layout, fingerprints,\n"
@@ -49,56 +61,22 @@ constexpr char kHelp[] =
     "many bytes of each output its sectors supply, naming every sector missing\n"
     "or short. An IMAGE that is an archive or a compressed file (ZIP, 7-Zip, LHA,\n"
     "RAR, tar, gzip, xz, bzip2) has each disk image in it listed as IMAGE:MEMBER.\n"
-    "\n"
-    "  -s, --sectors     also list the records of every present track\n"
-    "      --json        write the same facts as JSON, one document per image\n"
-    "      --map         draw each disk as a grid of its sectors\n"
-    "      --brief       one line per disk\n"
-    "      --duplicates  only the groups of disks that hold the same content\n"
-    "      --check       only the findings; exit 3 when there is one\n"
-    "  -h, --help        show this help\n"
-    "      --version     show the version\n";
-
-struct Options {
-  bool sectors = false;
-  bool json = false;
-  bool map = false;
-  bool brief = false;
-  bool duplicates = false;
-  bool check = false;
-  bool help = false;
-  bool version = false;
-  std::vector<const char*> imagePaths;
-};
+    "\n";
 
 // Reads the command line into `options`; false, with a message on standard
 // error, when it isn't one.
-bool parseCommandLine(int argc, char** argv, Options* options) {
+bool parseCommandLine(const std::vector<std::string>& args, Options* options) {
   bool optionsEnded = false;
-  for (int index = 1; index < argc; ++index) {
-    const std::string arg = argv[index];
+  for (std::size_t index = 1; index < args.size(); ++index) {
+    const std::string& arg = args[index];
     if (optionsEnded || arg.size() < 2 || arg[0] != '-') {
-      options->imagePaths.push_back(argv[index]);
+      options->imagePaths.push_back(arg.c_str());
     } else if (arg == "--") {
       optionsEnded = true;
-    } else if (arg == "-s" || arg == "--sectors") {
-      options->sectors = true;
-    } else if (arg == "--json") {
-      options->json = true;
-    } else if (arg == "--map") {
-      options->map = true;
-    } else if (arg == "--brief") {
-      options->brief = true;
-    } else if (arg == "--duplicates") {
-      options->duplicates = true;
-    } else if (arg == "--check") {
-      options->check = true;
-    } else if (arg == "-h" || arg == "--help") {
-      options->help = true;
-    } else if (arg == "--version") {
-      options->version = true;
+    } else if (const CommandOption<Options>* option = findOption(kInfoOptions, arg)) {
+      options->*option->flag = true;
     } else {
-      std::fprintf(stderr, "d88info: unknown option %s\n", argv[index]);
+      writeText(stderr, "d88info: unknown option " + arg + "\n");
       return false;
     }
   }
@@ -122,11 +100,33 @@ int printOnly(const std::string& text) {
   return 0;
 }
 
+// What tells that a file changed: its size and modification time.
+struct FileStamp {
+  std::uintmax_t size = 0;
+  std::filesystem::file_time_type modified{};
+  bool known = false;
+  bool operator==(const FileStamp& other) const {
+    return known == other.known && size == other.size && modified == other.modified;
+  }
+};
+
+FileStamp fileStamp(const char* path) {
+  std::error_code error;
+  const std::filesystem::path file = std::filesystem::u8path(path);
+  FileStamp stamp;
+  stamp.size = std::filesystem::file_size(file, error);
+  if (error) return FileStamp{};
+  stamp.modified = std::filesystem::last_write_time(file, error);
+  stamp.known = !error;
+  return stamp;
+}
+
 // An image opened for listing, from `memory` when it is small enough.
 struct OpenedImage {
   std::unique_ptr<D88Image> image = std::make_unique<D88Image>();
   std::vector<std::uint8_t> memory;
   bool opened = false;
+  FileStamp stamp;  // taken before the file was opened
   // For an archive or a compressed file: what it looks like, and its
   // members, read from `memory` when the file is there.
   const FileSignature* archiveKind = nullptr;
@@ -153,6 +153,7 @@ void openArchive(OpenedImage& opened, const char* path) {
 OpenedImage openImage(const char* path) {
   OpenedImage result;
   D88Image& image = *result.image;
+  result.stamp = fileStamp(path);
   result.opened = image.open(path);
   const std::int64_t size = image.fileSize();
   if (!result.opened) return result;
@@ -169,15 +170,17 @@ OpenedImage openImage(const char* path) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  prepareUtf8Console();
   // A reader that has gone (`d88info ... | head -1`) is a write error.
   ignoreBrokenPipes();
+  // UTF-8 on Windows too, so that the images are opened and named right
+  // whatever the ANSI code page; they live until the process ends.
+  static const std::vector<std::string> args = commandLineArguments(argc, argv);
   Options options;
-  if (!parseCommandLine(argc, argv, &options)) {
-    std::fputs(kUsage, stderr);
+  if (!parseCommandLine(args, &options)) {
+    std::fputs(usage().c_str(), stderr);
     return kExitUsage;
   }
-  if (options.help) return printOnly(std::string(kUsage) + kHelp);
+  if (options.help) return printOnly(usage() + kHelp + optionHelp(kInfoOptions));
   if (options.version) return printOnly("d88info " D88_VERSION "\n");
 
   ListingOptions listing;
@@ -210,13 +213,15 @@ int main(int argc, char** argv) {
     if (!current.opened) {
       progress.clear();
       std::fflush(stdout);  // the error follows what was listed before it
-      std::fprintf(stderr, "d88info: cannot open %s: %s\n", escapedText(path).c_str(),
-                   openErrorText(image.openError()).c_str());
+      // Through writeText(), which shows the name right on a Windows console.
+      writeText(stderr, "d88info: cannot open " + escapedPath(path) + ": " +
+                            openErrorText(image.openError()) + "\n");
       failed = true;
       continue;
     }
     progress.clear();
     listing.separated = listed;
+    listing.fileChanged = [&] { return !(fileStamp(path) == current.stamp); };
     ImageOutcome outcome;
     int error = 0;
     const bool written = current.archive != nullptr

@@ -16,10 +16,6 @@ std::string utf8FromShiftJis(const std::string& bytes);
 
 bool isTerminal(std::FILE* stream);
 
-// Makes a console show the UTF-8 that d88info writes (Windows); nothing
-// elsewhere.
-void prepareUtf8Console();
-
 // Makes a write to a pipe whose reader has gone fail with EPIPE instead of
 // ending the process with SIGPIPE (POSIX); nothing on Windows, where such a
 // write fails anyway.

@@ -11,8 +11,15 @@
 std::string utf8FromShiftJis(const std::string& bytes) {
   // CP932, Microsoft's Shift_JIS, is what the disks' tools wrote; a C
   // library without it (musl) has plain Shift_JIS.
-  iconv_t converter = iconv_open("UTF-8", "CP932");
-  if (converter == reinterpret_cast<iconv_t>(-1)) converter = iconv_open("UTF-8", "SHIFT_JIS");
+  // Opening a converter loads the character set's tables: one per thread,
+  // kept for the life of the thread.
+  thread_local const iconv_t kept = [] {
+    iconv_t opened = iconv_open("UTF-8", "CP932");
+    return opened != reinterpret_cast<iconv_t>(-1) ? opened : iconv_open("UTF-8", "SHIFT_JIS");
+  }();
+  iconv_t converter = kept;
+  if (converter != reinterpret_cast<iconv_t>(-1))
+    iconv(converter, nullptr, nullptr, nullptr, nullptr);
   if (converter == reinterpret_cast<iconv_t>(-1)) {
     std::string escaped;
     for (const char ch : bytes) escaped += escapedByte(static_cast<unsigned char>(ch));
@@ -37,12 +44,9 @@ std::string utf8FromShiftJis(const std::string& bytes) {
       iconv(converter, nullptr, nullptr, nullptr, nullptr);
     }
   }
-  iconv_close(converter);
   return text;
 }
 
 bool isTerminal(std::FILE* stream) { return ::isatty(::fileno(stream)) == 1; }
-
-void prepareUtf8Console() {}
 
 void ignoreBrokenPipes() { std::signal(SIGPIPE, SIG_IGN); }

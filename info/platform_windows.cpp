@@ -44,6 +44,4 @@ std::string utf8FromShiftJis(const std::string& bytes) {
 
 bool isTerminal(std::FILE* stream) { return _isatty(_fileno(stream)) != 0; }
 
-void prepareUtf8Console() { SetConsoleOutputCP(CP_UTF8); }
-
 void ignoreBrokenPipes() {}

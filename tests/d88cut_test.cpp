@@ -309,8 +309,26 @@ TEST_F(D88cutTest, OutputThatCannotBeCreatedIsReportedAndTheRestCut) {
   const ProcessResult result = cut(buildDisk(sampleSystemDisk()));
   EXPECT_EQ(result.exitStatus, 1);
   EXPECT_EQ(result.out, recognitionAndProgress());
-  EXPECT_EQ(result.err,
-            "cannot write PROG: " + std::string(std::strerror(kDirectoryOpenErrno)) + "\n");
+  // Renaming a file over a directory is refused as such on both systems.
+  EXPECT_EQ(result.err, "cannot write PROG: " + std::string(std::strerror(EISDIR)) + "\n");
+  expectOutputs(nullptr, {"PROG"});
+  EXPECT_EQ(workFiles(), allFiles()) << "a temporary file was left behind";
+}
+
+// On Windows an output with the read-only attribute is left as it is, with
+// the reason POSIX gives for one it may not write, and the others are cut.
+// (Permission bits, where there are some, are tested above.)
+TEST_F(D88cutTest, ReadOnlyAttributeLeavesTheOutputAlone) {
+  if (kHaveUmask) GTEST_SKIP() << "permission bits, not a read-only attribute";
+  const Bytes old(10, 0x55);
+  writeFile(work.file("PROG"), old);
+  fs::permissions(work.file("PROG"), fs::perms::owner_read | fs::perms::group_read);
+  const ProcessResult result = cut(buildDisk(sampleSystemDisk()));
+  fs::permissions(work.file("PROG"), fs::perms::owner_write, fs::perm_options::add);
+  EXPECT_EQ(result.exitStatus, 1);
+  EXPECT_EQ(result.out, recognitionAndProgress());
+  EXPECT_EQ(result.err, "cannot write PROG: " + std::string(std::strerror(EACCES)) + "\n");
+  EXPECT_TRUE(readFile(work.file("PROG")) == old);
   expectOutputs(nullptr, {"PROG"});
   EXPECT_EQ(workFiles(), allFiles()) << "a temporary file was left behind";
 }

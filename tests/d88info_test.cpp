@@ -71,7 +71,7 @@ disk 0
   MUS04     2048 of  2048
   crc32          cf96505e
   sha1           be375ba3a81015cb871d30872372f4d3b348e82b
-  content        bfd9b80fe33790482aacff2914bf2bdc1f52ca86e7ab04839cb243fae79ae48d (sha256)
+  content        b0233817bc4322873cf125c0199407b417dcb680659c6e9f5d1fd933d046912d (sha256)
 )");
 }
 
@@ -105,7 +105,7 @@ disk 0
     label wanted "Ultima IV    Sys "
   crc32          066cd26c
   sha1           933c1ac62bc5bceb51116497e59b91a8992fd87e
-  content        f78829b43beb20853220790180f041ff4763b8fe03b5a2b6c2fddacf62a23bdf (sha256)
+  content        4a3bea96d5b2c5d67c3717a5f7a58cd9d7a9e68efae6311d3d959091b6621695 (sha256)
   finding        media-mismatch: the media byte says 2HD, but the tracks are laid out as 1D (1 cylinder, 1 head, 1 x 256 bytes)
 
 disk 1
@@ -1363,4 +1363,29 @@ TEST_F(D88infoTest, CheckStatusComesFromAnyImage) {
   writeFile(imagePath, buildDisk(crc));
   writeFile(clean, buildDisk(sampleSystemDisk()));
   EXPECT_EQ(runInfo({"--check", imagePath, clean, clean}).exitStatus, 3);
+}
+
+// An image that another program changes while it is read is listed with
+// the finding file-changed: here the fault shim appends a byte to it at the
+// first read.
+TEST_F(D88infoTest, ImageChangedWhileReadIsSaidToBe) {
+#ifndef SIGNAL_SHIM_PATH
+  GTEST_SKIP() << "no fault shim on this system";
+#else
+  writeFile(imagePath, buildDisk(sampleSystemDisk()));
+  const char* sanitizerOptions = std::getenv("ASAN_OPTIONS");
+  ProcessOptions options;
+  options.environment = {std::string("LD_PRELOAD=") + SIGNAL_SHIM_PATH,
+                         "ASAN_OPTIONS=" + std::string(sanitizerOptions ? sanitizerOptions : "") +
+                             ":verify_asan_link_order=0",
+                         "D88_SHIM_GROW_AT_PREAD=" + imagePath};
+  const ProcessResult changed = runInfo({"--json", imagePath}, options);
+  // Read as it was when opened, but no longer what the file holds.
+  EXPECT_EQ(findingCodes(Json::parse(changed.out)), std::vector<std::string>{"file-changed"});
+  const ProcessResult check = runInfo({"--check", imagePath});
+  EXPECT_EQ(check.out, imagePath +
+                           ": trailing-bytes: 1 byte after the last disk, from offset "
+                           "348848, is no disk\n")
+      << "unchanged since";
+#endif
 }

@@ -20,10 +20,10 @@ if(WINDOWS)
 else()
   include(GNUInstallDirs)
   set(doc ${CMAKE_INSTALL_DATAROOTDIR}/doc/d88cut)
-  set(files ${doc}/LICENSE ${doc}/copyright ${doc}/CHANGELOG.md)
+  set(files ${doc}/LICENSE ${doc}/copyright ${doc}/CHANGELOG.md ${doc}/changelog.gz)
   foreach(command IN LISTS commands)
     list(APPEND files ${CMAKE_INSTALL_BINDIR}/${command}${EXE_SUFFIX}
-         ${CMAKE_INSTALL_MANDIR}/man1/${command}.1
+         ${CMAKE_INSTALL_MANDIR}/man1/${command}.1.gz
          ${CMAKE_INSTALL_DATAROOTDIR}/bash-completion/completions/${command})
   endforeach()
 endif()

@@ -54,7 +54,9 @@ struct ProcessResult {
   std::string err;
 };
 
-// Runs argv[0] with the arguments argv[1..] in `workDir`.
+// Runs argv[0] with the arguments argv[1..] in `workDir`. The arguments are
+// UTF-8 on Windows, where the child gets them through the wide-character
+// API, so that they may hold any character.
 ProcessResult runProcess(const std::vector<std::string>& argv, const std::filesystem::path& workDir,
                          const ProcessOptions& options = {});
 
@@ -84,6 +86,11 @@ extern const bool kRunsAsRoot;
 // File names are byte strings, any bytes but NUL and the slash (POSIX);
 // Windows takes them as UTF-16.
 extern const bool kPathsAreBytes;
+
+// The ANSI code page of this process, which its children share (Windows:
+// GetACP(), 932 under a Japanese locale, 1252 under a Western one); 0 on
+// POSIX, which has none.
+int ansiCodePage();
 
 // Makes a FIFO at `path` that no process writes to. Needs kHaveFifos.
 void makeFifo(const std::string& path);

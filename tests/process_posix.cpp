@@ -77,6 +77,8 @@ const bool kHaveUnprivilegedRun = !runsAsRoot() || access("/usr/bin/setpriv", X_
 const bool kRunsAsRoot = runsAsRoot();
 const bool kPathsAreBytes = true;
 
+int ansiCodePage() { return 0; }
+
 ProcessResult runProcess(const std::vector<std::string>& argv, const std::filesystem::path& workDir,
                          const ProcessOptions& options) {
   std::vector<std::string> command = argv;

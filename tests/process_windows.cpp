@@ -26,6 +26,8 @@ const bool kHaveUnprivilegedRun = false;
 const bool kRunsAsRoot = false;
 const bool kPathsAreBytes = false;
 
+int ansiCodePage() { return static_cast<int>(GetACP()); }
+
 namespace {
 
 // Quotes one argument so that the C runtime's parser of the child's command
@@ -48,9 +50,18 @@ std::string quoteArgument(const std::string& arg) {
   return quoted + '"';
 }
 
+// UTF-8 text as the wide-character API takes it.
+std::wstring wide(const std::string& text) {
+  const int units = MultiByteToWideChar(CP_UTF8, 0, text.c_str(), -1, nullptr, 0);
+  std::wstring result(static_cast<std::size_t>(units > 0 ? units : 1), L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, text.c_str(), -1, result.data(), units);
+  result.pop_back();  // the terminating zero
+  return result;
+}
+
 HANDLE openInheritable(const std::string& path, DWORD access, DWORD disposition) {
   SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
-  const HANDLE handle = CreateFileA(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE,
+  const HANDLE handle = CreateFileW(wide(path).c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                     &inherit, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) throw std::runtime_error("cannot open " + path);
   return handle;
@@ -86,7 +97,7 @@ ProcessResult runProcess(const std::vector<std::string>& argv, const std::filesy
   const TempDir captures;
   const std::string outPath = captures.file("stdout");
   const std::string errPath = captures.file("stderr");
-  STARTUPINFOA startup = {};
+  STARTUPINFOW startup = {};
   startup.cb = sizeof startup;
   startup.dwFlags = STARTF_USESTDHANDLES;
   startup.hStdInput = openInheritable("NUL", GENERIC_READ, OPEN_EXISTING);
@@ -95,15 +106,18 @@ ProcessResult runProcess(const std::vector<std::string>& argv, const std::filesy
                           ? startup.hStdOutput
                           : openInheritable(errPath, GENERIC_WRITE, CREATE_ALWAYS);
   PROCESS_INFORMATION child = {};
-  const std::string dir = workDir.string();
+  // The wide-character API, so that the arguments and the directory may
+  // hold any character, whatever the ANSI code page.
+  std::wstring line = wide(commandLine);
+  const std::wstring dir = workDir.wstring();
   // Under Wine on a busy machine, starting a process now and then fails for
   // a moment (seen once in several hundred starts); a few tries with a pause
   // ride over it, and a lasting failure still names its error code.
   BOOL started = FALSE;
   DWORD startError = 0;
   for (int attempt = 1; attempt <= 5 && !started; ++attempt) {
-    started = CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr,
-                             dir.c_str(), &startup, &child);
+    started = CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, dir.c_str(),
+                             &startup, &child);
     if (!started) {
       startError = GetLastError();
       Sleep(200 * attempt);

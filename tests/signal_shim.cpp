@@ -4,8 +4,12 @@
 // a user or the system would while a slow write is under way. If the process
 // lives on, that write returns the half it wrote. Other writes, and every
 // write without the two settings, pass straight through.
+// With D88_SHIM_FAIL_FSYNC every fsync() fails with EIO; with
+// D88_SHIM_GROW_AT_PREAD=PATH the first pread() appends a byte to PATH
+// first, as another program writing the file meanwhile would.
 
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -32,4 +36,34 @@ extern "C" int fsync(int fd) {
   if (std::getenv("D88_SHIM_FAIL_FSYNC") == nullptr) return realFsync(fd);
   errno = EIO;
   return -1;
+}
+
+namespace {
+
+void growOnce() {
+  static bool grown = false;
+  const char* const path = std::getenv("D88_SHIM_GROW_AT_PREAD");
+  if (path == nullptr || grown) return;
+  grown = true;
+  const int fd = open(path, O_WRONLY | O_APPEND);
+  if (fd < 0) return;
+  const char byte = 0;
+  if (write(fd, &byte, 1) != 1) errno = EIO;
+  close(fd);
+}
+
+}  // namespace
+
+extern "C" ssize_t pread(int fd, void* data, size_t count, off_t offset) {
+  using Pread = ssize_t (*)(int, void*, size_t, off_t);
+  static const auto realPread = reinterpret_cast<Pread>(dlsym(RTLD_NEXT, "pread"));
+  growOnce();
+  return realPread(fd, data, count, offset);
+}
+
+extern "C" ssize_t pread64(int fd, void* data, size_t count, off_t offset) {
+  using Pread = ssize_t (*)(int, void*, size_t, off_t);
+  static const auto realPread = reinterpret_cast<Pread>(dlsym(RTLD_NEXT, "pread64"));
+  growOnce();
+  return realPread(fd, data, count, offset);
 }

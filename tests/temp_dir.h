@@ -15,8 +15,11 @@ class TempDir {
   TempDir& operator=(const TempDir&) = delete;
 
   const std::filesystem::path& path() const { return root; }
-  // The path of `name` inside the directory.
-  std::string file(const std::string& name) const { return (root / name).string(); }
+  // The path of `name` inside the directory; both are UTF-8 (on POSIX,
+  // bytes as they are).
+  std::string file(const std::string& name) const {
+    return (root / std::filesystem::u8path(name)).string();
+  }
 
  private:
   std::filesystem::path root;

@@ -8,7 +8,7 @@
 #include "tool/escaped_text.h"
 
 int cutArchive(const FileSignature&) {
-  const std::string archivePath = escapedText(imagePath);
+  const std::string archivePath = escapedPath(imagePath);
   // The archive is read again by libarchive, from its own start.
   diskImage.open(nullptr);
   ImageArchive archive;

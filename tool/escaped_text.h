@@ -21,6 +21,14 @@ std::string escapedByte(unsigned char byte);
 // and reads back to `bytes` unambiguously.
 std::string escapedText(const std::string& bytes);
 
+// `path` as it is shown: as escapedText() shows it, except that on Windows
+// each backslash stays single. There the backslash separates the folders of
+// every path, and a name can hold neither a control character nor a byte
+// that isn't UTF-8 (names are UTF-16, and arrive as UTF-8), so no escape can
+// be mistaken for a name. Implemented once per platform
+// (escaped_path_posix.cpp, escaped_path_windows.cpp).
+std::string escapedPath(const std::string& path);
+
 // `text`, made of characters and the escapes above, with every hex digit
 // that follows an \xNN escape escaped as well, so that "\x18" and "0" can't
 // be read as one longer escape. escapedText() does this itself.

@@ -2,9 +2,10 @@
 // cuts PROG, DRIVER and MUS00..MUS04 out of it into the current directory.
 
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
+#include <string>
 #include <system_error>
+#include <vector>
 
 #include "d88/image_file_check.h"
 #include "tool/archive_cut.h"
@@ -12,6 +13,8 @@
 #include "tool/d88cut.h"
 #include "tool/disk_walk.h"
 #include "tool/escaped_text.h"
+#include "tool/options.h"
+#include "tool/unicode_text.h"
 
 D88Image diskImage;
 std::uint8_t transferBuffer[kTransferBufferSize];
@@ -25,42 +28,57 @@ constexpr char kOpenError[] =
     "\x83\x74\x83\x40\x83\x43\x83\x8B\x82\xF0\x83\x49\x81\x5B\x83\x76\x83\x93\x82\xC5\x82\xAB"
     "\x82\xDC\x82\xB9\x82\xF1.\n";
 
+constexpr char kUsage[] = "Usage: d88cut [d88file]\n";
 constexpr char kHelp[] =
-    "Usage: d88cut [d88file]\n"
     "Finds every system disk of the game in the D88 image file d88file (at most\n"
     "64 disks are looked at) and cuts PROG, DRIVER and MUS00 to MUS04 out of it\n"
     "into the current directory, replacing files of those names whole.\n"
     "d88file may also be an archive or a compressed file (ZIP, 7-Zip, LHA, RAR,\n"
     "tar, gzip, xz, bzip2): its disk images are looked at in archive order.\n"
+    "\n"
+    "Instead of d88file, one of:\n";
+constexpr char kHelpEnd[] =
+    "\n"
     "Exit status: 0 when every recognised disk was cut completely (also when none\n"
-    "was), 1 for a wrong command line, an image that can't be opened, or an\n"
-    "output that was short or couldn't be written.\n"
+    "was), 1 for a wrong command line, an image that can't be opened, an output\n"
+    "that was short or couldn't be written, or standard output that couldn't be\n"
+    "written.\n"
     "d88info shows what an image holds and why; see also man d88cut.\n";
 
-// "-h" and "--help" ask for the help, unless a file of that name exists:
-// such a file is still cut, as it always was.
-bool asksForHelp(const char* arg) {
-  if (std::strcmp(arg, "-h") != 0 && std::strcmp(arg, "--help") != 0) return false;
+// The option `arg` names, unless a file of that name exists: such a file is
+// still cut, as it always was.
+const CommandOption<CutRequest>* askedOption(const char* arg) {
+  const CommandOption<CutRequest>* option = findOption(kCutOptions, arg);
+  if (option == nullptr) return nullptr;
   std::error_code ignored;
-  return !std::filesystem::exists(std::filesystem::symlink_status(arg, ignored));
+  return std::filesystem::exists(std::filesystem::symlink_status(arg, ignored)) ? nullptr : option;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   initConsole();
-  if (argc != 2) {
-    warn("Usage: %s [d88file]\n", argc > 0 ? argv[0] : "d88cut");
+  // UTF-8 on Windows too, where the image's name may lie outside the ANSI
+  // code page; the image is opened and named by it.
+  static const std::vector<std::string> args = commandLineArguments(argc, argv);
+  if (args.size() != 2) {
+    warn("Usage: %s [d88file]\n", args.empty() ? "d88cut" : args[0].c_str());
     return 1;
   }
-  imagePath = argv[1];
-  if (asksForHelp(imagePath)) {
-    printLine("%s", kHelp);
+  imagePath = args[1].c_str();
+  if (const CommandOption<CutRequest>* option = askedOption(imagePath)) {
+    CutRequest request;
+    request.*option->flag = true;
+    if (request.help) {
+      printLine("%s%s%s%s", kUsage, kHelp, optionHelp(kCutOptions).c_str(), kHelpEnd);
+    } else if (request.version) {
+      printLine("d88cut %s\n", D88_VERSION);
+    }
     return finishConsole() ? 0 : 1;
   }
   if (!diskImage.open(imagePath)) {
     printShiftJisLine(stderr, kOpenError);
-    warn("cannot open %s: %s\n", escapedText(imagePath).c_str(),
+    warn("cannot open %s: %s\n", escapedPath(imagePath).c_str(),
          openErrorText(diskImage.openError()).c_str());
     return 1;
   }
@@ -75,9 +93,9 @@ int main(int argc, char** argv) {
     const FileSignature* archive = check.isImage ? nullptr : archiveSignature(diskImage);
     if (archive != nullptr && archivesReadable()) return cutArchive(*archive);
     if (check.isImage) {
-      warn("no system disk found in %s\n", escapedText(imagePath).c_str());
+      warn("no system disk found in %s\n", escapedPath(imagePath).c_str());
     } else {
-      warn("%s is not a D88 image (%s)%s\n", escapedText(imagePath).c_str(), check.why.c_str(),
+      warn("%s is not a D88 image (%s)%s\n", escapedPath(imagePath).c_str(), check.why.c_str(),
            archive != nullptr ? " (this build reads no archives)" : "");
     }
   }

@@ -44,8 +44,10 @@ bool writeOutputFile(const char* name, const std::uint8_t* data, int length,
                      const char* imagePath) {
   // Renaming over the image would take it away from under the reader, and
   // where it is a link the image would be lost.
+  // Both names are UTF-8 on Windows, which u8path reads as such.
   std::error_code notComparable;  // either file missing: they can't be one
-  if (std::filesystem::equivalent(name, imagePath, notComparable)) {
+  if (std::filesystem::equivalent(std::filesystem::u8path(name), std::filesystem::u8path(imagePath),
+                                  notComparable)) {
     warn("cannot write %s: it is the image being read\n", name);
     return false;
   }
@@ -65,7 +67,7 @@ bool writeOutputFile(const char* name, const std::uint8_t* data, int length,
     if (error != 0) removeFile(temporary.c_str());
   }
   if (error != 0) {
-    warn("cannot write %s: %s\n", name, std::strerror(error));
+    warn("cannot write %s: %s\n", name, errorText(error).c_str());
     return false;
   }
   return true;

@@ -133,6 +133,8 @@ void removeFile(const char* path) {
   if (isTemporary(path)) temporaryExists = 0;
 }
 
+std::string errorText(int error) { return std::strerror(error); }
+
 bool prepareStandardStreams() {
   bool outputClosed = false;
   for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {

@@ -36,7 +36,8 @@ class ByteSource {
 // socket.
 constexpr int kNotSeekableFile = -1;
 
-// Opens the file at `path` for reading. Returns nullptr when it can't be
+// Opens the file at `path` for reading; on Windows `path` is UTF-8 (a path
+// that isn't valid UTF-8 is taken in the ANSI code page). Returns nullptr when it can't be
 // opened and sets `*error` to the system's errno, to EISDIR for a directory,
 // or to kNotSeekableFile. Implemented once per platform.
 std::unique_ptr<ByteSource> openFileSource(const char* path, int* error);

@@ -1,0 +1,36 @@
+// d88info's options, the one list that its command line is read with and
+// its help is made of.
+
+#ifndef INFO_OPTIONS_H_
+#define INFO_OPTIONS_H_
+
+#include <vector>
+
+#include "tool/command_option.h"
+
+// What the command line asks for.
+struct Options {
+  bool sectors = false;
+  bool json = false;
+  bool map = false;
+  bool brief = false;
+  bool duplicates = false;
+  bool check = false;
+  bool help = false;
+  bool version = false;
+  std::vector<const char*> imagePaths;
+};
+
+inline constexpr CommandOption<Options> kInfoOptions[] = {
+    {"-s", "--sectors", &Options::sectors, "also list the records of every present track"},
+    {"", "--json", &Options::json, "write the same facts as JSON, one document per image"},
+    {"", "--map", &Options::map, "draw each disk as a grid of its sectors"},
+    {"", "--brief", &Options::brief, "one line per disk"},
+    {"", "--duplicates", &Options::duplicates,
+     "only the groups of disks that hold the same content"},
+    {"", "--check", &Options::check, "only the findings; exit 3 when there is one"},
+    {"-h", "--help", &Options::help, "show this help"},
+    {"", "--version", &Options::version, "show the version"},
+};
+
+#endif  // INFO_OPTIONS_H_

@@ -1,7 +1,7 @@
 // make_corpus DIR: writes the fuzzer's seed images into DIR: a system disk
 // that holds only the tracks the extraction plan reads, a chain of it with a
 // disk that isn't one, a scrambled copy, and copies cut short or with
-// damaged header fields.
+// damaged header fields; into DIR/archive, an LHA archive of the system disk.
 
 #include <cstdio>
 #include <iterator>
@@ -9,6 +9,7 @@
 #include <string>
 
 #include "tests/d88_builder.h"
+#include "tests/lha_archive.h"
 
 namespace {
 
@@ -63,5 +64,9 @@ int main(int argc, char** argv) {
     seed.insert(seed.end(), smallDisk.begin(), smallDisk.end());
     writeFile(dir + "/forms-" + std::to_string(options) + ".bin", seed);
   }
+  // An LHA archive, which no tool on the machine writes, for the archive
+  // target; fuzz/run makes the other kinds.
+  writeFile(dir + "/archive/system.lzh",
+            storedLhaArchive({{"SYSTEM.D88", system}, {"readme.txt", Bytes(40, 'r')}}));
   return 0;
 }

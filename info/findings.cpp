@@ -102,6 +102,10 @@ const char* findingCodeName(FindingCode code) {
       return "more-disks";
     case FindingCode::kTrailingBytes:
       return "trailing-bytes";
+    case FindingCode::kArchiveDamaged:
+      return "archive-damaged";
+    case FindingCode::kMemberTooLarge:
+      return "member-too-large";
   }
   return "";
 }
@@ -284,5 +288,20 @@ Finding trailingBytesFinding(std::int64_t bytes, std::int64_t fromOffset) {
   finding.code = findingCodeName(FindingCode::kTrailingBytes);
   finding.message = counted(bytes, "byte", "bytes") + " after the last disk, from offset " +
                     number(fromOffset) + (bytes == 1 ? ", is no disk" : ", are no disk");
+  return finding;
+}
+
+Finding archiveDamagedFinding(const std::string& reason) {
+  Finding finding;
+  finding.code = findingCodeName(FindingCode::kArchiveDamaged);
+  finding.message = "the archive can't be read on: " + reason;
+  return finding;
+}
+
+Finding memberTooLargeFinding(std::size_t limitBytes) {
+  Finding finding;
+  finding.code = findingCodeName(FindingCode::kMemberTooLarge);
+  finding.message =
+      "the member holds more than " + std::to_string(limitBytes >> 20) + " MiB and was not read";
   return finding;
 }

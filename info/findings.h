@@ -45,6 +45,8 @@ enum class FindingCode {
   kDeletedData,        // the deleted-data mark
   kMoreDisks,          // more than 64 disks
   kTrailingBytes,      // bytes after the last disk that are no disk
+  kArchiveDamaged,     // an archive that can't be read on
+  kMemberTooLarge,     // an archive's image member over the member limit
 };
 
 // The code as the listing and JSON write it: "disk-truncated", ...
@@ -106,6 +108,10 @@ Finding notAnImageFinding(const std::string& why, const std::string& looksLike);
 Finding fileChangedFinding();
 Finding moreDisksFinding(std::int64_t moreBytes, std::int64_t fromOffset);
 Finding trailingBytesFinding(std::int64_t bytes, std::int64_t fromOffset);
+// Findings about an archive that holds images: where its reading stopped
+// (libarchive's `reason`), and an image member over `limitBytes`.
+Finding archiveDamagedFinding(const std::string& reason);
+Finding memberTooLargeFinding(std::size_t limitBytes);
 
 // "1 record", "2 records": `count` and the noun, singular or plural.
 std::string counted(std::int64_t count, const char* singular, const char* plural);

@@ -275,8 +275,8 @@ std::string systemText(const DiskReport& disk) {
 }
 
 // The brief form: one line per disk.
-std::string diskLine(const std::string& imagePath, const DiskReport& disk) {
-  std::string line = escapedPath(imagePath) + ": disk " + std::to_string(disk.index) + ": ";
+std::string diskLine(const std::string& shown, const DiskReport& disk) {
+  std::string line = shown + ": disk " + std::to_string(disk.index) + ": ";
   if (!disk.headerRead) return line + "the header can't be read\n";
   const std::string& inferred = disk.layout.inferredMedia;
   const std::string& content = disk.fingerprint.contentSha256;
@@ -400,14 +400,29 @@ Json findingJson(const Finding& finding) {
   return json;
 }
 
+// How an image is named in the text forms: its path, and for a member of
+// an archive, ARCHIVE:MEMBER; both escaped.
+std::string shownName(const std::string& imagePath, const std::string& member) {
+  return member.empty() ? escapedPath(imagePath)
+                        : escapedPath(imagePath) + ":" + escapedText(member);
+}
+
+// The document's "image" and, for a member of an archive, its "member".
+Json imageJson(const std::string& imagePath, const std::string& member) {
+  Json json = {{"image", pathJson(imagePath)}};
+  if (!member.empty()) json["member"] = pathJson(member);
+  return json;
+}
+
 // The check form: a finding per line, in text or as a JSON object.
-std::string findingLine(const std::string& imagePath, const Finding& finding, bool json) {
+std::string findingLine(const std::string& imagePath, const std::string& member,
+                        const Finding& finding, bool json) {
   if (json) {
-    Json line = {{"image", pathJson(imagePath)}};
+    Json line = imageJson(imagePath, member);
     line.update(findingJson(finding));
     return dumped(line) + "\n";
   }
-  std::string text = escapedPath(imagePath) + ": ";
+  std::string text = shownName(imagePath, member) + ": ";
   if (finding.disk >= 0) text += "disk " + std::to_string(finding.disk) + ": ";
   return text + finding.code + ": " + finding.message + "\n";
 }
@@ -471,18 +486,21 @@ void writeListingTo(Sink& sink, D88Image& image, const std::string& imagePath,
   // listed as a damaged disk.
   const ImageFileCheck fileCheck = checkImageFile(image);
   const int disks = fileCheck.isImage ? image.diskCount() : 0;
+  const std::string& member = options.member;
+  const std::string shown = shownName(imagePath, member);
   if (form == Form::kJson) {
-    sink.write("{\"version\":" + std::to_string(kJsonVersion) +
-               ",\"image\":" + dumped(pathJson(imagePath)) +
-               ",\"diskCount\":" + std::to_string(disks) + ",\"disks\":[");
+    const std::string names = dumped(imageJson(imagePath, member));
+    sink.write("{\"version\":" + std::to_string(kJsonVersion) + "," +
+               names.substr(1, names.size() - 2) + ",\"diskCount\":" + std::to_string(disks) +
+               ",\"disks\":[");
   } else if ((form == Form::kText || form == Form::kBrief) && !fileCheck.isImage) {
-    sink.write((options.separated && form == Form::kText ? "\n" : "") + escapedPath(imagePath) +
+    sink.write((options.separated && form == Form::kText ? "\n" : "") + shown +
                ": not a D88 image: " + fileCheck.why + "\n");
   } else if (form == Form::kText) {
-    sink.write((options.separated ? "\n" : "") + escapedPath(imagePath) + ": " +
-               counted(disks, "disk", "disks") + "\n");
+    sink.write((options.separated ? "\n" : "") + shown + ": " + counted(disks, "disk", "disks") +
+               "\n");
   } else if (form == Form::kBrief && disks == 0) {
-    sink.write(escapedPath(imagePath) + ": no disk\n");
+    sink.write(shown + ": no disk\n");
   }
   std::vector<Finding> findings;
   DiskReport last;
@@ -490,13 +508,14 @@ void writeListingTo(Sink& sink, D88Image& image, const std::string& imagePath,
     last = inspectDisk(image, index);
     findings.insert(findings.end(), last.findings.begin(), last.findings.end());
     if (last.headerRead) {
-      outcome->disks.push_back({imagePath, index, last.nameBytes, last.fingerprint.contentSha256});
+      outcome->disks.push_back(
+          {imagePath, index, last.nameBytes, last.fingerprint.contentSha256, member});
     }
     if (form == Form::kJson) {
       if (index > 0) sink.write(",");
       writeDiskJson(sink, image, last, jsonOptions);
     } else if (form == Form::kBrief) {
-      sink.write(diskLine(imagePath, last));
+      sink.write(diskLine(shown, last));
     } else if (form == Form::kText) {
       writeDiskText(sink, image, last, options);
     }
@@ -517,12 +536,14 @@ void writeListingTo(Sink& sink, D88Image& image, const std::string& imagePath,
     sink.write("],\"findings\":" + dumped(all) + "}\n");
   } else if (form == Form::kCheck) {
     for (const Finding& finding : findings) {
-      sink.write(findingLine(imagePath, finding, options.json));
+      sink.write(findingLine(imagePath, member, finding, options.json));
     }
   } else if (!fileCheck.isImage) {
     // The text and the brief form said it in their first line.
   } else if (form == Form::kBrief) {
-    for (const Finding& finding : fileFindings) sink.write(findingLine(imagePath, finding, false));
+    for (const Finding& finding : fileFindings) {
+      sink.write(findingLine(imagePath, member, finding, false));
+    }
   } else if (form == Form::kText && !fileFindings.empty()) {
     sink.write("\n");
     for (const Finding& finding : fileFindings) {
@@ -549,6 +570,70 @@ std::string listingText(D88Image& image, const std::string& imagePath,
   return text;
 }
 
+std::string fileFindingText(const std::string& imagePath, const Finding& finding,
+                            const ListingOptions& options) {
+  const std::string& member = options.member;
+  const Json entry = findingJson(finding);
+  switch (formOf(options)) {
+    case Form::kText:
+      return (options.separated ? "\n" : "") + shownName(imagePath, member) + ": finding " +
+             finding.code + ": " + finding.message + "\n";
+    case Form::kBrief:
+      return findingLine(imagePath, member, finding, false);
+    case Form::kCheck: {
+      if (!options.json) return findingLine(imagePath, member, finding, false);
+      Json line = imageJson(imagePath, member);
+      line.update(entry);
+      return dumped(line) + "\n";
+    }
+    case Form::kJson: {
+      Json document = {{"version", kJsonVersion}};
+      document.update(imageJson(imagePath, member));
+      document["diskCount"] = 0;
+      document["disks"] = Json::array();
+      document["findings"] = Json::array({entry});
+      return dumped(document) + "\n";
+    }
+    case Form::kNothing:
+      break;
+  }
+  return "";
+}
+
+namespace {
+
+// A document about an input that holds no disk, with `more` after the image's
+// names.
+std::string diskFreeDocument(const std::string& imagePath, const std::string& member,
+                             const Json& more) {
+  Json document = {{"version", kJsonVersion}};
+  document.update(imageJson(imagePath, member));
+  document.update(more);
+  document["diskCount"] = 0;
+  document["disks"] = Json::array();
+  document["findings"] = Json::array();
+  return dumped(document) + "\n";
+}
+
+}  // namespace
+
+std::string skippedMemberText(const std::string& imagePath, const std::string& why,
+                              const ListingOptions& options) {
+  const Form form = formOf(options);
+  if (form == Form::kJson) return diskFreeDocument(imagePath, options.member, {{"skipped", why}});
+  if (form != Form::kText && form != Form::kBrief) return "";
+  return (options.separated && form == Form::kText ? "\n" : "") + escapedPath(imagePath) +
+         ": skipped: " + escapedText(options.member) + " (" + why + ")\n";
+}
+
+std::string emptyArchiveText(const std::string& imagePath, const ListingOptions& options) {
+  const Form form = formOf(options);
+  if (form == Form::kJson) return diskFreeDocument(imagePath, "", Json::object());
+  if (form != Form::kText && form != Form::kBrief) return "";
+  return (options.separated && form == Form::kText ? "\n" : "") + escapedPath(imagePath) +
+         ": no member\n";
+}
+
 bool writeDuplicates(std::FILE* out, const std::vector<DiskEntry>& disks, bool json, int* error) {
   // Groups in the order of their first disk.
   std::vector<std::vector<const DiskEntry*>> groups;
@@ -572,13 +657,14 @@ bool writeDuplicates(std::FILE* out, const std::vector<DiskEntry>& disks, bool j
     }
     for (const DiskEntry* disk : group) {
       if (json) {
-        members.push_back({{"image", pathJson(disk->image)},
-                           {"disk", disk->disk},
-                           {"name", withSeparatedEscapes(utf8FromShiftJis(disk->nameBytes))},
-                           {"nameBytes", bytesJson(disk->nameBytes)}});
+        Json entry = imageJson(disk->image, disk->member);
+        entry["disk"] = disk->disk;
+        entry["name"] = withSeparatedEscapes(utf8FromShiftJis(disk->nameBytes));
+        entry["nameBytes"] = bytesJson(disk->nameBytes);
+        members.push_back(entry);
       } else {
-        sink.write("  " + escapedPath(disk->image) + ": disk " + std::to_string(disk->disk) +
-                   ", name " + quotedText(disk->nameBytes) + "\n");
+        sink.write("  " + shownName(disk->image, disk->member) + ": disk " +
+                   std::to_string(disk->disk) + ", name " + quotedText(disk->nameBytes) + "\n");
       }
     }
     if (json) all.push_back({{"contentSha256", group.front()->contentSha256}, {"disks", members}});

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "d88/d88_image.h"
+#include "info/findings.h"
 
 struct ListingOptions {
   bool sectors = false;  // every record of every present track
@@ -24,6 +25,10 @@ struct ListingOptions {
   bool check = false;       // only the findings, one per line
   bool duplicates = false;  // nothing per image: the caller lists the groups
   bool separated = false;   // the text listing starts with a blank line
+  // The image's name inside the archive at the image path, for an image
+  // that is an archive's member: it is shown as ARCHIVE:MEMBER, and JSON
+  // gives it as "member". Empty for an image file.
+  std::string member;
   // Asked once the disks are inspected: whether the file changed since it
   // was opened (then the listing has the finding file-changed).
   std::function<bool()> fileChanged;
@@ -35,6 +40,7 @@ struct DiskEntry {
   int disk = 0;
   std::string nameBytes;
   std::string contentSha256;
+  std::string member;  // inside the archive `image`; empty for an image file
 };
 
 // What the listing of one image found.
@@ -53,6 +59,24 @@ bool writeListing(std::FILE* out, D88Image& image, const std::string& imagePath,
 // target, the web page).
 std::string listingText(D88Image& image, const std::string& imagePath,
                         const ListingOptions& options, ImageOutcome* outcome);
+
+// A finding about an input that holds no disk to list (an archive that is
+// damaged, a member too large to read), written in the listing's form: a
+// line in text (after a blank line when `options.separated`), brief and
+// check; in JSON a document with no disk and the finding; nothing for
+// --duplicates.
+std::string fileFindingText(const std::string& imagePath, const Finding& finding,
+                            const ListingOptions& options);
+
+// A member of an archive that is no disk image (`options.member`), named
+// with `why` it was skipped: a line in text and brief, in JSON a document
+// with no disk and "skipped"; nothing for --check and --duplicates.
+std::string skippedMemberText(const std::string& imagePath, const std::string& why,
+                              const ListingOptions& options);
+
+// An archive that holds no member at all, in the same forms: "ARCHIVE: no
+// member", a document with no disk.
+std::string emptyArchiveText(const std::string& imagePath, const ListingOptions& options);
 
 // Groups `disks` by their content fingerprint and writes each group of two
 // or more, in the order of their first disk; in JSON, as one document.

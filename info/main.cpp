@@ -18,6 +18,8 @@
 #include <vector>
 
 #include "d88/d88_image.h"
+#include "d88/image_file_check.h"
+#include "info/archive_listing.h"
 #include "info/listing.h"
 #include "info/options.h"
 #include "info/platform.h"
@@ -57,7 +59,8 @@ constexpr char kHelp[] =
     "every place where the file and its headers disagree, whether d88cut\n"
     "recognises it as the system disk (and why not), and for a system disk how\n"
     "many bytes of each output its sectors supply, naming every sector missing\n"
-    "or short.\n"
+    "or short. An IMAGE that is an archive or a compressed file (ZIP, 7-Zip, LHA,\n"
+    "RAR, tar, gzip, xz, bzip2) has each disk image in it listed as IMAGE:MEMBER.\n"
     "\n";
 
 // Reads the command line into `options`; false, with a message on standard
@@ -124,7 +127,28 @@ struct OpenedImage {
   std::vector<std::uint8_t> memory;
   bool opened = false;
   FileStamp stamp;  // taken before the file was opened
+  // For an archive or a compressed file: what it looks like, and its
+  // members, read from `memory` when the file is there.
+  const FileSignature* archiveKind = nullptr;
+  std::unique_ptr<ImageArchive> archive;
 };
+
+// Opens the file open in `opened` as an archive when it is no D88 image
+// and looks like one.
+void openArchive(OpenedImage& opened, const char* path) {
+  opened.archiveKind = archiveSignature(*opened.image);
+  if (opened.archiveKind == nullptr) return;
+  if (checkImageFile(*opened.image).isImage) {
+    opened.archiveKind = nullptr;
+    return;
+  }
+  opened.archive = std::make_unique<ImageArchive>();
+  if (opened.image->fileMemory() != nullptr) {
+    opened.archive->openMemory(opened.memory.data(), opened.memory.size(), path);
+  } else {
+    opened.archive->openFile(path);
+  }
+}
 
 OpenedImage openImage(const char* path) {
   OpenedImage result;
@@ -132,11 +156,14 @@ OpenedImage openImage(const char* path) {
   result.stamp = fileStamp(path);
   result.opened = image.open(path);
   const std::int64_t size = image.fileSize();
-  if (!result.opened || size > kInMemoryLimit) return result;
-  result.memory.resize(static_cast<std::size_t>(size));
-  const int got = image.readFileBytes(0, result.memory.data(), static_cast<int>(size));
-  // A file that changed meanwhile is read as the passes go.
-  if (got == size) image.openBytes(result.memory.data(), result.memory.size());
+  if (!result.opened) return result;
+  if (size <= kInMemoryLimit) {
+    result.memory.resize(static_cast<std::size_t>(size));
+    const int got = image.readFileBytes(0, result.memory.data(), static_cast<int>(size));
+    // A file that changed meanwhile is read as the passes go.
+    if (got == size) image.openBytes(result.memory.data(), result.memory.size());
+  }
+  openArchive(result, path);
   return result;
 }
 
@@ -197,7 +224,11 @@ int main(int argc, char** argv) {
     listing.fileChanged = [&] { return !(fileStamp(path) == current.stamp); };
     ImageOutcome outcome;
     int error = 0;
-    if (!writeListing(stdout, image, path, listing, &outcome, &error)) {
+    const bool written = current.archive != nullptr
+                             ? writeArchiveListing(stdout, *current.archive, *current.archiveKind,
+                                                   path, listing, &outcome, &error)
+                             : writeListing(stdout, image, path, listing, &outcome, &error);
+    if (!written) {
       return outputFailure(error);
     }
     listed = true;

@@ -125,10 +125,11 @@ TEST_F(D88cutTest, ImagesWithoutTheSystemDiskGiveOnlyANote) {
 }
 
 // A file that is no D88 image is named for what it looks like, in place of
-// the note; the status stays 0.
+// the note; the status stays 0. (An archive's members are read instead: see
+// archive_tools_test.)
 TEST_F(D88cutTest, FileThatIsNoImageIsSaidToBeNone) {
-  Bytes zip = {'P', 'K', 3, 4, 20, 0};
-  zip.resize(2000, 0x55);
+  Bytes hfe = {'H', 'X', 'C', 'P', 'I', 'C', 'F', 'E'};
+  hfe.resize(2000, 0x55);
   Bytes text(1000, 'a');
   Bytes shortHeader = buildDisk(sampleSystemDisk());
   shortHeader.resize(100);
@@ -139,7 +140,7 @@ TEST_F(D88cutTest, FileThatIsNoImageIsSaidToBeNone) {
   } cases[] = {
       {"empty", {}, "it is empty"},
       {"100 bytes", shortHeader, "its 100 bytes are too few for a disk header"},
-      {"a ZIP archive", zip, "it looks like a ZIP archive"},
+      {"an HFE disk image", hfe, "it looks like an HFE disk image"},
       {"a text file", text, "it looks like a text file"},
   };
   for (const auto& c : cases) {

@@ -1188,14 +1188,15 @@ TEST_F(D88infoTest, TracksLostToATruncatedFileAreMissingAndToldOnce) {
 // A file that holds no D88 disk gets one finding that says what it looks
 // like, in every form, and no disk listing.
 TEST_F(D88infoTest, FileThatIsNoImageIsSaidToBeNone) {
-  // A ZIP archive's local header, and bytes that happen to make a track of
-  // it walk to a record: bytes 28..31 (the size field) say 0x7FFFFF00, more
-  // than the file; bytes 32..35 (track 0) point at 1000, where 0x3C3C is a
-  // count that isn't 0.
-  Bytes zip = {'P', 'K', 3, 4, 20, 0, 0, 0, 8, 0};
-  zip.resize(5000, 0x3C);
-  putFixed32(zip, kDiskSizeField, 0x7FFFFF00u);
-  putFixed32(zip, kTrackTableField, 1000);
+  // An ImageDisk image's signature, and bytes that happen to make a track
+  // of it walk to a record: bytes 28..31 (the size field) say 0x7FFFFF00,
+  // more than the file; bytes 32..35 (track 0) point at 1000, where 0x3C3C
+  // is a count that isn't 0. (An archive's members are read instead: see
+  // archive_tools_test.)
+  Bytes imd = {'I', 'M', 'D', ' ', '1', '.', '1', '8', ':', ' '};
+  imd.resize(5000, 0x3C);
+  putFixed32(imd, kDiskSizeField, 0x7FFFFF00u);
+  putFixed32(imd, kTrackTableField, 1000);
   Bytes elf = {0x7F, 'E', 'L', 'F', 2, 1, 1};
   elf.resize(20000, 0);
   Bytes text;
@@ -1213,7 +1214,8 @@ TEST_F(D88infoTest, FileThatIsNoImageIsSaidToBeNone) {
   } cases[] = {
       {"empty", {}, "it is empty", nullptr},
       {"cut to 100 bytes", cut, "its 100 bytes are too few for a disk header", nullptr},
-      {"a ZIP archive", zip, "it looks like a ZIP archive", "a ZIP archive"},
+      {"an ImageDisk image", imd, "it looks like an ImageDisk image (IMD)",
+       "an ImageDisk image (IMD)"},
       {"an ELF program", elf, "it looks like an ELF program", "an ELF program"},
       {"a text file", text, "it looks like a text file", "a text file"},
       {"a raw 2D sector image", Bytes(327680, 0xE5),

@@ -8,12 +8,12 @@
 #include <vector>
 
 #include "d88/image_file_check.h"
+#include "tool/archive_cut.h"
 #include "tool/console.h"
-#include "tool/cut_file.h"
 #include "tool/d88cut.h"
+#include "tool/disk_walk.h"
 #include "tool/escaped_text.h"
 #include "tool/options.h"
-#include "tool/system_disk.h"
 #include "tool/unicode_text.h"
 
 D88Image diskImage;
@@ -27,15 +27,14 @@ namespace {
 constexpr char kOpenError[] =
     "\x83\x74\x83\x40\x83\x43\x83\x8B\x82\xF0\x83\x49\x81\x5B\x83\x76\x83\x93\x82\xC5\x82\xAB"
     "\x82\xDC\x82\xB9\x82\xF1.\n";
-// "Ultima Disk を認識しました." (the Ultima disk was recognised)
-constexpr char kRecognised[] =
-    "Ultima Disk \x82\xF0\x94\x46\x8E\xAF\x82\xB5\x82\xDC\x82\xB5\x82\xBD.\n";
 
 constexpr char kUsage[] = "Usage: d88cut [d88file]\n";
 constexpr char kHelp[] =
     "Finds every system disk of the game in the D88 image file d88file (at most\n"
     "64 disks are looked at) and cuts PROG, DRIVER and MUS00 to MUS04 out of it\n"
     "into the current directory, replacing files of those names whole.\n"
+    "d88file may also be an archive or a compressed file (ZIP, 7-Zip, LHA, RAR,\n"
+    "tar, gzip, xz, bzip2): its disk images are looked at in archive order.\n"
     "\n"
     "Instead of d88file, one of:\n";
 constexpr char kHelpEnd[] =
@@ -84,28 +83,22 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  const int disks = diskImage.diskCount();
-  diskImage.setSectorRange(kFirstSector, kLastSector);
-  bool anyRecognised = false;
-  bool allCut = true;
-  for (int index = 0; index < disks; ++index) {
-    // A disk whose header can't be read has no boot sector to recognise.
-    diskImage.selectDisk(index);
-    if (!isSystemDisk(diskImage, transferBuffer)) continue;
-    anyRecognised = true;
-    printShiftJisLine(stdout, kRecognised);
-    if (!runExtractionPlan()) allCut = false;
-  }
+  WalkOutcome outcome;
+  cutSystemDisks(nullptr, &outcome);
   // Silence would look like success to someone who gave the wrong image,
   // or an archive or another file in place of the image.
-  if (!anyRecognised) {
+  if (!outcome.anyRecognised) {
     const ImageFileCheck check = checkImageFile(diskImage);
+    // An archive's image members are cut as the disks of one file.
+    const FileSignature* archive = check.isImage ? nullptr : archiveSignature(diskImage);
+    if (archive != nullptr && archivesReadable()) return cutArchive(*archive);
     if (check.isImage) {
       warn("no system disk found in %s\n", escapedPath(imagePath).c_str());
     } else {
-      warn("%s is not a D88 image (%s)\n", escapedPath(imagePath).c_str(), check.why.c_str());
+      warn("%s is not a D88 image (%s)%s\n", escapedPath(imagePath).c_str(), check.why.c_str(),
+           archive != nullptr ? " (this build reads no archives)" : "");
     }
   }
   const bool consoleWritten = finishConsole();
-  return allCut && consoleWritten ? 0 : 1;
+  return outcome.allCut && consoleWritten ? 0 : 1;
 }

@@ -1,0 +1,99 @@
+// ImageArchive reads the disk images that an archive (ZIP, 7-Zip, LHA, RAR,
+// tar, Cabinet) or a compressed file (gzip, xz, bzip2) holds, one member at
+// a time, each into memory, so that D88Image::openBytes() can open it as it
+// opens a file. No member is written anywhere. Archives inside the archive
+// are not opened.
+//
+// A member is a disk image when its name ends in one of the usual image
+// extensions (.d88 .d77 .d68 .d98 .88d, any case) or when its first bytes
+// are a plausible D88 disk header; other members are named and skipped. An
+// image member over the member limit is named and not read.
+//
+// The reading is done by libarchive where the build has it; a build without
+// it reads no archives (archivesReadable() is false) and every open fails.
+
+#ifndef ARCHIVE_IMAGE_ARCHIVE_H_
+#define ARCHIVE_IMAGE_ARCHIVE_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "d88/d88_image.h"
+#include "d88/file_signature.h"
+
+// The most bytes one member may hold to be read: far more than any floppy
+// image, little enough to hold in memory.
+constexpr std::size_t kMemberLimit = std::size_t{64} << 20;
+
+// What next() found.
+enum class MemberRead {
+  kImage,     // a disk image: its name and all its bytes
+  kSkipped,   // a member that is no disk image: its name only
+  kTooLarge,  // a disk image over the member limit: its name only, not read
+  kEnd,       // the archive holds no more members
+  kDamaged,   // reading stopped at damage: damage() says what libarchive found
+};
+
+struct ArchiveMember {
+  std::string name;  // the member's path inside the archive
+  std::vector<std::uint8_t> bytes;
+  // For a skipped member that is itself an archive or another known kind of
+  // file: what it looks like ("a ZIP archive"), else nullptr.
+  const char* looksLike = nullptr;
+};
+
+// Whether this build reads archives.
+bool archivesReadable();
+
+// What the file open in `image` looks like by its first bytes when it is an
+// archive or a compressed file; nullptr when it is neither.
+const FileSignature* archiveSignature(D88Image& image);
+
+// Whether `name` ends in one of the usual disk-image extensions, in any case.
+bool hasImageExtension(const std::string& name);
+
+// Whether the first `headSize` bytes of a member of `memberSize` bytes begin
+// with a plausible D88 disk header: the whole 688-byte header is there and
+// its size field, the distance to the next disk, is at least the header's
+// size and at most the member's.
+bool plausibleD88Header(const std::uint8_t* head, std::size_t headSize, std::uint64_t memberSize);
+
+// The name of the one member of a compressed file at `path`: the file's name
+// without its directories and without the compression suffix (".gz", ".xz",
+// ".bz2", ".z", ".lz", ".lzma", ".zst", any case); the name with ".out"
+// added when it has none of them.
+std::string decompressedName(const std::string& path);
+
+class ImageArchive {
+ public:
+  ImageArchive();
+  ~ImageArchive();
+  ImageArchive(const ImageArchive&) = delete;
+  ImageArchive& operator=(const ImageArchive&) = delete;
+
+  // Opens the archive or compressed file at `path`, or the `size` bytes at
+  // `data` (which must outlive the reading) that came from a file named
+  // `path`. Returns false, with damage() saying why, when it can't be read
+  // as an archive at all; next() then returns kDamaged.
+  bool openFile(const std::string& path);
+  bool openMemory(const std::uint8_t* data, std::size_t size, const std::string& path);
+
+  // Sets the member limit (kMemberLimit until set), for tests.
+  void setMemberLimit(std::size_t bytes);
+
+  // Reads the next member in archive order into `*member`. After kEnd or
+  // kDamaged, every later call returns kEnd.
+  MemberRead next(ArchiveMember* member);
+
+  // libarchive's reason for the damage that next() or the open reported.
+  const std::string& damage() const;
+
+ private:
+  struct State;
+  std::unique_ptr<State> state;
+};
+
+#endif  // ARCHIVE_IMAGE_ARCHIVE_H_

@@ -1,0 +1,94 @@
+// libFuzzer target: takes the input as an archive or a compressed file in
+// memory and writes d88info's JSON listing of its members. Every document
+// must parse; each image member the reader gives must be named as one or
+// begin with a plausible header, and be within the member limit; and the
+// listing must hold a document for each member and each finding.
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+
+#include "archive/image_archive.h"
+#include "d88/file_signature.h"
+#include "info/archive_listing.h"
+
+namespace {
+
+using Json = nlohmann::json;
+
+// A small limit, so that a member that inflates far is caught quickly.
+constexpr std::size_t kFuzzMemberLimit = std::size_t{1} << 20;
+
+void require(bool condition, const char* what) {
+  if (!condition) {
+    std::fprintf(stderr, "contract broken: %s\n", what);
+    std::abort();
+  }
+}
+
+const FileSignature kZip = {"a ZIP archive", true};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  // The members as the reader gives them.
+  ImageArchive members;
+  members.setMemberLimit(kFuzzMemberLimit);
+  members.openMemory(data, size, "fuzz.zip");
+  int images = 0;
+  int problems = 0;
+  int skipped = 0;
+  ArchiveMember member;
+  for (MemberRead read = members.next(&member); read != MemberRead::kEnd;
+       read = members.next(&member)) {
+    if (read == MemberRead::kImage) {
+      ++images;
+      require(member.bytes.size() <= kFuzzMemberLimit, "an image within the limit");
+      require(hasImageExtension(member.name) ||
+                  plausibleD88Header(member.bytes.data(), member.bytes.size(), member.bytes.size()),
+              "an image is named as one or has a plausible header");
+    } else {
+      require(member.bytes.empty(), "only an image's bytes are kept");
+      if (read == MemberRead::kSkipped) {
+        ++skipped;
+      } else {
+        ++problems;
+      }
+    }
+    if (read == MemberRead::kDamaged) require(!members.damage().empty(), "damage says what it is");
+  }
+
+  // The same members listed as JSON, one document per line.
+  char* text = nullptr;
+  std::size_t length = 0;
+  std::FILE* out = open_memstream(&text, &length);
+  require(out != nullptr, "a memory stream");
+  ImageArchive archive;
+  archive.setMemberLimit(kFuzzMemberLimit);
+  archive.openMemory(data, size, "fuzz.zip");
+  ListingOptions options;
+  options.json = true;
+  options.brief = true;
+  ImageOutcome outcome;
+  int error = 0;
+  require(writeArchiveListing(out, archive, kZip, "fuzz.zip", options, &outcome, &error),
+          "the listing is written");
+  std::fclose(out);
+  std::istringstream lines(std::string(text, length));
+  std::free(text);
+  int documents = 0;
+  for (std::string line; std::getline(lines, line); ++documents) {
+    const Json document = Json::parse(line);  // throws, and aborts, if broken
+    require(document.at("image") == "fuzz.zip", "the archive's path");
+    require(document.contains("member") || document.at("diskCount") == 0,
+            "a listed image is a member");
+  }
+  const int given = images + problems + skipped;
+  require(documents == (given > 0 ? given : 1),
+          "a document per member and per finding, one for an empty archive");
+  require(outcome.findings >= problems, "the archive's findings counted");
+  return 0;
+}

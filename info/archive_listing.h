@@ -1,0 +1,27 @@
+// d88info's listing of an archive or a compressed file: each image member is
+// listed as an image file is, named ARCHIVE:MEMBER; each other member is
+// named once (in JSON, a document that says why it was skipped); an archive
+// with no member says so; the damage that ends
+// the reading and each image member too large to read are findings
+// ("archive-damaged", "member-too-large"). A build that reads no archives
+// gives the file the finding "not-an-image".
+
+#ifndef INFO_ARCHIVE_LISTING_H_
+#define INFO_ARCHIVE_LISTING_H_
+
+#include <cstdio>
+#include <string>
+
+#include "archive/image_archive.h"
+#include "info/listing.h"
+
+// Lists the members of `archive`, opened on the file at `archivePath` (an
+// open that failed is listed as the damage it reported), which looks like
+// `signature`. Writes to `out` and fills `*outcome` with the findings and
+// disks of all members. Returns false when a write failed, with `*error`
+// set to the errno value.
+bool writeArchiveListing(std::FILE* out, ImageArchive& archive, const FileSignature& signature,
+                         const std::string& archivePath, const ListingOptions& options,
+                         ImageOutcome* outcome, int* error);
+
+#endif  // INFO_ARCHIVE_LISTING_H_

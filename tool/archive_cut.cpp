@@ -1,0 +1,46 @@
+#include "tool/archive_cut.h"
+
+#include <string>
+
+#include "tool/console.h"
+#include "tool/d88cut.h"
+#include "tool/disk_walk.h"
+#include "tool/escaped_text.h"
+
+int cutArchive(const FileSignature&) {
+  const std::string archivePath = escapedPath(imagePath);
+  // The archive is read again by libarchive, from its own start.
+  diskImage.open(nullptr);
+  ImageArchive archive;
+  archive.openFile(imagePath);
+  WalkOutcome outcome;
+  bool readWhole = true;
+  ArchiveMember member;
+  for (MemberRead read = archive.next(&member); read != MemberRead::kEnd;
+       read = archive.next(&member)) {
+    const std::string name = escapedText(member.name);
+    if (read == MemberRead::kDamaged) {
+      warn("%s is damaged: %s\n", archivePath.c_str(), escapedText(archive.damage()).c_str());
+      readWhole = false;
+    } else if (read == MemberRead::kTooLarge) {
+      warn("%s in %s is larger than %zu MiB and was not read\n", name.c_str(), archivePath.c_str(),
+           kMemberLimit >> 20);
+      readWhole = false;
+    } else if (read == MemberRead::kSkipped) {
+      if (member.looksLike != nullptr) {
+        printLine("skipped: %s (%s: archives inside the archive are not opened)\n", name.c_str(),
+                  member.looksLike);
+      } else {
+        printLine("skipped: %s (not a disk image)\n", name.c_str());
+      }
+    } else {
+      diskImage.openBytes(member.bytes.data(), member.bytes.size());
+      const std::string heading = name + " in " + archivePath + ":";
+      cutSystemDisks(heading.c_str(), &outcome);
+      diskImage.open(nullptr);
+    }
+  }
+  if (!outcome.anyRecognised) warn("no system disk found in %s\n", archivePath.c_str());
+  const bool consoleWritten = finishConsole();
+  return outcome.allCut && readWhole && consoleWritten ? 0 : 1;
+}

@@ -13,6 +13,7 @@
 
 #include "archive/image_archive.h"
 #include "d88/file_signature.h"
+#include "fuzz/contract.h"
 #include "info/archive_listing.h"
 
 namespace {
@@ -21,13 +22,6 @@ using Json = nlohmann::json;
 
 // A small limit, so that a member that inflates far is caught quickly.
 constexpr std::size_t kFuzzMemberLimit = std::size_t{1} << 20;
-
-void require(bool condition, const char* what) {
-  if (!condition) {
-    std::fprintf(stderr, "contract broken: %s\n", what);
-    std::abort();
-  }
-}
 
 const FileSignature kZip = {"a ZIP archive", true};
 

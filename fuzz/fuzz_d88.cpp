@@ -11,19 +11,9 @@
 #include <vector>
 
 #include "d88/d88_image.h"
+#include "fuzz/contract.h"
 #include "tool/extraction_plan.h"
 #include "tool/system_disk.h"
-
-namespace {
-
-void require(bool condition, const char* what) {
-  if (!condition) {
-    std::fprintf(stderr, "contract broken: %s\n", what);
-    std::abort();
-  }
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static const std::vector<Cut> plan = extractionPlan();

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "d88/d88_image.h"
+#include "fuzz/contract.h"
 #include "info/listing.h"
 #include "tool/extraction_plan.h"
 #include "tool/system_disk.h"
@@ -22,13 +23,6 @@
 namespace {
 
 using Json = nlohmann::json;
-
-void require(bool condition, const char* what) {
-  if (!condition) {
-    std::fprintf(stderr, "contract broken: %s\n", what);
-    std::abort();
-  }
-}
 
 // The listing of `image` with `options`.
 std::string listing(D88Image& image, const ListingOptions& options) {

@@ -29,7 +29,7 @@ const char* colourOf(char mark) {
   }
 }
 
-// The cells of the records of a formatted track, in file order.
+// The cells of the records of a formatted track.
 std::vector<MapCell> recordCells(D88Image& image, int track) {
   std::vector<MapCell> cells;
   std::set<std::tuple<int, int, int, int>> seen;
@@ -51,6 +51,9 @@ std::vector<MapCell> recordCells(D88Image& image, int track) {
     cells.push_back({record.c, record.h, record.r, record.n, mark});
     return true;
   });
+  // In R order, records of one R in file order.
+  std::stable_sort(cells.begin(), cells.end(),
+                   [](const MapCell& a, const MapCell& b) { return a.r < b.r; });
   return cells;
 }
 
@@ -104,24 +107,22 @@ namespace {
 std::vector<MapCell> trackCells(std::vector<MapCell> cells, const DiskReport& disk,
                                 const TrackSummary& summary) {
   const int track = summary.track;
+  const auto byR = [](const MapCell& cell, int r) { return cell.r < r; };
   // The sectors an output lacks: a short one is marked where it is, a
   // missing one is added at its R.
   int added = 0;
   for (const OutputVerdict& output : disk.outputs) {
     for (const RunGap& gap : output.gaps) {
       if (gap.at.track != track) continue;
-      auto found = std::find_if(cells.begin(), cells.end(),
-                                [&](const MapCell& cell) { return cell.r == gap.at.r; });
-      if (found != cells.end() && gap.bytesPresent > 0) {
-        found->mark = kMapNeeded;
-      } else if (found == cells.end()) {
-        cells.push_back({gap.at.c, gap.at.h, gap.at.r, gap.n, kMapNeeded});
+      const auto found = std::lower_bound(cells.begin(), cells.end(), gap.at.r, byR);
+      if (found != cells.end() && found->r == gap.at.r) {
+        if (gap.bytesPresent > 0) found->mark = kMapNeeded;
+      } else {
+        cells.insert(found, {gap.at.c, gap.at.h, gap.at.r, gap.n, kMapNeeded});
         ++added;
       }
     }
   }
-  std::stable_sort(cells.begin(), cells.end(),
-                   [](const MapCell& a, const MapCell& b) { return a.r < b.r; });
   // The records the count promises and the end of the file took, at the end
   // of the row: their identifiers are lost with them. Those an output needs
   // are drawn as such already.

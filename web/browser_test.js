@@ -42,14 +42,18 @@ function options() {
 }
 
 // The sample system disk with track 6's R 5 renumbered to R 17, so that a
-// sector of PROG is missing. The sample's tracks are regular: a 688-byte
-// header, then 80 tracks of 16 records of 16 + 256 bytes; byte 2 of a
-// record header is its R.
+// sector of PROG is missing, and track 0's R 2 marked deleted, a cell that
+// isn't good but comes before the lacking one on the map. The sample's
+// tracks are regular: a 688-byte header, then 80 tracks of 16 records of
+// 16 + 256 bytes; byte 2 of a record header is its R, byte 7 its deleted mark.
 function damagedSample(sample) {
   const damaged = Buffer.from(sample);
   const record = 688 + 6 * 16 * 272 + 4 * 272;
   assert.equal(damaged[record + 2], 5, "the sample's track 6 R 5 where it is expected");
   damaged[record + 2] = 17;
+  const deleted = 688 + 272;
+  assert.equal(damaged[deleted + 2], 2, "the sample's track 0 R 2 where it is expected");
+  damaged[deleted + 7] = 0x10;
   return damaged;
 }
 
@@ -237,6 +241,7 @@ async function main() {
           assert.equal(await details.innerText(), "track 0: C 0 H 0 R 1 N 1: good");
           await shown.section.locator('svg.map use[data-mark="!"]').hover();
           assert.equal(await details.innerText(), lacking);
+          // The lacking sector before the deleted one, though the map has it later.
           assert.deepEqual(await shown.section.locator("table.cells tr:nth-of-type(2) td").allTextContents(),
                            ["6", "C 3 H 0 R 5 N 1", "needed and lacking"]);
           assert.match(await shown.section.locator("svg.map").getAttribute("aria-label"),

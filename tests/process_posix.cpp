@@ -138,6 +138,12 @@ ProcessResult runProcess(const std::vector<std::string>& argv, const std::filesy
     // One page: a child that writes more than that after the reader has gone
     // surely finds the pipe closed.
     fcntl(pipeEnds[1], F_SETPIPE_SZ, 4096);
+    // A reader that reads nothing (`| true`) is gone before the child starts,
+    // so that even a write the pipe could hold finds it closed.
+    if (options.pipeReadBytes == 0) {
+      close(pipeEnds[0]);
+      pipeEnds[0] = -1;
+    }
     posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], 1);
     posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                      0600);

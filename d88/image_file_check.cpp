@@ -11,12 +11,9 @@ namespace {
 // Whether the bytes are text a person wrote: printable ASCII, tabs, line
 // ends, and the bytes of UTF-8 or Shift_JIS characters, without a zero.
 bool looksLikeText(const std::uint8_t* bytes, std::size_t size) {
-  return size > 0 &&
-         std::all_of(bytes, bytes + size,
-                     [](std::uint8_t byte) {
-                       return byte >= 0x20 || byte == '\t' || byte == '\n' || byte == '\r';
-                     }) &&
-         std::none_of(bytes, bytes + size, [](std::uint8_t byte) { return byte == 0x7F; });
+  return size > 0 && std::all_of(bytes, bytes + size, [](std::uint8_t byte) {
+           return (byte >= 0x20 && byte != 0x7F) || byte == '\t' || byte == '\n' || byte == '\r';
+         });
 }
 
 bool anyTrackHoldsARecord(D88Image& image) {

@@ -92,17 +92,20 @@ TrackSummary summarizeTrack(D88Image& image, int track) {
 }
 
 void findRecordProblems(DiskFindings& findings, const TrackSummary& t) {
-  if (t.truncated > 0) findings.recordsTruncated(t.track, t.truncated);
-  if (t.lengthMismatch > 0) findings.lengthMismatch(t.track, t.lengthMismatch);
   if (t.countsDiffer) {
     findings.countDisagrees(t.track);
   } else if (t.formatted() && t.records < t.statedCount) {
     findings.fewerRecordsThanCounted(t.track, t.statedCount, t.records);
   }
-  if (t.duplicates > 0) findings.duplicateSectors(t.track, t.duplicates);
-  if (t.deleted > 0) findings.deletedData(t.track, t.deleted);
-  if (t.crcErrors > 0) findings.crcErrors(t.track, t.crcErrors);
-  if (t.missingMarks > 0) findings.missingMarks(t.track, t.missingMarks);
+  const std::pair<FindingCode, int> counts[] = {{FindingCode::kRecordTruncated, t.truncated},
+                                                {FindingCode::kLengthMismatch, t.lengthMismatch},
+                                                {FindingCode::kDuplicateSector, t.duplicates},
+                                                {FindingCode::kDeletedData, t.deleted},
+                                                {FindingCode::kCrcError, t.crcErrors},
+                                                {FindingCode::kMissingMark, t.missingMarks}};
+  for (const auto& [code, records] : counts) {
+    if (records > 0) findings.records(code, t.track, records);
+  }
 }
 
 // The cylinder and head that track index `track` stands for.
@@ -295,14 +298,15 @@ DiskReport inspectDisk(D88Image& image, int index) {
   std::map<std::int64_t, std::size_t> byStart;
   for (int track = 0; track < tableTracks; ++track) {
     if (!image.trackPresent(track)) continue;
+    const std::int64_t entry = tableEntry(header, track);
     // An entry with no room for a record header before the disk's end
     // marks an unused track.
-    if (tableEntry(header, track) + std::int64_t{D88Image::kSectorHeaderSize} > extent) {
+    if (entry + D88Image::kSectorHeaderSize > extent) {
       ++report.unusedEntries;
       continue;
     }
     ++report.presentTracks;
-    const std::int64_t start = report.fileOffset + std::int64_t{tableEntry(header, track)};
+    const std::int64_t start = report.fileOffset + entry;
     const auto [at, added] = byStart.emplace(start, report.tracks.size());
     if (added) {
       report.tracks.push_back(summarizeTrack(image, track));

@@ -159,23 +159,8 @@ void DiskFindings::fewerRecordsThanCounted(int track, int counted, int found) {
       "track " + number(track) + ": " + number(counted) + " counted, " + number(found) + " found");
 }
 
-void DiskFindings::recordsTruncated(int track, std::int64_t records) {
-  addTrack(FindingCode::kRecordTruncated, 0, track, records);
-}
-void DiskFindings::lengthMismatch(int track, std::int64_t records) {
-  addTrack(FindingCode::kLengthMismatch, 0, track, records);
-}
-void DiskFindings::duplicateSectors(int track, std::int64_t records) {
-  addTrack(FindingCode::kDuplicateSector, 0, track, records);
-}
-void DiskFindings::crcErrors(int track, std::int64_t records) {
-  addTrack(FindingCode::kCrcError, 0, track, records);
-}
-void DiskFindings::missingMarks(int track, std::int64_t records) {
-  addTrack(FindingCode::kMissingMark, 0, track, records);
-}
-void DiskFindings::deletedData(int track, std::int64_t records) {
-  addTrack(FindingCode::kDeletedData, 0, track, records);
+void DiskFindings::records(FindingCode code, int track, std::int64_t records) {
+  addTrack(code, 0, track, records);
 }
 
 void DiskFindings::diskTruncated(std::uint32_t sizeField, std::int64_t bytesHeld, int firstMissing,

@@ -65,12 +65,10 @@ class DiskFindings {
   void idMismatch(int track, int c, int h, int wantedC, int wantedH);
   void countDisagrees(int track);
   void fewerRecordsThanCounted(int track, int counted, int found);
-  void recordsTruncated(int track, std::int64_t records);
-  void lengthMismatch(int track, std::int64_t records);
-  void duplicateSectors(int track, std::int64_t records);
-  void crcErrors(int track, std::int64_t records);
-  void missingMarks(int track, std::int64_t records);
-  void deletedData(int track, std::int64_t records);
+  // `records` records of `track` that `code` concerns: record-truncated,
+  // length-mismatch, duplicate-sector, crc-error, missing-mark or
+  // deleted-data.
+  void records(FindingCode code, int track, std::int64_t records);
 
   // Facts about the disk as a whole.
   void diskTruncated(std::uint32_t sizeField, std::int64_t bytesHeld, int firstMissing,

@@ -1,194 +1,167 @@
-// libFuzzer target: takes the input as a D88 image in memory and writes the
-// whole d88info listing of it: the text with every track's records and the
-// map, the JSON document with the same, the brief form and the findings of
-// --check. The JSON must parse back, and what it says must agree with the
-// reader's own answers: the disks, the present tracks, the records each
-// walk visits, the findings' places and counts, the system-disk verdict and
-// what each output's run supplies.
+// libFuzzer target, the fast one of d88info's two: the input's first byte
+// chooses the options of one listing (its bits: the records, JSON, the map,
+// the brief form, only the findings, the map's colours), the rest is a D88
+// image in memory, listed once in that form. Then each disk's report, the
+// facts every form is written from, is checked against the reader's own
+// answers: the present tracks, the records each walk visits, the track
+// states, the findings' places, the system-disk verdict and what each
+// output's run supplies. Small inputs, so that this runs a thousand times a
+// second; fuzz_d88info_listing checks the whole listing, JSON included, on
+// larger ones.
 
-#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
 #include "d88/d88_image.h"
+#include "d88/image_file_check.h"
 #include "fuzz/contract.h"
+#include "fuzz/reader_answers.h"
+#include "info/disk_report.h"
 #include "info/listing.h"
 #include "tool/extraction_plan.h"
 #include "tool/system_disk.h"
 
 namespace {
 
-using Json = nlohmann::json;
-
-// The listing of `image` with `options`.
-std::string listing(D88Image& image, const ListingOptions& options) {
-  ImageOutcome outcome;
-  std::string text = listingText(image, "fuzz.d88", options, &outcome);
-  require(outcome.disks.size() <= static_cast<std::size_t>(image.diskCount()), "disks listed");
-  return text;
-}
-
-int walkedRecords(D88Image& image, int track, TrackEnd* end) {
-  int records = 0;
-  *end = image.walkTrack(track, [&](const TrackRecord&) {
-    ++records;
-    return true;
-  });
-  return records;
-}
-
-// The table entry of `track` of the selected disk.
-std::uint32_t tableEntry(D88Image& image, int track) {
-  const std::uint8_t* entry = image.diskHeader() + 32 + 4 * track;
-  return std::uint32_t{entry[0]} | std::uint32_t{entry[1]} << 8 | std::uint32_t{entry[2]} << 16 |
-         std::uint32_t{entry[3]} << 24;
-}
-
-void checkDisk(D88Image& image, const Json& disk, int index) {
-  require(disk.at("index") == index, "disks in chain order");
-  require(disk.at("fileOffset") == image.diskFileOffset(index), "the disk's offset");
-  require(disk.at("headerRead") == image.selectDisk(index), "the header was read");
-  if (!disk.at("headerRead")) return;
-  require(disk.at("sizeField") == image.diskSizeField(), "the size field");
-  require(disk.at("mediaType") == image.mediaType(), "the media byte");
-
-  const Json& tracks = disk.at("tracks");
+void checkTracks(D88Image& image, const DiskReport& disk) {
   int present = 0, formatted = 0, missing = 0, unused = 0;
   std::size_t listed = 0;
   for (int track = 0; track < D88Image::kTrackCount; ++track) {
     if (!image.trackPresent(track)) continue;
-    if (listed == tracks.size() || tracks[listed].at("track") != track) {
+    const std::uint32_t entry = tableEntry(image, track);
+    if (listed == disk.tracks.size() || disk.tracks[listed].track != track) {
       // Not a track: an entry with no room for a record before the disk's
       // end, or an entry of a 672-byte header's track data.
-      const bool atEnd = tableEntry(image, track) + 16 > image.diskExtent();
-      require(atEnd || track >= 160, "every present track listed, in index order");
+      const bool atEnd = entry + 16 > image.diskExtent();
+      require(atEnd || track >= 160, "every present track summed up, in index order");
       if (atEnd) ++unused;
       continue;
     }
+    const TrackSummary& summary = disk.tracks[listed++];
     ++present;
-    TrackEnd end;
-    const int records = walkedRecords(image, track, &end);
-    const Json& entry = tracks[listed++];
-    if (entry.contains("sameAs")) {
-      // Listed once, at the first track that starts at the same offset.
-      const int first = entry.at("sameAs");
-      require(first < track && tableEntry(image, first) == tableEntry(image, track),
-              "a shared run of records names a track that starts there");
-      require(entry.at("sectors").empty(), "a shared run listed once");
-    } else {
-      require(entry.at("sectors").size() == static_cast<std::size_t>(records),
-              "the records the walk visits");
+    require(summary.start == image.diskFileOffset(disk.index) + std::int64_t{entry},
+            "a track starts where its entry says");
+    if (summary.sameAs >= 0) {
+      require(summary.sameAs < track && tableEntry(image, summary.sameAs) == entry,
+              "a shared run of records names an earlier track that starts there");
     }
-    const char* state = records > 0                        ? "formatted"
-                        : end == TrackEnd::kHeaderCutShort ? "missing"
-                                                           : "unformatted";
-    require(entry.at("state") == state, "the state");
+    int records = 0;
+    const TrackEnd end = image.walkTrack(track, [&](const TrackRecord&) {
+      ++records;
+      return true;
+    });
+    require(summary.records == records && summary.end == end, "the records the walk visits");
+    const TrackState state = records > 0                        ? TrackState::kFormatted
+                             : end == TrackEnd::kHeaderCutShort ? TrackState::kMissing
+                                                                : TrackState::kUnformatted;
+    require(summary.state == state, "the track's state");
+    require(summary.deleted + summary.duplicates <= 2 * records &&
+                summary.crcErrors + summary.missingMarks + summary.otherStatus <= records,
+            "counts within the records");
     if (records > 0) ++formatted;
-    if (records == 0 && end == TrackEnd::kHeaderCutShort) ++missing;
+    if (state == TrackState::kMissing) ++missing;
   }
-  require(listed == tracks.size(), "no track listed that isn't present");
-  require(disk.at("presentTracks") == present, "the present tracks");
-  require(disk.at("unusedEntries") <= unused, "the unused entries");
-  const Json& layout = disk.at("layout");
-  require(layout.at("formattedTracks") == formatted, "the formatted tracks");
-  require(layout.at("missingTracks") == missing, "the missing tracks");
-  require(layout.at("unformattedTracks") == present - formatted - missing,
-          "the unformatted tracks");
-  require(disk.at("contentSha256").is_null() == (formatted == 0),
+  require(listed == disk.tracks.size(), "no track summed up that isn't present");
+  require(disk.presentTracks == present, "the present tracks");
+  require(disk.unusedEntries <= unused, "the unused entries");
+  require(disk.layout.formattedTracks == formatted && disk.layout.missingTracks == missing &&
+              disk.layout.unformattedTracks == present - formatted - missing,
+          "the tracks of each state");
+  require(disk.fingerprint.contentSha256.empty() == (formatted == 0),
           "content exactly when a track is formatted");
+  require(disk.fingerprint.crc32.size() == 8 && disk.fingerprint.sha1.size() == 40 &&
+              (formatted == 0 || disk.fingerprint.contentSha256.size() == 64),
+          "fingerprints of their lengths");
+}
 
+void checkOutputs(D88Image& image, const DiskReport& disk) {
   image.setSectorRange(kFirstSector, kLastSector);
   std::vector<std::uint8_t> boot(kBootSectorBytes);
-  const bool system = isSystemDisk(image, boot.data());
-  require(disk.at("systemDisk") == system, "the system-disk verdict");
-  const Json& outputs = disk.at("outputs");
-  if (!system) {
-    require(outputs.empty(), "outputs only for the system disk");
+  require(disk.systemDisk == isSystemDisk(image, boot.data()), "the system-disk verdict");
+  require(!disk.cutsCompletely() || disk.systemDisk, "only a system disk is cut");
+  if (!disk.systemDisk) {
+    require(disk.outputs.empty(), "outputs only for the system disk");
     return;
   }
   const std::vector<Cut> plan = extractionPlan();
-  require(outputs.size() == plan.size(), "one verdict per output");
+  require(disk.outputs.size() == plan.size(), "one verdict per output");
   for (std::size_t i = 0; i < plan.size(); ++i) {
     const Cut& cut = plan[i];
-    const int total = cut.skip + cut.length;
-    std::vector<std::uint8_t> run(static_cast<std::size_t>(total));
-    const bool whole =
-        image.readSectors(cut.track, cut.c, cut.h, cut.r, cut.n, run.data(), total) == total;
-    const Json& output = outputs[i];
-    require(output.at("name") == cut.name && output.at("length") == cut.length, "the output");
-    require(output.at("supplied") <= cut.length, "supplied within the length");
-    require((output.at("supplied") == cut.length) == whole, "complete exactly when the run is");
-    require(output.at("gaps").empty() == whole, "gaps exactly when the run is short");
+    const bool whole = runIsWhole(image, cut);
+    const OutputVerdict& output = disk.outputs[i];
+    require(output.name == cut.name && output.length == cut.length, "the output");
+    require(output.supplied <= cut.length, "supplied within the length");
+    require((output.supplied == cut.length) == whole, "complete exactly when the run is");
+    require(output.gaps.empty() == whole, "gaps exactly when the run is short");
   }
+}
+
+void checkFindings(const DiskReport& disk) {
+  for (const Finding& finding : disk.findings) {
+    require(!finding.message.empty(), "a finding says what it is");
+    require(finding.disk == disk.index, "a disk's finding names it");
+    if (finding.track < 0) continue;
+    require(finding.track <= finding.lastTrack && finding.lastTrack < D88Image::kTrackCount,
+            "a finding's tracks are in the table");
+    require(finding.trackCount >= 1 && finding.trackCount <= finding.lastTrack - finding.track + 1,
+            "a finding's tracks counted");
+  }
+}
+
+// The number of lines of `text`, each of which must end in a newline.
+std::size_t wholeLines(const std::string& text) {
+  std::size_t lines = 0;
+  for (std::size_t at = 0; at < text.size(); at = text.find('\n', at) + 1) {
+    require(text.find('\n', at) != std::string::npos, "whole lines");
+    ++lines;
+  }
+  return lines;
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  D88Image image;
-  require(image.openBytes(data, size), "memory opens");
+  if (size == 0) return 0;
+  const std::uint8_t choice = data[0];
   ListingOptions options;
-  options.sectors = true;
-  options.map = true;
-  const std::string text = listing(image, options);
-  require(!text.empty(), "a text listing");
-
-  options.json = true;
-  const Json document = Json::parse(listing(image, options));  // throws, and aborts, if broken
-  require(document.at("version") == 3, "version 3");
-  const Json& findings = document.at("findings");
-  const bool notAnImage = std::any_of(findings.begin(), findings.end(), [](const Json& finding) {
-    return finding.at("code") == "not-an-image";
-  });
-  require(!notAnImage || findings.size() == 1, "a file that is no image has that one finding");
-  const int disks = notAnImage ? 0 : image.diskCount();
-  require(document.at("diskCount") == disks, "the disk count");
-  const Json& listed = document.at("disks");
-  require(listed.size() == static_cast<std::size_t>(disks), "one entry per disk");
-  for (int index = 0; index < disks; ++index) checkDisk(image, listed[index], index);
-  ListingOptions brief;
-  brief.brief = true;
-  require(!listing(image, brief).empty(), "a brief listing");
-  ListingOptions check;
-  check.check = true;
-  const std::string checked = listing(image, check);
-  require(static_cast<std::size_t>(std::count(checked.begin(), checked.end(), '\n')) ==
-              document.at("findings").size(),
-          "a line per finding");
-
-  std::vector<int> findingsOfDisk(static_cast<std::size_t>(disks), 0);
-  for (const Json& finding : document.at("findings")) {
-    if (finding.contains("disk")) ++findingsOfDisk.at(finding.at("disk").get<std::size_t>());
+  options.sectors = (choice & 0x01) != 0;
+  options.json = (choice & 0x02) != 0;
+  options.map = (choice & 0x04) != 0;
+  options.brief = (choice & 0x08) != 0;
+  options.check = (choice & 0x10) != 0;
+  options.colour = (choice & 0x20) != 0;
+  D88Image image;
+  require(image.openBytes(data + 1, size - 1), "memory opens");
+  // Each disk's report is checked as the listing hands it over.
+  int findings = 0;
+  options.listed = [&](const DiskReport& disk) {
+    require(disk.fileOffset == image.diskFileOffset(disk.index), "the disk's offset");
+    require(disk.headerRead == image.selectDisk(disk.index), "the header was read");
+    if (!disk.headerRead) return;
+    require(disk.sizeField == image.diskSizeField() && disk.mediaType == image.mediaType(),
+            "the size field and the media byte");
+    checkTracks(image, disk);
+    checkOutputs(image, disk);
+    checkFindings(disk);
+    findings += static_cast<int>(disk.findings.size());
+  };
+  ImageOutcome outcome;
+  const std::string text = listingText(image, "fuzz.d88", options, &outcome);
+  require(outcome.disks.size() <= static_cast<std::size_t>(image.diskCount()), "disks listed");
+  if (options.check) {
+    require(wholeLines(text) == static_cast<std::size_t>(outcome.findings), "a line per finding");
+  } else {
+    // The JSON document is parsed and checked field by field in
+    // fuzz_d88info_listing; parsing it here would take a tenth of the time.
+    require(!text.empty() && text.back() == '\n', "a listing of whole lines");
   }
-  for (int index = 0; index < disks; ++index) {
-    const Json& disk = listed[index];
-    if (!disk.at("headerRead")) continue;
-    require(disk.at("findingCount") == findingsOfDisk[index], "a disk's findings counted");
-    require(disk.at("crc32").get<std::string>().size() == 8 &&
-                disk.at("sha1").get<std::string>().size() == 40 &&
-                (disk.at("contentSha256").is_null() ||
-                 disk.at("contentSha256").get<std::string>().size() == 64),
-            "fingerprints of their lengths");
-    require(!disk.at("cutsCompletely") || disk.at("systemDisk"), "only a system disk is cut");
+  // A file that is no image is listed with that one finding and no disk.
+  if (!checkImageFile(image).isImage) {
+    require(outcome.disks.empty() && outcome.findings == 1, "no image: one finding, no disk");
   }
-  for (const Json& finding : document.at("findings")) {
-    require(!finding.at("message").get<std::string>().empty(), "a finding says what it is");
-    if (finding.contains("disk")) {
-      const int disk = finding.at("disk");
-      require(disk >= 0 && disk < disks, "a finding's disk is one of the chain");
-      if (finding.contains("track")) {
-        const int track = finding.at("track");
-        const int last = finding.at("tracks").at(1);
-        const int count = finding.at("count");
-        require(track >= 0 && track <= last && last < D88Image::kTrackCount,
-                "a finding's tracks are in the table");
-        require(count >= 1 && count <= last - track + 1, "a finding's tracks counted");
-      }
-    }
-  }
+  require(findings <= outcome.findings, "every disk's findings in the listing");
   return 0;
 }

@@ -51,7 +51,7 @@ int main(int argc, char** argv) {
   putFixed16(bigCount, getFixed32(system, kTrackTableField) + kSectorCountField, 0x1000);
   writeFile(dir + "/count-4096.d88", bigCount);
 
-  // fuzz_d88info_forms: an option byte, then a disk of a few records: the
+  // fuzz_d88info: an option byte, then a disk of a few records: the
   // boot sector, one of PROG's, a deleted and a short one.
   DiskLayout small;
   small.tracks[0] = compactSystemDisk(false).tracks[0];

@@ -519,6 +519,7 @@ void writeListingTo(Sink& sink, D88Image& image, const std::string& imagePath,
     } else if (form == Form::kText) {
       writeDiskText(sink, image, last, options);
     }
+    if (options.listed) options.listed(last);
   }
   // The findings about the file as a whole.
   std::vector<Finding> fileFindings =

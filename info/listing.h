@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "d88/d88_image.h"
+#include "info/disk_report.h"
 #include "info/findings.h"
 
 struct ListingOptions {
@@ -32,6 +33,9 @@ struct ListingOptions {
   // Asked once the disks are inspected: whether the file changed since it
   // was opened (then the listing has the finding file-changed).
   std::function<bool()> fileChanged;
+  // Called with each disk's report once the disk is listed, for a caller
+  // that wants the facts behind the listing; the image may be used in it.
+  std::function<void(const DiskReport&)> listed;
 };
 
 // One disk, as the groups of disks with the same content list it.

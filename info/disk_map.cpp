@@ -1,10 +1,10 @@
 #include "info/disk_map.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <map>
-#include <set>
-#include <tuple>
+#include <unordered_set>
 
 namespace {
 
@@ -32,11 +32,11 @@ const char* colourOf(char mark) {
 // The cells of the records of a formatted track.
 std::vector<MapCell> recordCells(D88Image& image, int track) {
   std::vector<MapCell> cells;
-  std::set<std::tuple<int, int, int, int>> seen;
+  std::unordered_set<std::uint32_t> seen;
   image.walkTrack(track, [&](const TrackRecord& record) {
     // 0x10 is the status of a deleted-data sector read cleanly.
     const bool badStatus = record.status != 0 && record.status != 0x10;
-    const bool duplicate = !seen.insert({record.c, record.h, record.r, record.n}).second;
+    const bool duplicate = !seen.insert(recordId(record)).second;
     char mark = kMapGood;
     if (badStatus) {
       mark = kMapBadStatus;
@@ -59,8 +59,10 @@ std::vector<MapCell> recordCells(D88Image& image, int track) {
 
 // The cells of `summary`'s track from those of its records: the sectors an
 // output lacks marked, R order, the records the file's end took.
+// The cells of a formatted track: its records' `cells` and the sectors the
+// outputs lack, at most `maxCells` of them.
 std::vector<MapCell> trackCells(std::vector<MapCell> cells, const DiskReport& disk,
-                                const TrackSummary& summary);
+                                const TrackSummary& summary, std::size_t maxCells);
 
 // The records' cells of each run of records drawn so far, by where it
 // starts: tracks that share a start share its walk.
@@ -69,15 +71,17 @@ using CellsByStart = std::map<std::int64_t, std::vector<MapCell>>;
 std::vector<MapCell> cachedTrackCells(D88Image& image, const DiskReport& disk, int track,
                                       CellsByStart& cache) {
   const TrackSummary* summary = findTrack(disk, track);
+  // One character more than is drawn says that the row goes on.
+  constexpr std::size_t kWanted = kMaxTrackWidth + 1;
   if (summary == nullptr || !summary->formatted()) return trackMapCells(image, disk, track);
   // Only a run that another track shares is kept.
   const bool shared =
       summary->sameAs >= 0 || std::any_of(disk.tracks.begin(), disk.tracks.end(),
                                           [&](const TrackSummary& t) { return t.sameAs == track; });
-  if (!shared) return trackCells(recordCells(image, track), disk, *summary);
+  if (!shared) return trackCells(recordCells(image, track), disk, *summary, kWanted);
   auto found = cache.find(summary->start);
   if (found == cache.end()) found = cache.emplace(summary->start, recordCells(image, track)).first;
-  return trackCells(found->second, disk, *summary);
+  return trackCells(found->second, disk, *summary, kWanted);
 }
 
 // The text of one track: a character per cell, at most kMaxTrackWidth.
@@ -99,13 +103,13 @@ std::vector<MapCell> trackMapCells(D88Image& image, const DiskReport& disk, int 
     return {{0, 0, 0, 0, kMapAbsent}};
   }
   if (summary->state == TrackState::kUnformatted) return {{0, 0, 0, 0, kMapUnformatted}};
-  return trackCells(recordCells(image, track), disk, *summary);
+  return trackCells(recordCells(image, track), disk, *summary, SIZE_MAX);
 }
 
 namespace {
 
 std::vector<MapCell> trackCells(std::vector<MapCell> cells, const DiskReport& disk,
-                                const TrackSummary& summary) {
+                                const TrackSummary& summary, std::size_t maxCells) {
   const int track = summary.track;
   const auto byR = [](const MapCell& cell, int r) { return cell.r < r; };
   // The sectors an output lacks: a short one is marked where it is, a
@@ -125,8 +129,9 @@ std::vector<MapCell> trackCells(std::vector<MapCell> cells, const DiskReport& di
   }
   // The records the count promises and the end of the file took, at the end
   // of the row: their identifiers are lost with them. Those an output needs
-  // are drawn as such already.
-  cells.insert(cells.end(), static_cast<std::size_t>(std::max(0, summary.missingRecords() - added)),
+  // are drawn as such already. A count of 65,535 can promise thousands.
+  const auto lacking = static_cast<std::size_t>(std::max(0, summary.missingRecords() - added));
+  cells.insert(cells.end(), std::min(lacking, maxCells - std::min(maxCells, cells.size())),
                MapCell{0, 0, 0, 0, kMapAbsent});
   return cells;
 }

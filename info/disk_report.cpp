@@ -69,9 +69,7 @@ TrackSummary summarizeTrack(D88Image& image, int track) {
     if (!noData && (record.n > 7 || record.dataLength != kSizeCodeZeroBytes << record.n)) {
       ++summary.lengthMismatch;
     }
-    ids.push_back(static_cast<std::uint32_t>(record.c) << 24 |
-                  static_cast<std::uint32_t>(record.h) << 16 |
-                  static_cast<std::uint32_t>(record.r) << 8 | static_cast<std::uint32_t>(record.n));
+    ids.push_back(recordId(record));
     ++sizeCodes[record.n];
     ++cylinders[record.c];
     ++heads[record.h];

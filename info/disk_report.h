@@ -124,6 +124,13 @@ const TrackSummary* findTrack(const DiskReport& disk, int track);
 // bytes after the last disk. `lastDisk` is the report of the last disk.
 std::vector<Finding> chainFindings(const D88Image& image, const DiskReport* lastDisk);
 
+// The identifier C H R N of `record` as one number: two records of a track
+// with the same number are duplicates.
+inline std::uint32_t recordId(const TrackRecord& record) {
+  return static_cast<std::uint32_t>(record.c) << 24 | static_cast<std::uint32_t>(record.h) << 16 |
+         static_cast<std::uint32_t>(record.r) << 8 | static_cast<std::uint32_t>(record.n);
+}
+
 // The records of track `track` of the selected disk, as the walk finds them.
 std::vector<TrackRecord> trackRecords(D88Image& image, int track);
 

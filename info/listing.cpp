@@ -6,9 +6,8 @@
 #include <iomanip>
 #include <map>
 #include <nlohmann/json.hpp>
-#include <set>
 #include <sstream>
-#include <tuple>
+#include <unordered_set>
 #include <vector>
 
 #include "d88/image_file_check.h"
@@ -144,24 +143,33 @@ std::string regularTrackText(const std::vector<TrackRecord>& records) {
          std::to_string(records.size()) + " in order, " + (first.density == 0x40 ? "FM" : "MFM");
 }
 
-std::string recordText(const TrackRecord& record, bool duplicate) {
-  std::string text = std::to_string(record.c) + " " + std::to_string(record.h) + " " +
-                     std::to_string(record.r) + " " + std::to_string(record.n);
-  std::vector<std::string> marks;
+// Appends the record's C H R N and, in brackets, whatever is unusual about
+// it. A track may hold 65,535 records: nothing here allocates but `text`.
+void appendRecordText(std::string& text, const TrackRecord& record, bool duplicate) {
+  text += std::to_string(record.c);
+  text += ' ';
+  text += std::to_string(record.h);
+  text += ' ';
+  text += std::to_string(record.r);
+  text += ' ';
+  text += std::to_string(record.n);
+  const char* separator = " (";
+  const auto mark = [&](const std::string& words) {
+    text += separator;
+    text += words;
+    separator = ", ";
+  };
   if (record.dataLength != kSizeCodeZeroBytes << std::min(record.n, 7) || record.n > 7) {
-    marks.push_back(std::to_string(record.dataLength) + " B");
+    mark(std::to_string(record.dataLength) + " B");
   }
   if (record.dataPresent < record.dataLength) {
-    marks.push_back("short: " + std::to_string(record.dataPresent) + " B in the file");
+    mark("short: " + std::to_string(record.dataPresent) + " B in the file");
   }
-  if (record.deleted != 0) marks.push_back("deleted");
-  if (record.status != 0) marks.push_back("status " + hexByte(record.status));
-  if (record.density == 0x40) marks.push_back("FM");
-  if (duplicate) marks.push_back("duplicate");
-  if (marks.empty()) return text;
-  text += " (";
-  for (std::size_t i = 0; i < marks.size(); ++i) text += (i ? ", " : "") + marks[i];
-  return text + ")";
+  if (record.deleted != 0) mark("deleted");
+  if (record.status != 0) mark("status " + hexByte(record.status));
+  if (record.density == 0x40) mark("FM");
+  if (duplicate) mark("duplicate");
+  if (*separator == ',') text += ')';
 }
 
 void writeTrackText(Sink& sink, D88Image& image, const TrackSummary& summary) {
@@ -191,16 +199,17 @@ void writeTrackText(Sink& sink, D88Image& image, const TrackSummary& summary) {
     sink.write(out.str());
     return;
   }
-  out << counted(static_cast<std::int64_t>(records.size()), "record", "records") << ":";
-  std::set<std::tuple<int, int, int, int>> seen;
+  std::string text =
+      out.str() + counted(static_cast<std::int64_t>(records.size()), "record", "records") + ":";
+  std::unordered_set<std::uint32_t> seen;
   const char* separator = " ";
   for (const TrackRecord& record : records) {
-    const bool duplicate = !seen.insert({record.c, record.h, record.r, record.n}).second;
-    out << separator << recordText(record, duplicate);
+    const bool duplicate = !seen.insert(recordId(record)).second;
+    text += separator;
+    appendRecordText(text, record, duplicate);
     separator = ", ";
   }
-  out << lost << '\n';
-  sink.write(out.str());
+  sink.write(text + lost + '\n');
 }
 
 std::string diskText(const DiskReport& disk) {
@@ -370,15 +379,16 @@ void writeTrackJson(Sink& sink, D88Image& image, const TrackSummary& summary) {
   }
   const char* separator = "";
   image.walkTrack(summary.track, [&](const TrackRecord& record) {
-    const Json json = {{"c", record.c},
-                       {"h", record.h},
-                       {"r", record.r},
-                       {"n", record.n},
-                       {"dataLength", record.dataLength},
-                       {"density", record.density},
-                       {"deleted", record.deleted != 0},
-                       {"status", record.status}};
-    sink.write(separator + dumped(json));
+    // Numbers and a truth value only, so the object is written as it is,
+    // without a JSON value built and dumped for each of 65,535 records.
+    std::string json = separator;
+    json += "{\"c\":" + std::to_string(record.c) + ",\"h\":" + std::to_string(record.h) +
+            ",\"r\":" + std::to_string(record.r) + ",\"n\":" + std::to_string(record.n) +
+            ",\"dataLength\":" + std::to_string(record.dataLength) +
+            ",\"density\":" + std::to_string(record.density) +
+            ",\"deleted\":" + (record.deleted != 0 ? "true" : "false") +
+            ",\"status\":" + std::to_string(record.status) + "}";
+    sink.write(json);
     separator = ",";
     return true;
   });

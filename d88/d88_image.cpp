@@ -189,8 +189,8 @@ std::int64_t D88Image::findInIndex(TrackIndex& index, std::uint32_t key) {
   // The same walk as walkTrack(), taken a record at a time.
   while (index.firstHeader.count(key) == 0 && !index.complete) {
     TrackRecord record;
-    if (index.nextHeader >= recordsEnd || !seekTo(index.nextHeader) || !readTrackRecord(&record) ||
-        record.count == 0) {
+    if (index.nextHeader >= recordsEnd || !seekTo(index.nextHeader) ||
+        !readRecordAt(index.nextHeader, &record) || record.count == 0) {
       index.complete = true;
       break;
     }
@@ -247,15 +247,17 @@ int D88Image::readSectorIds(int track, std::uint8_t* dest, int maxBytes) {
   constexpr int kIdBytes = sizeof(SectorId);
   if (maxBytes < kIdBytes || !seekTrack(track)) return 0;
   int written = 0;
+  std::int64_t at = streamBuffer.offset();
   for (int position = 0; written + kIdBytes <= maxBytes; ++position) {
     TrackRecord record;
-    if (streamBuffer.offset() >= recordsEnd || !readTrackRecord(&record)) break;
+    if (at >= recordsEnd || !readRecordAt(at, &record)) break;
     const std::uint8_t id[kIdBytes] = {
         static_cast<std::uint8_t>(record.c), static_cast<std::uint8_t>(record.h),
         static_cast<std::uint8_t>(record.r), static_cast<std::uint8_t>(record.n)};
     std::memcpy(dest + written, id, kIdBytes);
     written += kIdBytes;
-    if (position == record.count - 1 || !skipForward(record.dataLength)) break;
+    if (position == record.count - 1) break;
+    at = record.headerOffset + kSectorHeaderSize + record.dataLength;
   }
   return written;
 }
@@ -282,9 +284,31 @@ int D88Image::readBytes(std::uint8_t* dest, int count) {
 }
 
 bool D88Image::readTrackRecord(TrackRecord* record) {
-  record->headerOffset = streamBuffer.offset();
+  const std::int64_t headerOffset = streamBuffer.offset();
   std::uint8_t bytes[kSectorHeaderSize];
   if (readBytes(bytes, kSectorHeaderSize) < kSectorHeaderSize) return false;
+  decodeRecordHeader(bytes, headerOffset, record);
+  return true;
+}
+
+bool D88Image::readRecordAt(std::int64_t fileOffset, TrackRecord* record) {
+  if (const char* memory = streamBuffer.memory()) {
+    if (fileOffset + kSectorHeaderSize > fileSize()) return false;
+    decodeRecordHeader(reinterpret_cast<const std::uint8_t*>(memory) + fileOffset, fileOffset,
+                       record);
+    return true;
+  }
+  const std::int64_t ahead = fileOffset - streamBuffer.offset();
+  if (ahead > 0 &&
+      (ahead > std::numeric_limits<int>::max() || !skipForward(static_cast<int>(ahead)))) {
+    return false;
+  }
+  return readTrackRecord(record);
+}
+
+void D88Image::decodeRecordHeader(const std::uint8_t* bytes, std::int64_t headerOffset,
+                                  TrackRecord* record) const {
+  record->headerOffset = headerOffset;
   record->c = bytes[kIdOffset];
   record->h = bytes[kIdOffset + 1];
   record->r = bytes[kIdOffset + 2];
@@ -297,7 +321,6 @@ bool D88Image::readTrackRecord(TrackRecord* record) {
   const std::int64_t dataOffset = record->headerOffset + kSectorHeaderSize;
   record->dataPresent =
       static_cast<int>(std::clamp<std::int64_t>(fileSize() - dataOffset, 0, record->dataLength));
-  return true;
 }
 
 bool D88Image::readDiskHeader(std::int64_t fileOffset, std::uint8_t* header) {

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "tests/d88_builder.h"
@@ -679,3 +680,42 @@ TEST_F(D88ImageTest, RecordsEndWhereTheNextDiskStarts) {
   EXPECT_EQ(image.readSector(0, 0, 0, 1, 1, dest.data(), 256), 256);
   EXPECT_EQ(dest[0], 2);
 }
+
+namespace {
+
+// A track walked from a file and from memory: the records of three data
+// lengths, the last one cut short by the end of the file, must come out the
+// same, with the same end, and so must the sector list.
+TEST_F(D88ImageTest, WalksAFileAsTheyWalkMemory) {
+  Bytes bytes = buildDisk(diskWithTrack0({sector(0, 0, 1, 1, filled(256, 1)),
+                                          sector(0, 0, 2, 0, filled(128, 2)),
+                                          sector(0, 0, 3, 2, filled(512, 3))}));
+  bytes.resize(bytes.size() - 100);  // inside the third record's data
+  using Seen = std::vector<std::tuple<int, std::int64_t, int>>;
+  const auto walk = [&](Seen* seen, Bytes* ids) {
+    const TrackEnd end = image.walkTrack(0, [&](const TrackRecord& record) {
+      seen->emplace_back(record.r, record.headerOffset, record.dataPresent);
+      return true;
+    });
+    ids->assign(64, 0);
+    ids->resize(static_cast<std::size_t>(image.readSectorIds(0, ids->data(), 64)));
+    return end;
+  };
+  openAndSelect(bytes);
+  Seen fromMemory;
+  Bytes memoryIds;
+  const TrackEnd memoryEnd = walk(&fromMemory, &memoryIds);
+  EXPECT_EQ(fromMemory, (Seen{{1, 688, 256}, {2, 688 + 272, 128}, {3, 688 + 272 + 144, 412}}));
+  EXPECT_EQ(memoryEnd, TrackEnd::kCountReached);
+  EXPECT_EQ(memoryIds, (Bytes{0, 0, 1, 1, 0, 0, 2, 0, 0, 0, 3, 2}));
+
+  openFile(bytes);
+  ASSERT_TRUE(image.selectDisk(0));
+  Seen fromFile;
+  Bytes fileIds;
+  EXPECT_EQ(walk(&fromFile, &fileIds), memoryEnd);
+  EXPECT_EQ(fromFile, fromMemory);
+  EXPECT_EQ(fileIds, memoryIds);
+}
+
+}  // namespace

@@ -202,6 +202,10 @@ TEST_F(D88infoTest, VerdictMatchesWhatD88cutDoes) {
 TEST_F(D88infoTest, ListsSectorIdentifiersInFileOrder) {
   DiskLayout disk = sampleSystemDisk(true);
   disk.tracks[7].push_back(disk.tracks[7].front());  // a duplicate identifier
+  // The C H R of an earlier record with another N is no duplicate.
+  disk.tracks[63].push_back(disk.tracks[63].front());
+  disk.tracks[63].back().n = 2;
+  disk.tracks[63].back().data.resize(512);
   disk.tracks[79].clear();  // its offset is the disk's end: an unused entry, no track
   const ProcessResult result = inspect(buildDisk(disk), {"-s"});
   EXPECT_EQ(result.exitStatus, 0);
@@ -1183,6 +1187,16 @@ TEST_F(D88infoTest, TracksLostToATruncatedFileAreMissingAndToldOnce) {
   EXPECT_NE(text.out.find("    track  47: missing: past the end of the file\n"), std::string::npos);
   EXPECT_NE(text.out.find("12 more records counted, past the end of the file\n"), std::string::npos)
       << text.out;
+
+  // Two records that count 40 and the file's end after them: a row of the
+  // map draws 32 cells and says that it goes on.
+  DiskLayout counted;
+  counted.tracks[0] = {SectorRecord{0, 0, 1, 1, Bytes(256, 1), 40, {}},
+                       SectorRecord{0, 0, 2, 1, Bytes(256, 2), 40, {}}};
+  const Json lacking = inspectJson(buildDisk(counted), {"-s", "--map"})["disks"][0];
+  EXPECT_EQ(lacking["tracks"][0]["missingRecords"], 38);
+  EXPECT_EQ(lacking["map"][1],
+            "C   0 |.." + std::string(30, '-') + "+|-" + std::string(32, ' ') + "|");
 }
 
 // A file that holds no D88 disk gets one finding that says what it looks

@@ -237,6 +237,14 @@ class D88Image {
   int readBytes(std::uint8_t* dest, int count);
   // Reads the record header at the stream's position into `record`.
   bool readTrackRecord(TrackRecord* record);
+  // Reads the record header at `fileOffset`, which must not lie before the
+  // stream's position, into `record`: in place when the image is memory
+  // (the stream stays where it is), else through the stream, skipping
+  // forward to it. False when the file ends inside the header.
+  bool readRecordAt(std::int64_t fileOffset, TrackRecord* record);
+  // The record header whose 16 bytes are `bytes`, found at `headerOffset`.
+  void decodeRecordHeader(const std::uint8_t* bytes, std::int64_t headerOffset,
+                          TrackRecord* record) const;
   bool readDiskHeader(std::int64_t fileOffset, std::uint8_t* header);
   void clearSelection();
   // Walks the chain of disk headers of the source just opened.
@@ -281,14 +289,15 @@ class D88Image {
 template <typename Visit>
 TrackEnd D88Image::walkTrack(int track, Visit visit) {
   if (!seekTrack(track)) return TrackEnd::kAbsent;
+  std::int64_t at = streamBuffer.offset();
   for (int position = 0;; ++position) {
-    if (streamBuffer.offset() >= recordsEnd) return TrackEnd::kDiskEnd;
+    if (at >= recordsEnd) return TrackEnd::kDiskEnd;
     TrackRecord record;
-    if (!readTrackRecord(&record)) return TrackEnd::kHeaderCutShort;
+    if (!readRecordAt(at, &record)) return TrackEnd::kHeaderCutShort;
     if (record.count == 0) return position == 0 ? TrackEnd::kUnformatted : TrackEnd::kCountZero;
     if (!visit(static_cast<const TrackRecord&>(record))) return TrackEnd::kCountReached;
     if (position == record.count - 1) return TrackEnd::kCountReached;
-    if (!skipForward(record.dataLength)) return TrackEnd::kHeaderCutShort;
+    at = record.headerOffset + kSectorHeaderSize + record.dataLength;
   }
 }
 

@@ -687,9 +687,9 @@ namespace {
 // lengths, the last one cut short by the end of the file, must come out the
 // same, with the same end, and so must the sector list.
 TEST_F(D88ImageTest, WalksAFileAsTheyWalkMemory) {
-  Bytes bytes = buildDisk(diskWithTrack0({sector(0, 0, 1, 1, filled(256, 1)),
-                                          sector(0, 0, 2, 0, filled(128, 2)),
-                                          sector(0, 0, 3, 2, filled(512, 3))}));
+  Bytes bytes = buildDisk(
+      diskWithTrack0({sector(0, 0, 1, 1, filled(256, 1)), sector(0, 0, 2, 0, filled(128, 2)),
+                      sector(0, 0, 3, 2, filled(512, 3))}));
   bytes.resize(bytes.size() - 100);  // inside the third record's data
   using Seen = std::vector<std::tuple<int, std::int64_t, int>>;
   const auto walk = [&](Seen* seen, Bytes* ids) {

@@ -57,10 +57,9 @@ std::vector<MapCell> recordCells(D88Image& image, int track) {
   return cells;
 }
 
-// The cells of `summary`'s track from those of its records: the sectors an
-// output lacks marked, R order, the records the file's end took.
-// The cells of a formatted track: its records' `cells` and the sectors the
-// outputs lack, at most `maxCells` of them.
+// The first `maxCells` cells of `summary`'s formatted track, from those of
+// its records (`cells`, in R order): the sectors an output lacks marked or
+// added at their R, then the records the file's end took.
 std::vector<MapCell> trackCells(std::vector<MapCell> cells, const DiskReport& disk,
                                 const TrackSummary& summary, std::size_t maxCells);
 
@@ -81,7 +80,10 @@ std::vector<MapCell> cachedTrackCells(D88Image& image, const DiskReport& disk, i
   if (!shared) return trackCells(recordCells(image, track), disk, *summary, kWanted);
   auto found = cache.find(summary->start);
   if (found == cache.end()) found = cache.emplace(summary->start, recordCells(image, track)).first;
-  return trackCells(found->second, disk, *summary, kWanted);
+  const std::vector<MapCell>& cells = found->second;
+  return trackCells(
+      {cells.begin(), cells.begin() + static_cast<std::ptrdiff_t>(std::min(cells.size(), kWanted))},
+      disk, *summary, kWanted);
 }
 
 // The text of one track: a character per cell, at most kMaxTrackWidth.
@@ -110,6 +112,9 @@ namespace {
 
 std::vector<MapCell> trackCells(std::vector<MapCell> cells, const DiskReport& disk,
                                 const TrackSummary& summary, std::size_t maxCells) {
+  // What is added only moves later records further on, so the first
+  // `maxCells` records are all that can be drawn.
+  if (cells.size() > maxCells) cells.resize(maxCells);
   const int track = summary.track;
   const auto byR = [](const MapCell& cell, int r) { return cell.r < r; };
   // The sectors an output lacks: a short one is marked where it is, a
@@ -133,6 +138,7 @@ std::vector<MapCell> trackCells(std::vector<MapCell> cells, const DiskReport& di
   const auto lacking = static_cast<std::size_t>(std::max(0, summary.missingRecords() - added));
   cells.insert(cells.end(), std::min(lacking, maxCells - std::min(maxCells, cells.size())),
                MapCell{0, 0, 0, 0, kMapAbsent});
+  if (cells.size() > maxCells) cells.resize(maxCells);
   return cells;
 }
 

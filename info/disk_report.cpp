@@ -1,6 +1,7 @@
 #include "info/disk_report.h"
 
 #include <algorithm>
+#include <array>
 #include <limits>
 #include <map>
 #include <set>
@@ -31,6 +32,18 @@ std::uint32_t tableEntry(const std::uint8_t* header, int track) {
   return decodeFixed32(header + kTrackTableOffset + 4 * track);
 }
 
+// A byte's tally: how many times each value was seen.
+using ByteTally = std::array<int, 256>;
+
+// The most common value of `tally`; the smallest of those tied, 0 for none.
+int mostCommon(const ByteTally& tally) {
+  int best = 0;
+  for (int value = 1; value < 256; ++value) {
+    if (tally[value] > tally[best]) best = value;
+  }
+  return best;
+}
+
 template <typename Key>
 Key mostCommon(const std::map<Key, int>& tally) {
   Key best{};
@@ -49,11 +62,12 @@ TrackSummary summarizeTrack(D88Image& image, int track) {
   summary.track = track;
   // The identifiers, C H R N packed in one number, to count the repeated ones.
   std::vector<std::uint32_t> ids;
-  std::map<int, int> sizeCodes, cylinders, heads;
+  ByteTally sizeCodes{}, cylinders{}, heads{};
   const std::int64_t fileSize = image.fileSize();
   summary.end = image.walkTrack(track, [&](const TrackRecord& record) {
     if (summary.records == 0) {
       summary.statedCount = record.count;
+      ids.reserve(static_cast<std::size_t>(record.count));
     } else if (record.count != summary.statedCount) {
       summary.countsDiffer = true;
     }

@@ -384,15 +384,6 @@ std::vector<Finding> chainFindings(const D88Image& image, const DiskReport* last
   return findings;
 }
 
-std::vector<TrackRecord> trackRecords(D88Image& image, int track) {
-  std::vector<TrackRecord> records;
-  image.walkTrack(track, [&](const TrackRecord& record) {
-    records.push_back(record);
-    return true;
-  });
-  return records;
-}
-
 std::string mediaTypeName(int mediaType) {
   switch (mediaType) {
     case 0x00:

@@ -131,9 +131,6 @@ inline std::uint32_t recordId(const TrackRecord& record) {
          static_cast<std::uint32_t>(record.r) << 8 | static_cast<std::uint32_t>(record.n);
 }
 
-// The records of track `track` of the selected disk, as the walk finds them.
-std::vector<TrackRecord> trackRecords(D88Image& image, int track);
-
 // The media type's name: "2D", "2DD", "2HD", "1D" or "1DD"; empty for any
 // other value.
 std::string mediaTypeName(int mediaType);

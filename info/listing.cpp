@@ -29,6 +29,8 @@ constexpr int kJsonVersion = 3;
 constexpr int kLabelWidth = 15;
 // Gaps of one output listed in the text; JSON lists them all.
 constexpr std::size_t kTextGaps = 8;
+// A long line of records goes to the output in pieces of about this size.
+constexpr std::size_t kLinePieceBytes = 64 << 10;
 
 // Writes to a stream, remembering the first failure, or to a string. A
 // Windows console is written through the console API (writeText()), so
@@ -126,21 +128,25 @@ std::string layoutText(const DiskGeometry& layout) {
 
 // A track whose records are R 1..k in order, all of one size, with data of
 // that size, clean, and of one encoding, is shown on one line.
-std::string regularTrackText(const std::vector<TrackRecord>& records) {
-  const TrackRecord& first = records.front();
-  for (std::size_t i = 0; i < records.size(); ++i) {
-    const TrackRecord& record = records[i];
-    if (record.r != static_cast<int>(i) + 1 || record.n != first.n || record.n > 7 ||
-        record.dataLength != kSizeCodeZeroBytes << record.n ||
-        record.dataPresent != record.dataLength || record.deleted != 0 || record.status != 0 ||
-        record.density != first.density || record.c != first.c || record.h != first.h ||
-        record.count != first.count || static_cast<int>(records.size()) != first.count) {
-      return "";
-    }
-  }
-  return std::to_string(records.size()) + " x " + std::to_string(first.dataLength) + " B, C " +
+std::string regularTrackText(D88Image& image, const TrackSummary& summary) {
+  TrackRecord first;
+  int position = 0;
+  bool regular = summary.records > 0;
+  // The walk stops at the first record that breaks the pattern.
+  image.walkTrack(summary.track, [&](const TrackRecord& record) {
+    if (position == 0) first = record;
+    regular = record.r == position + 1 && record.n == first.n && record.n <= 7 &&
+              record.dataLength == kSizeCodeZeroBytes << record.n &&
+              record.dataPresent == record.dataLength && record.deleted == 0 &&
+              record.status == 0 && record.density == first.density && record.c == first.c &&
+              record.h == first.h && record.count == first.count && summary.records == first.count;
+    ++position;
+    return regular;
+  });
+  if (!regular) return "";
+  return std::to_string(summary.records) + " x " + std::to_string(first.dataLength) + " B, C " +
          std::to_string(first.c) + " H " + std::to_string(first.h) + ", R 1-" +
-         std::to_string(records.size()) + " in order, " + (first.density == 0x40 ? "FM" : "MFM");
+         std::to_string(summary.records) + " in order, " + (first.density == 0x40 ? "FM" : "MFM");
 }
 
 // Appends the record's C H R N and, in brackets, whatever is unusual about
@@ -187,29 +193,35 @@ void writeTrackText(Sink& sink, D88Image& image, const TrackSummary& summary) {
     sink.write(out.str());
     return;
   }
-  const std::vector<TrackRecord> records = trackRecords(image, summary.track);
   const std::string lost =
       summary.missingRecords() > 0
           ? "; " + counted(summary.missingRecords(), "more record", "more records") +
                 " counted, past the end of the file"
           : "";
-  const std::string regular = regularTrackText(records);
+  const std::string regular = regularTrackText(image, summary);
   if (!regular.empty()) {
     out << regular << lost << '\n';
     sink.write(out.str());
     return;
   }
-  std::string text =
-      out.str() + counted(static_cast<std::int64_t>(records.size()), "record", "records") + ":";
-  std::unordered_set<std::uint32_t> seen;
+  // The line of a track of 65,535 records is written a piece at a time.
+  std::string text = out.str() + counted(summary.records, "record", "records") + ":";
+  std::unordered_set<std::uint32_t> seen(static_cast<std::size_t>(summary.records));
   const char* separator = " ";
-  for (const TrackRecord& record : records) {
+  image.walkTrack(summary.track, [&](const TrackRecord& record) {
     const bool duplicate = !seen.insert(recordId(record)).second;
     text += separator;
     appendRecordText(text, record, duplicate);
     separator = ", ";
-  }
-  sink.write(text + lost + '\n');
+    if (text.size() >= kLinePieceBytes) {
+      sink.write(text);
+      text.clear();
+    }
+    return true;
+  });
+  text += lost;
+  text += '\n';
+  sink.write(text);
 }
 
 std::string diskText(const DiskReport& disk) {

@@ -229,12 +229,30 @@ TEST_F(D88infoTest, ListsSectorIdentifiersInFileOrder) {
     if (track == 7) line += " (duplicate)";
     EXPECT_NE(result.out.find(line + "\n"), std::string::npos) << line;
   }
-  // A track of R 1..16 in order is one line.
+  // A track of R 1..16 in order is one line; R 1, 2, 4 is not in order.
   DiskLayout ordered = sampleSystemDisk();
+  ordered.tracks[9][2].r = 4;
+  ordered.tracks[9].resize(3);
   const ProcessResult regular = inspect(buildDisk(ordered), {"-s"});
   EXPECT_NE(regular.out.find("    track   5: 16 x 256 B, C 2 H 1, R 1-16 in order, MFM\n"),
             std::string::npos)
       << regular.out;
+  EXPECT_NE(regular.out.find("    track   9: 3 records: 4 1 1 1, 4 1 2 1, 4 1 4 1\n"),
+            std::string::npos)
+      << regular.out;
+  // A line of 5,000 records, some 100 KB, comes out whole.
+  DiskLayout many;
+  for (int r = 0; r < 5000; ++r) {
+    many.tracks[0].push_back(SectorRecord{0, 0, static_cast<std::uint8_t>(r), 1, {}, {}, {}});
+  }
+  const std::string manyOut = inspect(buildDisk(many), {"-s"}).out;
+  const std::size_t line = manyOut.find("    track   0: 5000 records: 0 0 0 1 (0 B), ");
+  ASSERT_NE(line, std::string::npos) << manyOut.substr(0, 2000);
+  const std::string listed = manyOut.substr(line, manyOut.find('\n', line) - line);
+  // Each record's marks end in ")": "0 0 1 1 (0 B)", "(0 B, duplicate)".
+  EXPECT_EQ(std::count(listed.begin(), listed.end(), ')'), 5000);
+  const std::string last = ", 0 0 135 1 (0 B, duplicate)";  // R 4999 mod 256
+  EXPECT_EQ(listed.substr(listed.size() - last.size()), last);
   EXPECT_EQ(result.out.find("track  80:"), std::string::npos) << "an absent track was listed";
   EXPECT_EQ(result.out.find("track  79:"), std::string::npos) << "an unused entry was listed";
 }
@@ -1195,6 +1213,11 @@ TEST_F(D88infoTest, TracksLostToATruncatedFileAreMissingAndToldOnce) {
                        SectorRecord{0, 0, 2, 1, Bytes(256, 2), 40, {}}};
   const Json lacking = inspectJson(buildDisk(counted), {"-s", "--map"})["disks"][0];
   EXPECT_EQ(lacking["tracks"][0]["missingRecords"], 38);
+  // Records in order that are fewer than they count aren't one regular line.
+  EXPECT_NE(inspect(buildDisk(counted), {"-s"})
+                .out.find("    track   0: 2 records: 0 0 1 1, 0 0 2 1; 38 more records counted, "
+                          "past the end of the file\n"),
+            std::string::npos);
   EXPECT_EQ(lacking["map"][1],
             "C   0 |.." + std::string(30, '-') + "+|-" + std::string(32, ' ') + "|");
 }

@@ -23,8 +23,8 @@ int cutArchive(const FileSignature&) {
       warn("%s is damaged: %s\n", archivePath.c_str(), escapedText(archive.damage()).c_str());
       readWhole = false;
     } else if (read == MemberRead::kTooLarge) {
-      warn("%s in %s is larger than %zu MiB and was not read\n", name.c_str(), archivePath.c_str(),
-           kMemberLimit >> 20);
+      warn("%s in %s is larger than %s MiB and was not read\n", name.c_str(), archivePath.c_str(),
+           std::to_string(kMemberLimit >> 20).c_str());
       readWhole = false;
     } else if (read == MemberRead::kSkipped) {
       if (member.looksLike != nullptr) {

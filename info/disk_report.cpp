@@ -32,17 +32,21 @@ std::uint32_t tableEntry(const std::uint8_t* header, int track) {
   return decodeFixed32(header + kTrackTableOffset + 4 * track);
 }
 
-// A byte's tally: how many times each value was seen.
-using ByteTally = std::array<int, 256>;
-
-// The most common value of `tally`; the smallest of those tied, 0 for none.
-int mostCommon(const ByteTally& tally) {
-  int best = 0;
-  for (int value = 1; value < 256; ++value) {
-    if (tally[value] > tally[best]) best = value;
+// How many times each value of a byte field was seen, and the most common
+// value so far: the smallest of those tied, 0 before any.
+class ByteTally {
+ public:
+  void add(int value) {
+    const int count = ++counts[static_cast<std::size_t>(value)];
+    const int bestCount = counts[static_cast<std::size_t>(best)];
+    if (count > bestCount || (count == bestCount && value < best)) best = value;
   }
-  return best;
-}
+  int mostCommon() const { return best; }
+
+ private:
+  std::array<int, 256> counts{};
+  int best = 0;
+};
 
 template <typename Key>
 Key mostCommon(const std::map<Key, int>& tally) {
@@ -62,7 +66,7 @@ TrackSummary summarizeTrack(D88Image& image, int track) {
   summary.track = track;
   // The identifiers, C H R N packed in one number, to count the repeated ones.
   std::vector<std::uint32_t> ids;
-  ByteTally sizeCodes{}, cylinders{}, heads{};
+  ByteTally sizeCodes, cylinders, heads;
   const std::int64_t fileSize = image.fileSize();
   summary.end = image.walkTrack(track, [&](const TrackRecord& record) {
     if (summary.records == 0) {
@@ -84,9 +88,9 @@ TrackSummary summarizeTrack(D88Image& image, int track) {
       ++summary.lengthMismatch;
     }
     ids.push_back(recordId(record));
-    ++sizeCodes[record.n];
-    ++cylinders[record.c];
-    ++heads[record.h];
+    sizeCodes.add(record.n);
+    cylinders.add(record.c);
+    heads.add(record.h);
     summary.dataBytes += record.dataLength;
     summary.recordsEnd =
         std::min(fileSize, record.headerOffset + D88Image::kSectorHeaderSize + record.dataLength);
@@ -94,9 +98,9 @@ TrackSummary summarizeTrack(D88Image& image, int track) {
   });
   std::sort(ids.begin(), ids.end());
   summary.duplicates = static_cast<int>(ids.end() - std::unique(ids.begin(), ids.end()));
-  summary.commonN = mostCommon(sizeCodes);
-  summary.commonC = mostCommon(cylinders);
-  summary.commonH = mostCommon(heads);
+  summary.commonN = sizeCodes.mostCommon();
+  summary.commonC = cylinders.mostCommon();
+  summary.commonH = heads.mostCommon();
   summary.state = summary.records > 0                     ? TrackState::kFormatted
                   : summary.end == TrackEnd::kUnformatted ? TrackState::kUnformatted
                                                           : TrackState::kMissing;

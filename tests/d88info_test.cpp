@@ -199,6 +199,17 @@ TEST_F(D88infoTest, VerdictMatchesWhatD88cutDoes) {
   }
 }
 
+// Two sizes as common as each other on a track: the layout takes the
+// smaller, whichever comes first.
+TEST_F(D88infoTest, TiedSectorSizesTakeTheSmaller) {
+  DiskLayout disk;
+  disk.tracks[0] = {SectorRecord{0, 0, 1, 2, Bytes(512, 1), {}, {}},
+                    SectorRecord{0, 0, 2, 1, Bytes(256, 2), {}, {}},
+                    SectorRecord{0, 0, 3, 2, Bytes(512, 3), {}, {}},
+                    SectorRecord{0, 0, 4, 1, Bytes(256, 4), {}, {}}};
+  EXPECT_EQ(inspectJson(buildDisk(disk))["disks"][0]["layout"]["sectorBytes"], 256);
+}
+
 TEST_F(D88infoTest, ListsSectorIdentifiersInFileOrder) {
   DiskLayout disk = sampleSystemDisk(true);
   disk.tracks[7].push_back(disk.tracks[7].front());  // a duplicate identifier

@@ -25,8 +25,8 @@ std::uint8_t highByte(int value) { return static_cast<std::uint8_t>((value >> 8)
 struct DigestScratch {
   std::vector<TrackRecord> records;
   std::vector<std::uint64_t> order;
-  std::vector<std::uint8_t> bytes = std::vector<std::uint8_t>(kDigestPieceBytes);
-  std::vector<std::uint8_t> data = std::vector<std::uint8_t>(0xFFFF);
+  std::vector<std::uint8_t> bytes;
+  std::vector<std::uint8_t> data;  // a record's data read from a file
 };
 
 // The SHA-256 of one track's records, sorted by C, H, R, N (ties in file
@@ -55,11 +55,13 @@ std::vector<std::uint8_t> trackDigest(D88Image& image, int track, DigestScratch&
   for (const std::uint64_t key : order) {
     const TrackRecord& record = records[static_cast<std::size_t>(key & 0xFFFFFFFF)];
     const std::int64_t dataOffset = record.headerOffset + D88Image::kSectorHeaderSize;
-    const std::uint8_t* data = scratch.data.data();
+    const std::uint8_t* data = nullptr;
     int length = record.dataPresent;
     if (memory != nullptr) {
       data = memory + dataOffset;
     } else {
+      scratch.data.resize(0xFFFF);
+      data = scratch.data.data();
       length = image.readFileBytes(dataOffset, scratch.data.data(), record.dataPresent);
     }
     bytes.insert(bytes.end(),

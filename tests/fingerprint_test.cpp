@@ -11,6 +11,7 @@
 #include "info/digest.h"
 #include "info/disk_report.h"
 #include "tests/d88_builder.h"
+#include "tests/temp_dir.h"
 
 namespace {
 
@@ -49,6 +50,16 @@ std::string reportedContent(const Bytes& image) {
   return inspectDisk(reader, 0).fingerprint.contentSha256;
 }
 
+// The same, of the image written to a file and read from there.
+std::string reportedContentOfFile(const Bytes& image) {
+  const TempDir dir;
+  const std::string path = dir.file("image.d88");
+  writeFile(path, image);
+  D88Image reader;
+  EXPECT_TRUE(reader.open(path.c_str()));
+  return inspectDisk(reader, 0).fingerprint.contentSha256;
+}
+
 TEST(FingerprintTest, IsTheSha256OfTheDocumentedSequence) {
   DiskLayout disk;
   disk.tracks[0] = {SectorRecord{0, 0, 2, 1, Bytes(256, 0x22), {}, {}},
@@ -59,6 +70,7 @@ TEST(FingerprintTest, IsTheSha256OfTheDocumentedSequence) {
   addTrack(sequence, 0, disk.tracks[0]);
   addTrack(sequence, 3, disk.tracks[3]);
   EXPECT_EQ(reportedContent(buildDisk(disk)), sha256(sequence));
+  EXPECT_EQ(reportedContentOfFile(buildDisk(disk)), sha256(sequence));
 }
 
 // Tracks whose table entries point at one run of records each add it.

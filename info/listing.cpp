@@ -150,7 +150,7 @@ std::string regularTrackText(D88Image& image, const TrackSummary& summary) {
 }
 
 // Appends the record's C H R N and, in brackets, whatever is unusual about
-// it. A track may hold 65,535 records: nothing here allocates but `text`.
+// it, to the line of its track, which may hold 65,535 records.
 void appendRecordText(std::string& text, const TrackRecord& record, bool duplicate) {
   text += std::to_string(record.c);
   text += ' ';

@@ -262,6 +262,132 @@ int D88Image::readSectorIds(int track, std::uint8_t* dest, int maxBytes) {
   return written;
 }
 
+TrackRecord SharedWalks::record(int index) const {
+  const Record& stored = records[static_cast<std::size_t>(index)];
+  TrackRecord record;
+  record.c = static_cast<int>(stored.id >> 24);
+  record.h = static_cast<int>(stored.id >> 16 & 0xFF);
+  record.r = static_cast<int>(stored.id >> 8 & 0xFF);
+  record.n = static_cast<int>(stored.id & 0xFF);
+  record.count = stored.count;
+  record.density = stored.density;
+  record.deleted = stored.deleted;
+  record.status = stored.status;
+  record.dataLength = stored.dataLength;
+  record.headerOffset = stored.headerOffset;
+  const std::int64_t dataOffset = stored.headerOffset + D88Image::kSectorHeaderSize;
+  record.dataPresent =
+      static_cast<int>(std::clamp<std::int64_t>(fileSize - dataOffset, 0, stored.dataLength));
+  return record;
+}
+
+SharedWalks D88Image::walkTracks(const std::vector<int>& tracks) {
+  SharedWalks walks;
+  walks.fileSize = fileSize();
+  std::vector<SharedWalks::Record>& records = walks.records;
+  // Each record by its header's offset, to find where walks meet.
+  std::unordered_map<std::int64_t, int> byOffset;
+  // Why the walks that go on past a record end there, for a record whose
+  // successor was looked for and isn't one; kAbsent while not looked for.
+  std::vector<TrackEnd> endAfter;
+  // What a walk needs of each record at each step, kept apart from the rest
+  // so that walks over records already read go through them quickly: the
+  // record a walk goes on to (-1 while none has), and the position in a
+  // walk at which its count ends the walk.
+  struct Step {
+    int next = -1;
+    int lastPosition = 0;
+  };
+  std::vector<Step> steps;
+  // The record whose header lies at `at`, read the first time it is
+  // reached: its index, or -1 with `*end` saying why there is none.
+  auto recordAt = [&](std::int64_t at, TrackEnd* end) {
+    if (at >= recordsEnd) {
+      *end = TrackEnd::kDiskEnd;
+      return -1;
+    }
+    const auto known = byOffset.find(at);
+    if (known != byOffset.end()) return known->second;
+    // The stream moves only forward inside a walk; a walk that starts
+    // before where the last one read positions it again.
+    TrackRecord header;
+    if ((streamBuffer.memory() == nullptr && at < streamBuffer.offset() && !seekTo(at)) ||
+        !readRecordAt(at, &header)) {
+      *end = TrackEnd::kHeaderCutShort;
+      return -1;
+    }
+    if (header.count == 0) {
+      *end = TrackEnd::kCountZero;
+      return -1;
+    }
+    SharedWalks::Record record;
+    record.headerOffset = at;
+    record.id = recordKey(header.c, header.h, header.r, header.n);
+    record.count = static_cast<std::uint16_t>(header.count);
+    record.dataLength = static_cast<std::uint16_t>(header.dataLength);
+    record.density = static_cast<std::uint8_t>(header.density);
+    record.deleted = static_cast<std::uint8_t>(header.deleted);
+    record.status = static_cast<std::uint8_t>(header.status);
+    const int index = static_cast<int>(records.size());
+    records.push_back(record);
+    endAfter.push_back(TrackEnd::kAbsent);
+    steps.push_back({-1, header.count - 1});
+    byOffset.emplace(at, index);
+    return index;
+  };
+  // A walk depends only on where it starts: each start is walked once.
+  std::unordered_map<std::int64_t, int> walkedFrom;
+  for (const int track : tracks) {
+    if (track < 0 || track >= kTrackCount) continue;
+    SharedWalks::Walk& walk = walks.walks[static_cast<std::size_t>(track)];
+    if (!trackPresent(track)) continue;
+    const std::int64_t start = std::int64_t{diskOffset} + trackOffsets[track];
+    const auto [earlier, added] = walkedFrom.emplace(start, track);
+    if (!added) {
+      walk = walks.walks[static_cast<std::size_t>(earlier->second)];
+      continue;
+    }
+    if (!seekTo(start)) continue;
+    int at = recordAt(start, &walk.end);
+    if (at < 0) {
+      if (walk.end == TrackEnd::kCountZero) walk.end = TrackEnd::kUnformatted;
+      continue;
+    }
+    walk.first = at;
+    int position = 0;
+    for (;;) {
+      const Step step = steps[static_cast<std::size_t>(at)];
+      if (position == step.lastPosition) {
+        walk.end = TrackEnd::kCountReached;
+        break;
+      }
+      int next = step.next;
+      if (next < 0) {
+        TrackEnd end = endAfter[static_cast<std::size_t>(at)];
+        if (end == TrackEnd::kAbsent) {
+          const SharedWalks::Record& record = records[static_cast<std::size_t>(at)];
+          next = recordAt(record.headerOffset + kSectorHeaderSize + record.dataLength, &end);
+          if (next >= 0) {
+            steps[static_cast<std::size_t>(at)].next = next;
+          } else {
+            endAfter[static_cast<std::size_t>(at)] = end;
+          }
+        }
+        if (next < 0) {
+          walk.end = end;
+          break;
+        }
+      }
+      at = next;
+      ++position;
+    }
+    walk.length = position + 1;
+    walk.last = at;
+  }
+  for (std::size_t i = 0; i < records.size(); ++i) records[i].next = steps[i].next;
+  return walks;
+}
+
 bool D88Image::seekTrack(int track) {
   if (!trackPresent(track)) return false;
   return seekTo(std::int64_t{diskOffset} + trackOffsets[track]);

@@ -1,7 +1,8 @@
 // libFuzzer target: takes the input as a D88 image in memory and makes every read
 // that d88cut makes on it (the disk chain, each disk's selection, the boot
 // sector, the seven runs of the extraction plan) on every disk, recognised or
-// not, and lists every track's sector identifiers. No output file is written.
+// not, lists every track's sector identifiers and walks every track alone and
+// with the walks that share records. No output file is written.
 // Each result is checked against the reader's contract.
 
 #include <cstdint>
@@ -41,6 +42,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
           image.readSectors(cut.track, cut.c, cut.h, cut.r, cut.n, buffer.data(), total);
       require(got >= 0 && got <= total, "a run returns 0..totalBytes");
       require(got == total || got % (128 << cut.n) == 0, "a short run counts whole sectors");
+    }
+    // The walks that share their records visit what each track's own walk
+    // visits.
+    std::vector<int> all(D88Image::kTrackCount);
+    for (int track = 0; track < D88Image::kTrackCount; ++track) all[track] = track;
+    const SharedWalks walks = image.walkTracks(all);
+    for (int track = 0; track < D88Image::kTrackCount; ++track) {
+      const SharedWalks::Walk& walk = walks.walks[track];
+      int at = walk.first, visited = 0;
+      const TrackEnd end = image.walkTrack(track, [&](const TrackRecord& record) {
+        require(visited < walk.length && at >= 0, "no record more than the shared walk's");
+        require(walks.records[at].headerOffset == record.headerOffset, "the same record");
+        ++visited;
+        at = walks.records[at].next;
+        return true;
+      });
+      require(visited == walk.length && end == walk.end, "the same length and end");
     }
     constexpr int kIdBytes = 64 * 4;
     for (int track = -1; track <= D88Image::kTrackCount; ++track) {

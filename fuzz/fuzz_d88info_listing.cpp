@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -35,12 +36,42 @@ std::string listing(D88Image& image, const ListingOptions& options) {
   return text;
 }
 
-int walkedRecords(D88Image& image, int track, TrackEnd* end) {
-  int records = 0;
-  *end = image.walkTrack(track, [&](const TrackRecord&) {
-    ++records;
+// The records of the track's walk as the listing writes them.
+std::vector<Json> walkedRecords(D88Image& image, int track, TrackEnd* end) {
+  std::vector<Json> records;
+  *end = image.walkTrack(track, [&](const TrackRecord& record) {
+    records.push_back({{"c", record.c},
+                       {"h", record.h},
+                       {"r", record.r},
+                       {"n", record.n},
+                       {"dataLength", record.dataLength},
+                       {"density", record.density},
+                       {"deleted", record.deleted != 0},
+                       {"status", record.status}});
     return true;
   });
+  return records;
+}
+
+// A track's sectors with each stretch that an earlier track lists taken
+// from that track's: the records of its walk.
+std::vector<Json> expandedSectors(const Json& sectors,
+                                  const std::map<int, std::vector<Json>>& earlier, int track) {
+  std::vector<Json> records;
+  for (const Json& sector : sectors) {
+    if (!sector.contains("recordsOfTrack")) {
+      records.push_back(sector);
+      continue;
+    }
+    const int listedAt = sector.at("recordsOfTrack");
+    const auto found = earlier.find(listedAt);
+    require(listedAt < track && found != earlier.end(), "records listed at an earlier track");
+    const std::size_t from = sector.at("from");
+    const std::size_t count = sector.at("count");
+    require(count > 0 && from + count <= found->second.size(), "records within that walk");
+    records.insert(records.end(), found->second.begin() + static_cast<std::ptrdiff_t>(from),
+                   found->second.begin() + static_cast<std::ptrdiff_t>(from + count));
+  }
   return records;
 }
 
@@ -53,6 +84,9 @@ void checkDisk(D88Image& image, const Json& disk, int index) {
   require(disk.at("mediaType") == image.mediaType(), "the media byte");
 
   const Json& tracks = disk.at("tracks");
+  // The records of each track listed so far, for the stretches a later one
+  // names.
+  std::map<int, std::vector<Json>> trackRecords;
   int present = 0, formatted = 0, missing = 0, unused = 0;
   std::size_t listed = 0;
   for (int track = 0; track < D88Image::kTrackCount; ++track) {
@@ -67,7 +101,8 @@ void checkDisk(D88Image& image, const Json& disk, int index) {
     }
     ++present;
     TrackEnd end;
-    const int records = walkedRecords(image, track, &end);
+    const std::vector<Json> walked = walkedRecords(image, track, &end);
+    const int records = static_cast<int>(walked.size());
     const Json& entry = tracks[listed++];
     if (entry.contains("sameAs")) {
       // Listed once, at the first track that starts at the same offset.
@@ -76,9 +111,10 @@ void checkDisk(D88Image& image, const Json& disk, int index) {
               "a shared run of records names a track that starts there");
       require(entry.at("sectors").empty(), "a shared run listed once");
     } else {
-      require(entry.at("sectors").size() == static_cast<std::size_t>(records),
-              "the records the walk visits");
+      require(expandedSectors(entry.at("sectors"), trackRecords, track) == walked,
+              "the records the walk visits, field by field");
     }
+    trackRecords[track] = walked;
     const char* state = records > 0                        ? "formatted"
                         : end == TrackEnd::kHeaderCutShort ? "missing"
                                                            : "unformatted";
@@ -132,7 +168,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   options.json = true;
   const Json document = Json::parse(listing(image, options));  // throws, and aborts, if broken
-  require(document.at("version") == 3, "version 3");
+  require(document.at("version") == 4, "version 4");
   const Json& findings = document.at("findings");
   const bool notAnImage = std::any_of(findings.begin(), findings.end(), [](const Json& finding) {
     return finding.at("code") == "not-an-image";

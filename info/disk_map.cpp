@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
-#include <map>
 #include <unordered_set>
 
 namespace {
@@ -29,29 +28,33 @@ const char* colourOf(char mark) {
   }
 }
 
-// The cells of the records of a formatted track.
-std::vector<MapCell> recordCells(D88Image& image, int track) {
+// The cell of a record: the mark of its worst state.
+MapCell recordCell(const TrackRecord& record, bool repeated) {
+  // 0x10 is the status of a deleted-data sector read cleanly.
+  const bool badStatus = record.status != 0 && record.status != 0x10;
+  char mark = kMapGood;
+  if (badStatus) {
+    mark = kMapBadStatus;
+  } else if (record.dataPresent < record.dataLength || record.n > 7 ||
+             record.dataLength < kSizeCodeZeroBytes << record.n) {
+    mark = kMapShort;
+  } else if (repeated) {
+    mark = kMapDuplicate;
+  } else if (record.deleted != 0) {
+    mark = kMapDeleted;
+  }
+  return {record.c, record.h, record.r, record.n, mark};
+}
+
+// The cells of the records of a formatted track, in R order, records of one
+// R in walk order.
+std::vector<MapCell> recordCells(const DiskRecords& records, int track) {
   std::vector<MapCell> cells;
   std::unordered_set<std::uint32_t> seen;
-  image.walkTrack(track, [&](const TrackRecord& record) {
-    // 0x10 is the status of a deleted-data sector read cleanly.
-    const bool badStatus = record.status != 0 && record.status != 0x10;
-    const bool duplicate = !seen.insert(recordId(record)).second;
-    char mark = kMapGood;
-    if (badStatus) {
-      mark = kMapBadStatus;
-    } else if (record.dataPresent < record.dataLength || record.n > 7 ||
-               record.dataLength < kSizeCodeZeroBytes << record.n) {
-      mark = kMapShort;
-    } else if (duplicate) {
-      mark = kMapDuplicate;
-    } else if (record.deleted != 0) {
-      mark = kMapDeleted;
-    }
-    cells.push_back({record.c, record.h, record.r, record.n, mark});
+  forEachRecord(records, track, [&](const TrackRecord& record) {
+    cells.push_back(recordCell(record, !seen.insert(recordId(record)).second));
     return true;
   });
-  // In R order, records of one R in file order.
   std::stable_sort(cells.begin(), cells.end(),
                    [](const MapCell& a, const MapCell& b) { return a.r < b.r; });
   return cells;
@@ -63,32 +66,23 @@ std::vector<MapCell> recordCells(D88Image& image, int track) {
 std::vector<MapCell> trackCells(std::vector<MapCell> cells, const DiskReport& disk,
                                 const TrackSummary& summary, std::size_t maxCells);
 
-// The records' cells of each run of records drawn so far, by where it
-// starts: tracks that share a start share its walk.
-using CellsByStart = std::map<std::int64_t, std::vector<MapCell>>;
-
-std::vector<MapCell> cachedTrackCells(D88Image& image, const DiskReport& disk, int track,
-                                      CellsByStart& cache) {
+// The cells a row draws of track `track`, and one more when there are more.
+std::vector<MapCell> drawnTrackCells(const DiskReport& disk, int track) {
   const TrackSummary* summary = findTrack(disk, track);
   // One character more than is drawn says that the row goes on.
   constexpr std::size_t kWanted = kMaxTrackWidth + 1;
-  if (summary == nullptr || !summary->formatted()) return trackMapCells(image, disk, track);
-  // Only a run that another track shares is kept.
-  const bool shared =
-      summary->sameAs >= 0 || std::any_of(disk.tracks.begin(), disk.tracks.end(),
-                                          [&](const TrackSummary& t) { return t.sameAs == track; });
-  if (!shared) return trackCells(recordCells(image, track), disk, *summary, kWanted);
-  auto found = cache.find(summary->start);
-  if (found == cache.end()) found = cache.emplace(summary->start, recordCells(image, track)).first;
-  const std::vector<MapCell>& cells = found->second;
-  return trackCells(
-      {cells.begin(), cells.begin() + static_cast<std::ptrdiff_t>(std::min(cells.size(), kWanted))},
-      disk, *summary, kWanted);
+  static_assert(kWanted <= kLowestRecordsKept, "the records of lowest R are those drawn");
+  if (summary == nullptr || !summary->formatted()) return trackMapCells(disk, track);
+  std::vector<MapCell> cells;
+  for (const WalkedRecord& lowest : disk.records->lowestR[static_cast<std::size_t>(track)]) {
+    cells.push_back(recordCell(disk.records->walks.record(lowest.index), lowest.repeated));
+  }
+  return trackCells(std::move(cells), disk, *summary, kWanted);
 }
 
 // The text of one track: a character per cell, at most kMaxTrackWidth.
-std::string trackText(D88Image& image, const DiskReport& disk, int track, CellsByStart& cache) {
-  const std::vector<MapCell> cells = cachedTrackCells(image, disk, track, cache);
+std::string trackText(const DiskReport& disk, int track) {
+  const std::vector<MapCell> cells = drawnTrackCells(disk, track);
   std::string text;
   for (const MapCell& cell : cells) {
     if (text.size() == kMaxTrackWidth) return text + "+";
@@ -99,13 +93,13 @@ std::string trackText(D88Image& image, const DiskReport& disk, int track, CellsB
 
 }  // namespace
 
-std::vector<MapCell> trackMapCells(D88Image& image, const DiskReport& disk, int track) {
+std::vector<MapCell> trackMapCells(const DiskReport& disk, int track) {
   const TrackSummary* summary = findTrack(disk, track);
   if (summary == nullptr || summary->state == TrackState::kMissing) {
     return {{0, 0, 0, 0, kMapAbsent}};
   }
   if (summary->state == TrackState::kUnformatted) return {{0, 0, 0, 0, kMapUnformatted}};
-  return trackCells(recordCells(image, track), disk, *summary, SIZE_MAX);
+  return trackCells(recordCells(*disk.records, track), disk, *summary, SIZE_MAX);
 }
 
 namespace {
@@ -144,7 +138,7 @@ std::vector<MapCell> trackCells(std::vector<MapCell> cells, const DiskReport& di
 
 }  // namespace
 
-std::vector<std::string> diskMapRows(D88Image& image, const DiskReport& disk, bool colour) {
+std::vector<std::string> diskMapRows(const DiskReport& disk, bool colour) {
   std::vector<std::string> rows = {
       "map: . good  d deleted  E bad status  s short  2 duplicate  ~ unformatted"
       "  - absent or past the end of the file"
@@ -154,11 +148,10 @@ std::vector<std::string> diskMapRows(D88Image& image, const DiskReport& disk, bo
   const int heads = 2;
   const int cylinders = lastTrack / heads + 1;
   std::size_t width = 0;
-  CellsByStart cache;
   std::vector<std::vector<std::string>> cells(static_cast<std::size_t>(cylinders));
   for (int cylinder = 0; cylinder < cylinders; ++cylinder) {
     for (int head = 0; head < heads; ++head) {
-      std::string text = trackText(image, disk, cylinder * heads + head, cache);
+      std::string text = trackText(disk, cylinder * heads + head);
       width = std::max(width, text.size());
       cells[static_cast<std::size_t>(cylinder)].push_back(std::move(text));
     }

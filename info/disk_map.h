@@ -32,13 +32,12 @@ struct MapCell {
   char mark;
 };
 
-// The cells of track `track` of the disk selected in `image`, which `disk`
-// reports, in R order (records of one R in file order).
-std::vector<MapCell> trackMapCells(D88Image& image, const DiskReport& disk, int track);
+// The cells of track `track` of the disk that `disk` reports, in R order
+// (records of one R in walk order).
+std::vector<MapCell> trackMapCells(const DiskReport& disk, int track);
 
-// The legend line, then one line per cylinder of the disk selected in
-// `image`, which `disk` reports. With `colour`, the characters carry
-// terminal colour escapes.
-std::vector<std::string> diskMapRows(D88Image& image, const DiskReport& disk, bool colour);
+// The legend line, then one line per cylinder of the disk that `disk`
+// reports. With `colour`, the characters carry terminal colour escapes.
+std::vector<std::string> diskMapRows(const DiskReport& disk, bool colour);
 
 #endif  // INFO_DISK_MAP_H_

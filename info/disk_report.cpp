@@ -4,6 +4,7 @@
 #include <array>
 #include <limits>
 #include <map>
+#include <memory>
 #include <set>
 
 #include "d88/coding.h"
@@ -36,8 +37,8 @@ std::uint32_t tableEntry(const std::uint8_t* header, int track) {
 // value so far: the smallest of those tied, 0 before any.
 class ByteTally {
  public:
-  void add(int value) {
-    const int count = ++counts[static_cast<std::size_t>(value)];
+  void add(int value, int times) {
+    const int count = counts[static_cast<std::size_t>(value)] += times;
     const int bestCount = counts[static_cast<std::size_t>(best)];
     if (count > bestCount || (count == bestCount && value < best)) best = value;
   }
@@ -46,6 +47,41 @@ class ByteTally {
  private:
   std::array<int, 256> counts{};
   int best = 0;
+};
+
+// The values of a byte field in a stretch and how often each is seen.
+using SparseTally = std::vector<std::pair<std::uint8_t, int>>;
+
+// What the records of one stretch add to the summary of a track whose walk
+// takes it.
+struct StretchFacts {
+  int deleted = 0, crcErrors = 0, missingMarks = 0, fmRecords = 0, truncated = 0,
+      lengthMismatch = 0;
+  std::int64_t dataBytes = 0;
+  int count = 0;  // the count every record states, or -1 when they differ
+  SparseTally cylinders, heads, sizeCodes;
+  std::vector<int> sameAhead;  // DiskRecords::sameAhead of its records, sorted
+};
+
+// Counts values of a byte field into a sparse tally.
+class TallyScratch {
+ public:
+  void add(int value) {
+    if (counts[static_cast<std::size_t>(value)]++ == 0) seen.push_back(value);
+  }
+  SparseTally take() {
+    SparseTally tally;
+    for (const int value : seen) {
+      tally.emplace_back(static_cast<std::uint8_t>(value), counts[static_cast<std::size_t>(value)]);
+      counts[static_cast<std::size_t>(value)] = 0;
+    }
+    seen.clear();
+    return tally;
+  }
+
+ private:
+  std::array<int, 256> counts{};
+  std::vector<int> seen;
 };
 
 template <typename Key>
@@ -61,49 +97,84 @@ Key mostCommon(const std::map<Key, int>& tally) {
   return best;
 }
 
-TrackSummary summarizeTrack(D88Image& image, int track) {
+std::vector<StretchFacts> stretchFacts(const DiskRecords& disk) {
+  const SharedWalks& walks = disk.walks;
+  std::vector<StretchFacts> facts(disk.stretches.size());
+  TallyScratch cylinders, heads, sizeCodes;
+  for (std::size_t s = 0; s < disk.stretches.size(); ++s) {
+    const RecordStretch& stretch = disk.stretches[s];
+    StretchFacts& f = facts[s];
+    f.count = walks.records[static_cast<std::size_t>(stretch.first)].count;
+    for (int i = stretch.first, k = 0; k < stretch.length;
+         ++k, i = walks.records[static_cast<std::size_t>(i)].next) {
+      const TrackRecord record = walks.record(i);
+      if (record.count != f.count) f.count = -1;
+      if (record.deleted == kDeletedMark) ++f.deleted;
+      const bool missingMark = record.status == 0xE0 || record.status == 0xF0;
+      if (record.status == 0xA0 || record.status == 0xB0) ++f.crcErrors;
+      if (missingMark) ++f.missingMarks;
+      if (record.density == kFmDensity) ++f.fmRecords;
+      if (record.dataPresent < record.dataLength) ++f.truncated;
+      // A sector whose data mark wasn't found has no data to be of any length.
+      const bool noData = missingMark && record.dataLength == 0;
+      if (!noData && (record.n > 7 || record.dataLength != kSizeCodeZeroBytes << record.n)) {
+        ++f.lengthMismatch;
+      }
+      cylinders.add(record.c);
+      heads.add(record.h);
+      sizeCodes.add(record.n);
+      f.dataBytes += record.dataLength;
+      f.sameAhead.push_back(disk.sameAhead[static_cast<std::size_t>(i)]);
+    }
+    std::sort(f.sameAhead.begin(), f.sameAhead.end());
+    f.cylinders = cylinders.take();
+    f.heads = heads.take();
+    f.sizeCodes = sizeCodes.take();
+  }
+  return facts;
+}
+
+TrackSummary summarizeTrack(const DiskRecords& disk, const std::vector<StretchFacts>& facts,
+                            int track) {
   TrackSummary summary;
   summary.track = track;
-  // The identifiers, C H R N packed in one number, to count the repeated ones.
-  std::vector<std::uint32_t> ids;
-  ByteTally sizeCodes, cylinders, heads;
-  const std::int64_t fileSize = image.fileSize();
-  summary.end = image.walkTrack(track, [&](const TrackRecord& record) {
-    if (summary.records == 0) {
-      summary.statedCount = record.count;
-      ids.reserve(static_cast<std::size_t>(record.count));
-    } else if (record.count != summary.statedCount) {
-      summary.countsDiffer = true;
-    }
-    ++summary.records;
-    if (record.deleted == kDeletedMark) ++summary.deleted;
-    const bool missingMark = record.status == 0xE0 || record.status == 0xF0;
-    if (record.status == 0xA0 || record.status == 0xB0) ++summary.crcErrors;
-    if (missingMark) ++summary.missingMarks;
-    if (record.density == kFmDensity) ++summary.fmRecords;
-    if (record.dataPresent < record.dataLength) ++summary.truncated;
-    // A sector whose data mark wasn't found has no data to be of any length.
-    const bool noData = missingMark && record.dataLength == 0;
-    if (!noData && (record.n > 7 || record.dataLength != kSizeCodeZeroBytes << record.n)) {
-      ++summary.lengthMismatch;
-    }
-    ids.push_back(recordId(record));
-    sizeCodes.add(record.n);
-    cylinders.add(record.c);
-    heads.add(record.h);
-    summary.dataBytes += record.dataLength;
-    summary.recordsEnd =
-        std::min(fileSize, record.headerOffset + D88Image::kSectorHeaderSize + record.dataLength);
-    return true;
-  });
-  std::sort(ids.begin(), ids.end());
-  summary.duplicates = static_cast<int>(ids.end() - std::unique(ids.begin(), ids.end()));
-  summary.commonN = sizeCodes.mostCommon();
-  summary.commonC = cylinders.mostCommon();
-  summary.commonH = heads.mostCommon();
+  const SharedWalks::Walk& walk = disk.walks.walks[static_cast<std::size_t>(track)];
+  summary.end = walk.end;
+  summary.records = walk.length;
   summary.state = summary.records > 0                     ? TrackState::kFormatted
                   : summary.end == TrackEnd::kUnformatted ? TrackState::kUnformatted
                                                           : TrackState::kMissing;
+  if (summary.records == 0) return summary;
+  const std::vector<int>& stretches = disk.trackStretches[static_cast<std::size_t>(track)];
+  summary.statedCount = disk.walks.records[static_cast<std::size_t>(walk.first)].count;
+  const int last = disk.stretches[static_cast<std::size_t>(stretches.back())].last;
+  const TrackRecord lastRecord = disk.walks.record(last);
+  summary.recordsEnd =
+      std::min(disk.walks.fileSize,
+               lastRecord.headerOffset + D88Image::kSectorHeaderSize + lastRecord.dataLength);
+  // A record is repeated by the next one of its identifier within the walk,
+  // which ends `depth` records before the end of the walks.
+  const int lastDepth = disk.depth[static_cast<std::size_t>(last)];
+  ByteTally cylinders, heads, sizeCodes;
+  for (const int s : stretches) {
+    const StretchFacts& f = facts[static_cast<std::size_t>(s)];
+    if (f.count != summary.statedCount) summary.countsDiffer = true;
+    summary.deleted += f.deleted;
+    summary.crcErrors += f.crcErrors;
+    summary.missingMarks += f.missingMarks;
+    summary.fmRecords += f.fmRecords;
+    summary.truncated += f.truncated;
+    summary.lengthMismatch += f.lengthMismatch;
+    summary.dataBytes += f.dataBytes;
+    summary.duplicates += static_cast<int>(
+        f.sameAhead.end() - std::lower_bound(f.sameAhead.begin(), f.sameAhead.end(), lastDepth));
+    for (const auto& [value, times] : f.cylinders) cylinders.add(value, times);
+    for (const auto& [value, times] : f.heads) heads.add(value, times);
+    for (const auto& [value, times] : f.sizeCodes) sizeCodes.add(value, times);
+  }
+  summary.commonN = sizeCodes.mostCommon();
+  summary.commonC = cylinders.mostCommon();
+  summary.commonH = heads.mostCommon();
   return summary;
 }
 
@@ -307,33 +378,35 @@ DiskReport inspectDisk(D88Image& image, int index) {
   report.sizeField = image.diskSizeField();
   report.writeProtected = header[kWriteProtectOffset] != 0;
   const bool shortHeader = hasShortHeader(header);
-  const int tableTracks = shortHeader ? kShortHeaderTracks : D88Image::kTrackCount;
+  const int tableTrackCount = shortHeader ? kShortHeaderTracks : D88Image::kTrackCount;
   const std::int64_t extent = image.diskExtent();
-  // The summaries by where their records start: a walk depends on nothing
-  // else, so tracks that share a start share its walk.
-  std::map<std::int64_t, std::size_t> byStart;
-  for (int track = 0; track < tableTracks; ++track) {
+  // The tracks of the table: an entry with no room for a record header
+  // before the disk's end marks an unused track.
+  std::vector<int> tableTracks;
+  for (int track = 0; track < tableTrackCount; ++track) {
     if (!image.trackPresent(track)) continue;
     const std::int64_t entry = tableEntry(header, track);
-    // An entry with no room for a record header before the disk's end
-    // marks an unused track.
     if (entry + D88Image::kSectorHeaderSize > extent) {
       ++report.unusedEntries;
       continue;
     }
-    ++report.presentTracks;
-    const std::int64_t start = report.fileOffset + entry;
-    const auto [at, added] = byStart.emplace(start, report.tracks.size());
-    if (added) {
-      report.tracks.push_back(summarizeTrack(image, track));
-      report.tracks.back().start = start;
-    } else {
-      TrackSummary shared = report.tracks[at->second];
-      shared.sameAs = shared.track;
-      shared.track = track;
-      report.tracks.push_back(shared);
-    }
+    tableTracks.push_back(track);
   }
+  report.presentTracks = static_cast<int>(tableTracks.size());
+  auto records = std::make_shared<DiskRecords>(readDiskRecords(image, tableTracks));
+  const std::vector<StretchFacts> facts = stretchFacts(*records);
+  // Tracks that start at one place have the same walk: the first of them
+  // is the one listed.
+  std::map<std::int64_t, int> byStart;
+  for (const int track : tableTracks) {
+    const std::int64_t start = report.fileOffset + tableEntry(header, track);
+    TrackSummary summary = summarizeTrack(*records, facts, track);
+    summary.start = start;
+    const auto [at, added] = byStart.emplace(start, track);
+    if (!added) summary.sameAs = at->second;
+    report.tracks.push_back(summary);
+  }
+  report.records = std::move(records);
   report.spanEnd = spanEndOf(report, image);
   // The stored bytes are hashed meanwhile when the image is in memory.
   std::future<DiskFingerprint> stored = startStoredChecksums(
@@ -344,7 +417,7 @@ DiskReport inspectDisk(D88Image& image, int index) {
   for (const TrackSummary& track : report.tracks) findRecordProblems(findings, track);
   report.findings = findings.finish();
   judgeSystemDisk(report, image, buffer.data());
-  const std::string content = contentSha256(image, report.tracks);
+  const std::string content = contentSha256(image, *report.records, report.tracks);
   report.fingerprint = stored.get();
   report.fingerprint.contentSha256 = content;
   return report;

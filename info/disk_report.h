@@ -9,10 +9,12 @@
 #define INFO_DISK_REPORT_H_
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "d88/d88_image.h"
+#include "info/disk_records.h"
 #include "info/findings.h"
 #include "info/fingerprint.h"
 #include "tool/run_reader.h"
@@ -108,6 +110,9 @@ struct DiskReport {
   std::vector<OutputVerdict> outputs;  // for a system disk, in the plan's order
   std::vector<Finding> findings;
   DiskFingerprint fingerprint;  // contentSha256 empty when no track is formatted
+  // The records of the tracks' walks, which every form of the listing shows
+  // from; null when the header could not be read.
+  std::shared_ptr<const DiskRecords> records;
   // A system disk every output of which its records supply in full.
   bool cutsCompletely() const;
 };

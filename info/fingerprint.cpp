@@ -1,6 +1,7 @@
 #include "info/fingerprint.h"
 
 #include <algorithm>
+#include <array>
 #include <map>
 #include <vector>
 
@@ -20,30 +21,44 @@ constexpr std::size_t kDigestPieceBytes = 64 << 10;
 std::uint8_t lowByte(int value) { return static_cast<std::uint8_t>(value & 0xFF); }
 std::uint8_t highByte(int value) { return static_cast<std::uint8_t>((value >> 8) & 0xFF); }
 
-// Room kept from one track's digest to the next, so that a disk of many
+// Room kept from one stretch's digest to the next, so that a disk of many
 // large tracks is hashed without allocating for each.
 struct DigestScratch {
-  std::vector<TrackRecord> records;
   std::vector<std::uint64_t> order;
+  std::vector<int> indices;
   std::vector<std::uint8_t> bytes;
   std::vector<std::uint8_t> data;  // a record's data read from a file
 };
 
-// The SHA-256 of one track's records, sorted by C, H, R, N (ties in file
-// order), as 32 bytes.
-std::vector<std::uint8_t> trackDigest(D88Image& image, int track, DigestScratch& scratch,
-                                      std::uint32_t* count) {
-  std::vector<TrackRecord>& records = scratch.records;
-  records.clear();
-  image.walkTrack(track, [&](const TrackRecord& record) {
-    records.push_back(record);
-    return true;
-  });
-  // One key per record: its identifier, then its place in the walk.
+std::array<std::uint8_t, 32> sha256Bytes(Digest& digest) {
+  const std::string hex = digest.hex(DigestKind::kSha256);
+  std::array<std::uint8_t, 32> sha256{};
+  for (std::size_t at = 0; at + 1 < hex.size() && at / 2 < sha256.size(); at += 2) {
+    sha256[at / 2] = static_cast<std::uint8_t>(std::stoi(hex.substr(at, 2), nullptr, 16));
+  }
+  return sha256;
+}
+
+void addCount(Digest& digest, std::uint32_t count) {
+  digest.add({static_cast<std::uint8_t>(count), static_cast<std::uint8_t>(count >> 8),
+              static_cast<std::uint8_t>(count >> 16), static_cast<std::uint8_t>(count >> 24)});
+}
+
+// The SHA-256 of one stretch's records, sorted by C, H, R, N (ties in walk
+// order).
+std::array<std::uint8_t, 32> stretchDigest(D88Image& image, const DiskRecords& disk,
+                                           const RecordStretch& stretch, DigestScratch& scratch) {
+  const std::vector<SharedWalks::Record>& records = disk.walks.records;
+  // One key per record: its identifier, then its place in the stretch.
   std::vector<std::uint64_t>& order = scratch.order;
+  std::vector<int>& indices = scratch.indices;
   order.clear();
-  for (std::size_t i = 0; i < records.size(); ++i) {
-    order.push_back(std::uint64_t{recordId(records[i])} << 32 | i);
+  indices.clear();
+  for (int i = stretch.first, k = 0; k < stretch.length;
+       ++k, i = records[static_cast<std::size_t>(i)].next) {
+    order.push_back(std::uint64_t{records[static_cast<std::size_t>(i)].id} << 32 |
+                    static_cast<std::uint32_t>(k));
+    indices.push_back(i);
   }
   std::sort(order.begin(), order.end());
   // The digest is fed in pieces of kDigestPieceBytes or more, not a call
@@ -53,7 +68,8 @@ std::vector<std::uint8_t> trackDigest(D88Image& image, int track, DigestScratch&
   bytes.clear();
   const std::uint8_t* memory = image.fileMemory();
   for (const std::uint64_t key : order) {
-    const TrackRecord& record = records[static_cast<std::size_t>(key & 0xFFFFFFFF)];
+    const TrackRecord record =
+        disk.walks.record(indices[static_cast<std::size_t>(key & 0xFFFFFFFF)]);
     const std::int64_t dataOffset = record.headerOffset + D88Image::kSectorHeaderSize;
     const std::uint8_t* data = nullptr;
     int length = record.dataPresent;
@@ -74,39 +90,47 @@ std::vector<std::uint8_t> trackDigest(D88Image& image, int track, DigestScratch&
     }
   }
   digest.add(bytes.data(), bytes.size());
-  *count = static_cast<std::uint32_t>(records.size());
-  const std::string hex = digest.hex(DigestKind::kSha256);
-  std::vector<std::uint8_t> sha256;
-  for (std::size_t at = 0; at + 1 < hex.size(); at += 2) {
-    sha256.push_back(static_cast<std::uint8_t>(std::stoi(hex.substr(at, 2), nullptr, 16)));
-  }
-  return sha256;
+  return sha256Bytes(digest);
 }
 
-void addContent(Digest& digest, D88Image& image, const std::vector<TrackSummary>& tracks) {
-  // Tracks that start where an earlier one does have its records: each run
-  // of records is hashed once.
-  struct TrackContent {
-    std::uint32_t count = 0;
-    std::vector<std::uint8_t> digest;
-  };
-  std::map<int, TrackContent> byTrack;
+void addContent(Digest& digest, D88Image& image, const DiskRecords& disk,
+                const std::vector<TrackSummary>& tracks) {
+  // Each stretch is hashed once, however many walks take it.
+  std::map<int, std::array<std::uint8_t, 32>> byStretch;
   DigestScratch scratch;
+  auto digestOf = [&](int s) -> const std::array<std::uint8_t, 32>& {
+    auto found = byStretch.find(s);
+    if (found == byStretch.end()) {
+      found = byStretch
+                  .emplace(s, stretchDigest(image, disk,
+                                            disk.stretches[static_cast<std::size_t>(s)], scratch))
+                  .first;
+    }
+    return found->second;
+  };
   for (const TrackSummary& summary : tracks) {
     if (!summary.formatted()) continue;
-    const int walked = summary.sameAs >= 0 ? summary.sameAs : summary.track;
-    auto found = byTrack.find(walked);
-    if (found == byTrack.end()) {
-      TrackContent content;
-      content.digest = trackDigest(image, walked, scratch, &content.count);
-      found = byTrack.emplace(walked, std::move(content)).first;
-    }
     // A walk may visit more than 65,535 records: the count is written whole.
-    const std::uint32_t count = found->second.count;
-    digest.add({lowByte(summary.track), static_cast<std::uint8_t>(count),
-                static_cast<std::uint8_t>(count >> 8), static_cast<std::uint8_t>(count >> 16),
-                static_cast<std::uint8_t>(count >> 24)});
-    digest.add(found->second.digest.data(), found->second.digest.size());
+    digest.add({lowByte(summary.track)});
+    addCount(digest, static_cast<std::uint32_t>(summary.records));
+    const std::vector<int>& stretches =
+        disk.trackStretches[static_cast<std::size_t>(summary.track)];
+    if (stretches.size() == 1) {
+      const std::array<std::uint8_t, 32>& sha256 = digestOf(stretches.front());
+      digest.add(sha256.data(), sha256.size());
+      continue;
+    }
+    // A walk that shares only some of its records with others is hashed
+    // stretch by stretch: the count and digest of each, in walk order.
+    Digest track({DigestKind::kSha256});
+    for (const int s : stretches) {
+      addCount(track,
+               static_cast<std::uint32_t>(disk.stretches[static_cast<std::size_t>(s)].length));
+      const std::array<std::uint8_t, 32>& sha256 = digestOf(s);
+      track.add(sha256.data(), sha256.size());
+    }
+    const std::array<std::uint8_t, 32> sha256 = sha256Bytes(track);
+    digest.add(sha256.data(), sha256.size());
   }
 }
 
@@ -148,12 +172,13 @@ std::future<DiskFingerprint> startStoredChecksums(D88Image& image, std::int64_t 
   });
 }
 
-std::string contentSha256(D88Image& image, const std::vector<TrackSummary>& tracks) {
+std::string contentSha256(D88Image& image, const DiskRecords& records,
+                          const std::vector<TrackSummary>& tracks) {
   if (std::none_of(tracks.begin(), tracks.end(),
                    [](const TrackSummary& track) { return track.formatted(); })) {
     return "";
   }
   Digest digest({DigestKind::kSha256});
-  addContent(digest, image, tracks);
+  addContent(digest, image, records, tracks);
   return digest.hex(DigestKind::kSha256);
 }

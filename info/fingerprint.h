@@ -41,6 +41,7 @@ struct DiskFingerprint {
   std::string contentSha256;  // 64 hex digits; empty for a disk with nothing on it
 };
 
+struct DiskRecords;
 struct TrackSummary;
 
 // Starts the CRC-32 and SHA-1 of the `bytes` bytes of `image` from
@@ -52,7 +53,9 @@ std::future<DiskFingerprint> startStoredChecksums(D88Image& image, std::int64_t 
                                                   std::int64_t bytes);
 
 // The content fingerprint of the disk selected in `image`, whose tracks are
-// `tracks`; empty when none of them is formatted.
-std::string contentSha256(D88Image& image, const std::vector<TrackSummary>& tracks);
+// `tracks` and their records `records`; empty when none of them is
+// formatted.
+std::string contentSha256(D88Image& image, const DiskRecords& records,
+                          const std::vector<TrackSummary>& tracks);
 
 #endif  // INFO_FINGERPRINT_H_

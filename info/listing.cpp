@@ -24,7 +24,7 @@ namespace {
 // Keys in the order they are set, the order of the text listing.
 using Json = nlohmann::ordered_json;
 
-constexpr int kJsonVersion = 3;
+constexpr int kJsonVersion = 4;
 // The width of the label column of a disk block.
 constexpr int kLabelWidth = 15;
 // Gaps of one output listed in the text; JSON lists them all.
@@ -128,12 +128,12 @@ std::string layoutText(const DiskGeometry& layout) {
 
 // A track whose records are R 1..k in order, all of one size, with data of
 // that size, clean, and of one encoding, is shown on one line.
-std::string regularTrackText(D88Image& image, const TrackSummary& summary) {
+std::string regularTrackText(const DiskRecords& records, const TrackSummary& summary) {
   TrackRecord first;
   int position = 0;
   bool regular = summary.records > 0;
   // The walk stops at the first record that breaks the pattern.
-  image.walkTrack(summary.track, [&](const TrackRecord& record) {
+  forEachRecord(records, summary.track, [&](const TrackRecord& record) {
     if (position == 0) first = record;
     regular = record.r == position + 1 && record.n == first.n && record.n <= 7 &&
               record.dataLength == kSizeCodeZeroBytes << record.n &&
@@ -178,7 +178,17 @@ void appendRecordText(std::string& text, const TrackRecord& record, bool duplica
   if (*separator == ',') text += ')';
 }
 
-void writeTrackText(Sink& sink, D88Image& image, const TrackSummary& summary) {
+// A stretch listed at an earlier track: "records K to M of track T", K and
+// M its first and last record's positions in that track's walk, from 1.
+std::string listedStretchText(const RecordStretch& stretch) {
+  const int first = stretch.listedFrom + 1;
+  const std::string track = " of track " + std::to_string(stretch.listedAt);
+  if (stretch.length == 1) return "record " + std::to_string(first) + track;
+  return "records " + std::to_string(first) + " to " + std::to_string(first + stretch.length - 1) +
+         track;
+}
+
+void writeTrackText(Sink& sink, const DiskRecords& records, const TrackSummary& summary) {
   std::ostringstream out;
   out << "    track " << std::right << std::setw(3) << summary.track << ": ";
   if (!summary.formatted()) {
@@ -198,27 +208,35 @@ void writeTrackText(Sink& sink, D88Image& image, const TrackSummary& summary) {
           ? "; " + counted(summary.missingRecords(), "more record", "more records") +
                 " counted, past the end of the file"
           : "";
-  const std::string regular = regularTrackText(image, summary);
+  const std::string regular = regularTrackText(records, summary);
   if (!regular.empty()) {
     out << regular << lost << '\n';
     sink.write(out.str());
     return;
   }
   // The line of a track of 65,535 records is written a piece at a time.
+  // Records that an earlier track's line lists are named, not repeated.
   std::string text = out.str() + counted(summary.records, "record", "records") + ":";
-  std::unordered_set<std::uint32_t> seen(static_cast<std::size_t>(summary.records));
   const char* separator = " ";
-  image.walkTrack(summary.track, [&](const TrackRecord& record) {
-    const bool duplicate = !seen.insert(recordId(record)).second;
-    text += separator;
-    appendRecordText(text, record, duplicate);
+  const auto written = [&] {
     separator = ", ";
     if (text.size() >= kLinePieceBytes) {
       sink.write(text);
       text.clear();
     }
-    return true;
-  });
+  };
+  forEachListed(
+      records, summary.track,
+      [&](const TrackRecord& record, bool repeated) {
+        text += separator;
+        appendRecordText(text, record, repeated);
+        written();
+      },
+      [&](const RecordStretch& stretch) {
+        text += separator;
+        text += listedStretchText(stretch);
+        written();
+      });
   text += lost;
   text += '\n';
   sink.write(text);
@@ -374,7 +392,7 @@ std::string dumped(const Json& json) {
 }
 
 // One track's records, written one at a time: a track may hold 65,535.
-void writeTrackJson(Sink& sink, D88Image& image, const TrackSummary& summary) {
+void writeTrackJson(Sink& sink, const DiskRecords& records, const TrackSummary& summary) {
   const char* state = summary.state == TrackState::kFormatted     ? "formatted"
                       : summary.state == TrackState::kUnformatted ? "unformatted"
                                                                   : "missing";
@@ -390,20 +408,30 @@ void writeTrackJson(Sink& sink, D88Image& image, const TrackSummary& summary) {
     return;
   }
   const char* separator = "";
-  image.walkTrack(summary.track, [&](const TrackRecord& record) {
-    // Numbers and a truth value only, so the object is written as it is,
-    // without a JSON value built and dumped for each of 65,535 records.
-    std::string json = separator;
-    json += "{\"c\":" + std::to_string(record.c) + ",\"h\":" + std::to_string(record.h) +
-            ",\"r\":" + std::to_string(record.r) + ",\"n\":" + std::to_string(record.n) +
-            ",\"dataLength\":" + std::to_string(record.dataLength) +
-            ",\"density\":" + std::to_string(record.density) +
-            ",\"deleted\":" + (record.deleted != 0 ? "true" : "false") +
-            ",\"status\":" + std::to_string(record.status) + "}";
-    sink.write(json);
-    separator = ",";
-    return true;
-  });
+  forEachListed(
+      records, summary.track,
+      [&](const TrackRecord& record, bool) {
+        // Numbers and a truth value only, so the object is written as it
+        // is, without a JSON value built and dumped for each of 65,535
+        // records.
+        std::string json = separator;
+        json += "{\"c\":" + std::to_string(record.c) + ",\"h\":" + std::to_string(record.h) +
+                ",\"r\":" + std::to_string(record.r) + ",\"n\":" + std::to_string(record.n) +
+                ",\"dataLength\":" + std::to_string(record.dataLength) +
+                ",\"density\":" + std::to_string(record.density) +
+                ",\"deleted\":" + (record.deleted != 0 ? "true" : "false") +
+                ",\"status\":" + std::to_string(record.status) + "}";
+        sink.write(json);
+        separator = ",";
+      },
+      [&](const RecordStretch& stretch) {
+        // Records that an earlier track lists: where they are in its walk.
+        sink.write(std::string(separator) +
+                   "{\"recordsOfTrack\":" + std::to_string(stretch.listedAt) +
+                   ",\"from\":" + std::to_string(stretch.listedFrom) +
+                   ",\"count\":" + std::to_string(stretch.length) + "}");
+        separator = ",";
+      });
   sink.write("]}");
 }
 
@@ -449,10 +477,9 @@ std::string findingLine(const std::string& imagePath, const std::string& member,
   return text + finding.code + ": " + finding.message + "\n";
 }
 
-void writeDiskJson(Sink& sink, D88Image& image, const DiskReport& disk,
-                   const ListingOptions& options) {
+void writeDiskJson(Sink& sink, const DiskReport& disk, const ListingOptions& options) {
   Json json = diskJson(disk);
-  if (options.map && disk.headerRead) json["map"] = diskMapRows(image, disk, false);
+  if (options.map && disk.headerRead) json["map"] = diskMapRows(disk, false);
   std::string text = dumped(json);
   if (!options.sectors || !disk.headerRead) {
     sink.write(text);
@@ -462,20 +489,19 @@ void writeDiskJson(Sink& sink, D88Image& image, const DiskReport& disk,
   sink.write(text + ",\"tracks\":[");
   for (std::size_t t = 0; t < disk.tracks.size(); ++t) {
     if (t > 0) sink.write(",");
-    writeTrackJson(sink, image, disk.tracks[t]);
+    writeTrackJson(sink, *disk.records, disk.tracks[t]);
   }
   sink.write("]}");
 }
 
-void writeDiskText(Sink& sink, D88Image& image, const DiskReport& disk,
-                   const ListingOptions& options) {
+void writeDiskText(Sink& sink, const DiskReport& disk, const ListingOptions& options) {
   sink.write(diskText(disk));
   if (options.sectors && disk.headerRead) {
     sink.write("  records of each present track, in file order (C H R N)\n");
-    for (const TrackSummary& track : disk.tracks) writeTrackText(sink, image, track);
+    for (const TrackSummary& track : disk.tracks) writeTrackText(sink, *disk.records, track);
   }
   if (options.map && disk.headerRead) {
-    for (const std::string& row : diskMapRows(image, disk, options.colour)) {
+    for (const std::string& row : diskMapRows(disk, options.colour)) {
       sink.write("  " + row + "\n");
     }
   }
@@ -535,11 +561,11 @@ void writeListingTo(Sink& sink, D88Image& image, const std::string& imagePath,
     }
     if (form == Form::kJson) {
       if (index > 0) sink.write(",");
-      writeDiskJson(sink, image, last, jsonOptions);
+      writeDiskJson(sink, last, jsonOptions);
     } else if (form == Form::kBrief) {
       sink.write(diskLine(shown, last));
     } else if (form == Form::kText) {
-      writeDiskText(sink, image, last, options);
+      writeDiskText(sink, last, options);
     }
     if (options.listed) options.listed(last);
   }

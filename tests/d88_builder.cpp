@@ -149,6 +149,20 @@ DiskLayout crowdedSystemDisk() {
   return disk;
 }
 
+DiskLayout overlappingTracksDisk() {
+  constexpr int kRecordBytes = 16 + 256;
+  DiskLayout disk;
+  for (std::uint8_t r = 1; r <= 6; ++r) {
+    disk.tracks[0].push_back(SectorRecord{0, 0, r, 1, Bytes(256, r), {}, {}});
+  }
+  disk.tracks[2] = {SectorRecord{1, 0, 1, 1, Bytes(256, 0x21), {}, {}},
+                    SectorRecord{0, 0, 4, 1, Bytes(256, 0x22), {}, {}},
+                    SectorRecord{1, 0, 3, 1, Bytes(256, 0x23), {}, {}},
+                    SectorRecord{1, 0, 4, 1, Bytes(256, 0x24), {}, {}}};
+  disk.trackOffsetOverrides[1] = kHeaderSize + 2 * kRecordBytes;
+  return disk;
+}
+
 Bytes sampleRunData(int track, int r, int sectorCount) {
   Bytes data;
   for (int i = 0; i < sectorCount; ++i) {

@@ -71,6 +71,14 @@ DiskLayout sampleSystemDisk(bool scrambled = false);
 // no data) first and the sample disk's records last, so that it cuts into
 // the sample's outputs. About 1.4 MB.
 DiskLayout crowdedSystemDisk();
+// A disk whose tracks' walks share some of their records. Track 0 holds
+// R 1..6 of C 0 H 0 (256 bytes each, counting 6); track 2, stored right
+// after it, holds C 1 H 0 R 1, then C 0 H 0 R 4 (the identifier of track 0's
+// fourth record), C 1 H 0 R 3 and C 1 H 0 R 4 (counting 4). Track 1's entry
+// points at track 0's third record: its walk takes track 0's last four
+// records and goes on through track 2's four, which its count of 6 doesn't
+// end, to the end of the file.
+DiskLayout overlappingTracksDisk();
 // The data that the sample disk holds for the run of `sectorCount` sectors
 // from (track, r), in the order the run visits them.
 Bytes sampleRunData(int track, int r, int sectorCount);

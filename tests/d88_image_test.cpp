@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -717,5 +720,141 @@ TEST_F(D88ImageTest, WalksAFileAsTheyWalkMemory) {
   EXPECT_EQ(fromFile, fromMemory);
   EXPECT_EQ(fileIds, memoryIds);
 }
+
+// --- Walks that share records -----------------------------------------------
+
+// A disk header of `size` bytes whose table holds `entries`, then raw record
+// headers: each {offset from the disk, R, count, data length}.
+struct RawRecord {
+  int at, r, count, dataLength;
+};
+Bytes rawDisk(int size, const std::map<int, std::uint32_t>& entries,
+              const std::vector<RawRecord>& records, int fileSize) {
+  Bytes bytes(static_cast<std::size_t>(fileSize), 0);
+  putFixed32(bytes, kDiskSizeField, static_cast<std::uint32_t>(size));
+  for (const auto& [track, entry] : entries) putFixed32(bytes, kTrackTableField + 4 * track, entry);
+  for (const RawRecord& record : records) {
+    const auto at = static_cast<std::size_t>(record.at);
+    bytes[at + 2] = static_cast<std::uint8_t>(record.r);
+    bytes[at + 3] = 1;
+    putFixed16(bytes, at + kSectorCountField, static_cast<std::uint16_t>(record.count));
+    putFixed16(bytes, at + kSectorDataLengthField, static_cast<std::uint16_t>(record.dataLength));
+  }
+  return bytes;
+}
+
+struct SharedWalkCase {
+  const char* label;
+  Bytes file;
+  int disk;
+};
+
+class SharedWalkTest : public D88ImageTest, public ::testing::WithParamInterface<SharedWalkCase> {
+ protected:
+  // Each track's walk, as walkTrack() and as walkTracks() see it: the
+  // records' offsets, R and data present, then how it ended.
+  using Walked = std::vector<std::tuple<std::int64_t, int, int>>;
+  void expectSameWalks() {
+    std::vector<int> all(D88Image::kTrackCount);
+    for (int track = 0; track < D88Image::kTrackCount; ++track) all[track] = track;
+    const SharedWalks walks = image.walkTracks(all);
+    std::set<std::int64_t> distinct;
+    for (int track = 0; track < D88Image::kTrackCount; ++track) {
+      Walked alone;
+      const TrackEnd end = image.walkTrack(track, [&](const TrackRecord& record) {
+        alone.emplace_back(record.headerOffset, record.r, record.dataPresent);
+        distinct.insert(record.headerOffset);
+        return true;
+      });
+      const SharedWalks::Walk& walk = walks.walks[track];
+      Walked shared;
+      int last = -1;
+      for (int at = walk.first, i = 0; i < walk.length; ++i) {
+        ASSERT_GE(at, 0) << "track " << track << " record " << i;
+        const TrackRecord record = walks.record(at);
+        shared.emplace_back(record.headerOffset, record.r, record.dataPresent);
+        last = at;
+        at = walks.records[at].next;
+      }
+      EXPECT_EQ(walk.last, last) << "track " << track;
+      EXPECT_EQ(shared, alone) << "track " << track;
+      EXPECT_EQ(walk.end, end) << "track " << track;
+    }
+    // Each record is held once.
+    EXPECT_EQ(walks.records.size(), distinct.size());
+  }
+};
+
+TEST_P(SharedWalkTest, WalkEachTrackAsItsOwnWalkDoes) {
+  const SharedWalkCase& c = GetParam();
+  openImage(c.file);
+  ASSERT_TRUE(image.selectDisk(c.disk));
+  expectSameWalks();
+  // A file is read through its stream, which walks that start before the
+  // last one's records must position again.
+  openFile(c.file);
+  ASSERT_TRUE(image.selectDisk(c.disk));
+  expectSameWalks();
+}
+
+Bytes sharedChain() {
+  // Six records of 16 data bytes from 688, each 32 bytes on, counting 4.
+  std::vector<RawRecord> records;
+  for (int i = 0; i < 6; ++i) records.push_back({kHeader + 32 * i, i + 1, 4, 16});
+  // Track 0 starts at the first record and visits 4; track 1 starts at the
+  // second and visits 4, one past track 0's; track 2 at the fourth runs
+  // into the file's end after the sixth; track 3 starts where track 1 does;
+  // track 5 starts at the fifth, the record after track 0's last.
+  return rawDisk(
+      kHeader + 6 * 32,
+      {{0, kHeader}, {1, kHeader + 32}, {2, kHeader + 96}, {3, kHeader + 32}, {5, kHeader + 128}},
+      records, kHeader + 6 * 32);
+}
+
+Bytes joiningWalks() {
+  // Track 0's record at 688 has 32 data bytes, so the next lies at 736.
+  // Track 1 starts at 720, inside them, with no data: its next is 736 too.
+  // The walks join there and go on to 752, which counts 0 and ends both.
+  // Track 2 starts at 752 and is unformatted.
+  return rawDisk(1024, {{0, kHeader}, {1, 720}, {2, 752}},
+                 {{kHeader, 1, 9, 32}, {720, 2, 9, 0}, {736, 3, 9, 0}, {752, 4, 0, 0}}, 1024);
+}
+
+Bytes positionsDiffer() {
+  // A count ends a walk at one position and not at another. Track 0, from
+  // 688, ends at its second record, whose count is 2. Track 1 starts at that
+  // record, for which it is the first, goes on through the third and fourth
+  // and ends where the file cuts the fifth's header short.
+  return rawDisk(1024, {{0, kHeader}, {1, kHeader + 16}},
+                 {{kHeader, 1, 5, 0},
+                  {kHeader + 16, 2, 2, 0},
+                  {kHeader + 32, 3, 5, 0},
+                  {kHeader + 48, 4, 9, 0}},
+                 kHeader + 64 + 8);
+}
+
+Bytes chainIntoNextDisk() {
+  // Disk 0's track runs on into disk 1's header, where its records end.
+  Bytes first = rawDisk(kHeader + 32, {{0, kHeader}, {1, kHeader + 16}},
+                        {{kHeader, 1, 9, 0}, {kHeader + 16, 2, 9, 0}}, kHeader + 32);
+  const Bytes second = rawDisk(kHeader + 16, {{0, kHeader}}, {{kHeader, 1, 1, 0}}, kHeader + 16);
+  first.insert(first.end(), second.begin(), second.end());
+  return first;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SharedWalkTest,
+    ::testing::Values(SharedWalkCase{"overlapping starts", sharedChain(), 0},
+                      SharedWalkCase{"walks that join", joiningWalks(), 0},
+                      SharedWalkCase{"count by position", positionsDiffer(), 0},
+                      SharedWalkCase{"into the next disk", chainIntoNextDisk(), 0},
+                      SharedWalkCase{"a sample disk", buildDisk(sampleSystemDisk()), 0}),
+    [](const ::testing::TestParamInfo<SharedWalkCase>& info) {
+      std::string name;
+      for (const char* p = info.param.label; *p != '\0'; ++p) {
+        if (std::isalnum(static_cast<unsigned char>(*p))) name += *p;
+      }
+      return name;
+    });
 
 }  // namespace

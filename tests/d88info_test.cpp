@@ -302,7 +302,7 @@ TEST_F(D88infoTest, JsonHoldsTheSameFacts) {
                                                        {"n", 1},
                                                        {"state", "missing"},
                                                        {"bytesPresent", 0}}));
-  EXPECT_EQ(document["version"], 3);
+  EXPECT_EQ(document["version"], 4);
 
   ASSERT_EQ(entry["tracks"].size(), 80u);
   const Json& track0 = entry["tracks"][0];
@@ -1463,4 +1463,36 @@ TEST_F(D88infoTest, ARunOfRecordsSharedByTracksIsListedOnce) {
   EXPECT_EQ(findingCodes(document), (std::vector<std::string>{"id-mismatch", "deleted-data"}));
   EXPECT_EQ(document["findings"][0]["track"], 31);
   EXPECT_EQ(document["findings"][1]["tracks"], Json({30, 31}));
+}
+
+// A track that starts inside another's records shares them from there on:
+// each is listed once, and what is repeated is judged within each track.
+TEST_F(D88infoTest, TracksThatShareSomeRecordsListThemOnce) {
+  const Bytes disk = buildDisk(overlappingTracksDisk());
+  const ProcessResult text = inspect(disk, {"-s", "--map"});
+  for (const char* line : {"    track   0: 6 x 256 B, C 0 H 0, R 1-6 in order, MFM\n",
+                           "    track   1: 8 records: records 3 to 6 of track 0, 1 0 1 1, 0 0 4 1 "
+                           "(duplicate), 1 0 3 1, "
+                           "1 0 4 1\n",
+                           "    track   2: 4 records: records 5 to 8 of track 1\n",
+                           // Track 1's records in R order; its second C 0 H 0 R 4 is repeated
+                           // there, not on track 2.
+                           "  C   0 |......  |....2...|\n", "  C   1 |....    |-       |\n"}) {
+    EXPECT_NE(text.out.find(line), std::string::npos) << line << text.out;
+  }
+  const Json document = inspectJson(disk, {"-s"});
+  const Json& tracks = document["disks"][0]["tracks"];
+  EXPECT_EQ(tracks[1]["sectors"][0], Json({{"recordsOfTrack", 0}, {"from", 2}, {"count", 4}}));
+  EXPECT_EQ(tracks[1]["sectors"].size(), 5u);
+  EXPECT_EQ(tracks[2]["sectors"],
+            Json::array({{{"recordsOfTrack", 1}, {"from", 4}, {"count", 4}}}));
+  // Only track 1 repeats an identifier, and its count disagrees.
+  std::vector<std::pair<std::string, Json>> findings;
+  for (const Json& finding : document["findings"]) {
+    findings.emplace_back(finding["code"], finding["tracks"]);
+  }
+  EXPECT_EQ(findings,
+            (std::vector<std::pair<std::string, Json>>{
+                {"id-mismatch", {1, 1}}, {"count-mismatch", {1, 1}}, {"duplicate-sector", {1, 1}}}))
+      << document["findings"];
 }

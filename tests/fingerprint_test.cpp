@@ -25,8 +25,16 @@ void addLittleEndian(Bytes& sequence, std::uint32_t value, int bytes) {
   for (int i = 0; i < bytes; ++i) sequence.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
 }
 
-// The sequence of one track, its records sorted by C, H, R, N.
-void addTrack(Bytes& sequence, int track, std::vector<SectorRecord> records) {
+Bytes hexBytes(const std::string& hex) {
+  Bytes bytes;
+  for (std::size_t at = 0; at < hex.size(); at += 2) {
+    bytes.push_back(static_cast<std::uint8_t>(std::stoi(hex.substr(at, 2), nullptr, 16)));
+  }
+  return bytes;
+}
+
+// The SHA-256 of records sorted by C, H, R, N, as 32 bytes.
+Bytes recordsDigest(std::vector<SectorRecord> records) {
   std::stable_sort(records.begin(), records.end(), [](const auto& a, const auto& b) {
     return std::tie(a.c, a.h, a.r, a.n) < std::tie(b.c, b.h, b.r, b.n);
   });
@@ -36,12 +44,21 @@ void addTrack(Bytes& sequence, int track, std::vector<SectorRecord> records) {
     addLittleEndian(recordBytes, static_cast<std::uint32_t>(record.data.size()), 2);
     recordBytes.insert(recordBytes.end(), record.data.begin(), record.data.end());
   }
+  return hexBytes(sha256(recordBytes));
+}
+
+// The sequence of one track: its index, its number of records and their
+// digest.
+void addTrack(Bytes& sequence, int track, std::size_t records, const Bytes& digest) {
   sequence.push_back(static_cast<std::uint8_t>(track));
-  addLittleEndian(sequence, static_cast<std::uint32_t>(records.size()), 4);
-  const std::string digest = sha256(recordBytes);
-  for (std::size_t at = 0; at < digest.size(); at += 2) {
-    sequence.push_back(static_cast<std::uint8_t>(std::stoi(digest.substr(at, 2), nullptr, 16)));
-  }
+  addLittleEndian(sequence, static_cast<std::uint32_t>(records), 4);
+  sequence.insert(sequence.end(), digest.begin(), digest.end());
+}
+
+// The sequence of a track that shares none of its records with a track
+// that starts elsewhere.
+void addTrack(Bytes& sequence, int track, const std::vector<SectorRecord>& records) {
+  addTrack(sequence, track, records.size(), recordsDigest(records));
 }
 
 std::string reportedContent(const Bytes& image) {
@@ -101,6 +118,34 @@ TEST(FingerprintTest, CountsAWalkOfMoreThan65535RecordsWhole) {
   Bytes sequence;
   addTrack(sequence, 0, records);
   EXPECT_EQ(reportedContent(buildDisk(disk)), sha256(sequence));
+}
+
+// A track whose walk shares only some of its records with others is hashed
+// in stretches: the SHA-256 of each stretch's record count and digest, in
+// walk order.
+TEST(FingerprintTest, TracksThatShareSomeRecordsAreHashedInStretches) {
+  const DiskLayout disk = overlappingTracksDisk();
+  const std::vector<SectorRecord>& track0 = disk.tracks.at(0);
+  // Track 1 starts at track 0's third record, so track 0 is two stretches;
+  // track 1 takes the second, then all of track 2.
+  const std::vector<SectorRecord> a(track0.begin(), track0.begin() + 2);
+  const std::vector<SectorRecord> b(track0.begin() + 2, track0.end());
+  const std::vector<SectorRecord>& c = disk.tracks.at(2);
+  const auto stretches = [](std::initializer_list<const std::vector<SectorRecord>*> parts) {
+    Bytes joined;
+    for (const auto* part : parts) {
+      addLittleEndian(joined, static_cast<std::uint32_t>(part->size()), 4);
+      const Bytes digest = recordsDigest(*part);
+      joined.insert(joined.end(), digest.begin(), digest.end());
+    }
+    return hexBytes(sha256(joined));
+  };
+  Bytes sequence;
+  addTrack(sequence, 0, 6, stretches({&a, &b}));
+  addTrack(sequence, 1, 8, stretches({&b, &c}));
+  addTrack(sequence, 2, c);
+  EXPECT_EQ(reportedContent(buildDisk(disk)), sha256(sequence));
+  EXPECT_EQ(reportedContentOfFile(buildDisk(disk)), sha256(sequence));
 }
 
 }  // namespace

@@ -120,7 +120,7 @@ EMSCRIPTEN_KEEPALIVE const char* d88webMap(const std::uint8_t* data, int size, i
     for (int cylinder = 0; cylinder <= lastTrack / 2; ++cylinder) {
       Json heads = Json::array();
       for (int head = 0; head < 2; ++head) {
-        heads.push_back(trackCells(trackMapCells(image, report, 2 * cylinder + head)));
+        heads.push_back(trackCells(trackMapCells(report, 2 * cylinder + head)));
       }
       cylinders.push_back(std::move(heads));
     }

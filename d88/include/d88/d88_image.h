@@ -22,11 +22,13 @@
 #ifndef D88_D88_IMAGE_H_
 #define D88_D88_IMAGE_H_
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <istream>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "d88/read_buffer.h"
 
@@ -61,6 +63,38 @@ enum class TrackEnd {
   kCountReached,    // after the record at position count - 1: the regular end
   kHeaderCutShort,  // the file ends inside a record's header (or before it)
   kDiskEnd,         // the next record would start at or past the next disk's header
+};
+
+// The records that the walks of a disk's tracks visit, each held once
+// however many walks visit it. A walk depends only on where it starts and on
+// the position of each record in it, so walks that meet a record go on the
+// same way from there, until each one's count (or the file, or the disk)
+// ends it.
+struct SharedWalks {
+  // One record as its header stores it, with the record a walk visits after
+  // it.
+  struct Record {
+    std::int64_t headerOffset = 0;
+    std::uint32_t id = 0;  // C, H, R, N, C in the high byte
+    std::uint16_t count = 0, dataLength = 0;
+    std::uint8_t density = 0, deleted = 0, status = 0;
+    // The index of the record that some walk visits right after this one,
+    // the next in the file; -1 when no walk goes on after it.
+    int next = -1;
+  };
+  // The walk of one track.
+  struct Walk {
+    int first = -1;  // the index of its first record; -1 when it visits none
+    int last = -1;   // the index of its last record
+    int length = 0;  // the records it visits: first, then each one's next
+    TrackEnd end = TrackEnd::kAbsent;
+  };
+  std::vector<Record> records;  // in the order the walks first reach them
+  std::array<Walk, 164> walks;  // by track index; kAbsent for a track not walked
+  std::int64_t fileSize = 0;
+
+  // Record `index` with every field of its header, as walkTrack() gives it.
+  TrackRecord record(int index) const;
 };
 
 // Where a sector of a run of sectors lies: its track index and the C, H, R
@@ -198,6 +232,13 @@ class D88Image {
   // the track isn't present.
   template <typename Visit>
   TrackEnd walkTrack(int track, Visit visit);
+
+  // Walks each track of `tracks` (indices 0..163) of the selected disk, as
+  // walkTrack() does, reading each record once however many of the walks
+  // visit it. A track that isn't present, or that `tracks` doesn't name, has
+  // a walk of kAbsent. Memory use grows with the records visited, 24 bytes
+  // each: at most 164 x 65,535 of them.
+  SharedWalks walkTracks(const std::vector<int>& tracks);
 
   // The same search as readSector(), which also fills `*record` with the
   // matched record's header when one is found.

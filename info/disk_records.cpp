@@ -1,0 +1,210 @@
+#include "info/disk_records.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <tuple>
+#include <utility>
+
+namespace {
+
+using Records = std::vector<SharedWalks::Record>;
+
+std::size_t at(int index) { return static_cast<std::size_t>(index); }
+
+int rOf(const SharedWalks::Record& record) { return static_cast<int>(record.id >> 8 & 0xFF); }
+
+// Which records begin a stretch.
+std::vector<bool> stretchStarts(const SharedWalks& walks) {
+  const Records& records = walks.records;
+  std::vector<bool> starts(records.size(), false);
+  std::vector<int> reachedFrom(records.size(), 0);
+  for (const SharedWalks::Record& record : records) {
+    if (record.next >= 0) ++reachedFrom[at(record.next)];
+  }
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    if (reachedFrom[i] > 1) starts[i] = true;
+  }
+  for (const SharedWalks::Walk& walk : walks.walks) {
+    if (walk.first < 0) continue;
+    starts[at(walk.first)] = true;
+    const int after = records[at(walk.last)].next;
+    if (after >= 0) starts[at(after)] = true;
+  }
+  return starts;
+}
+
+// The records by their C, H, R and N, numbered from 0 in the order of the
+// identifiers, so that a table indexed by them can stand for a map.
+std::vector<int> denseIds(const Records& records, int* distinct) {
+  std::vector<std::uint64_t> keys(records.size());
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    keys[i] = std::uint64_t{records[i].id} << 32 | i;
+  }
+  std::sort(keys.begin(), keys.end());
+  std::vector<int> dense(records.size());
+  int number = -1;
+  for (std::size_t k = 0; k < keys.size(); ++k) {
+    if (k == 0 || keys[k] >> 32 != keys[k - 1] >> 32) ++number;
+    dense[static_cast<std::size_t>(keys[k] & 0xFFFFFFFF)] = number;
+  }
+  *distinct = number + 1;
+  return dense;
+}
+
+// A question asked when the depth-first visit below reaches a walk's first
+// record: is the record `index` repeated in that walk? The answer goes to
+// `*answer`.
+struct RepeatQuestion {
+  int index;
+  bool* answer;
+};
+
+// Visits the records from the ends of the walks back towards their starts,
+// depth first, keeping for each identifier the record of it nearest the
+// record being visited: the one a walk from there reaches first. Sets
+// `depth` and `sameAhead` and answers the questions asked at each record.
+void visitBackwards(DiskRecords& disk, std::vector<std::vector<RepeatQuestion>>& questions) {
+  const Records& records = disk.walks.records;
+  const std::size_t count = records.size();
+  int distinct = 0;
+  const std::vector<int> id = denseIds(records, &distinct);
+  // The records each record is reached from, as one array.
+  std::vector<int> firstChild(count + 1, 0), children(count);
+  for (const SharedWalks::Record& record : records) {
+    if (record.next >= 0) ++firstChild[at(record.next) + 1];
+  }
+  for (std::size_t i = 0; i < count; ++i) firstChild[i + 1] += firstChild[i];
+  std::vector<int> filled(firstChild.begin(), firstChild.end() - 1);
+  for (std::size_t i = 0; i < count; ++i) {
+    if (records[i].next >= 0) children[at(filled[at(records[i].next)]++)] = static_cast<int>(i);
+  }
+  disk.depth.assign(count, 0);
+  disk.sameAhead.assign(count, -1);
+  std::vector<int> nearest(static_cast<std::size_t>(distinct), -1);
+  std::vector<int> sameNext(count, -1);
+  // Entries: a record to enter, or (as -1 - index) one to leave.
+  std::vector<int> stack;
+  for (std::size_t root = 0; root < count; ++root) {
+    if (records[root].next >= 0) continue;
+    stack.push_back(static_cast<int>(root));
+    while (!stack.empty()) {
+      const int entry = stack.back();
+      stack.pop_back();
+      if (entry < 0) {
+        const int left = -1 - entry;
+        nearest[at(id[at(left)])] = sameNext[at(left)];
+        continue;
+      }
+      const int next = records[at(entry)].next;
+      disk.depth[at(entry)] = next < 0 ? 0 : disk.depth[at(next)] + 1;
+      int& held = nearest[at(id[at(entry)])];
+      sameNext[at(entry)] = held;
+      if (held >= 0) disk.sameAhead[at(entry)] = disk.depth[at(held)];
+      held = entry;
+      for (RepeatQuestion& question : questions[at(entry)]) {
+        *question.answer = nearest[at(id[at(question.index)])] != question.index;
+      }
+      stack.push_back(-1 - entry);
+      for (int c = firstChild[at(entry)]; c < firstChild[at(entry) + 1]; ++c) {
+        stack.push_back(children[at(c)]);
+      }
+    }
+  }
+}
+
+}  // namespace
+
+DiskRecords readDiskRecords(D88Image& image, const std::vector<int>& tracks) {
+  DiskRecords disk;
+  disk.walks = image.walkTracks(tracks);
+  const Records& records = disk.walks.records;
+  const std::vector<bool> starts = stretchStarts(disk.walks);
+
+  // The stretches, and the one each record that begins one begins.
+  std::vector<int> stretchOf(records.size(), -1);
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    if (!starts[i]) continue;
+    RecordStretch stretch;
+    stretch.first = static_cast<int>(i);
+    stretch.last = stretch.first;
+    stretch.length = 1;
+    for (int next = records[i].next; next >= 0 && !starts[at(next)];
+         next = records[at(next)].next) {
+      stretch.last = next;
+      ++stretch.length;
+    }
+    stretchOf[i] = static_cast<int>(disk.stretches.size());
+    disk.stretches.push_back(stretch);
+  }
+
+  // Each track's stretches, and where each stretch is listed: in the first
+  // track that takes it.
+  for (int track = 0; track < D88Image::kTrackCount; ++track) {
+    const SharedWalks::Walk& walk = disk.walks.walks[at(track)];
+    std::vector<int>& taken = disk.trackStretches[at(track)];
+    for (int position = 0, next = walk.first; position < walk.length;) {
+      const int s = stretchOf[at(next)];
+      RecordStretch& stretch = disk.stretches[at(s)];
+      taken.push_back(s);
+      if (stretch.listedAt < 0) {
+        stretch.listedAt = track;
+        stretch.listedFrom = position;
+      }
+      position += stretch.length;
+      next = records[at(stretch.last)].next;
+    }
+  }
+
+  // Each track's records of lowest R: the lowest of each of its stretches,
+  // merged. Each stretch's are (R, place in the stretch, record index).
+  std::vector<std::vector<std::tuple<int, int, int>>> stretchLowest(disk.stretches.size());
+  for (std::size_t s = 0; s < disk.stretches.size(); ++s) {
+    std::vector<std::tuple<int, int, int>>& lowest = stretchLowest[s];
+    const RecordStretch& stretch = disk.stretches[s];
+    for (int i = stretch.first, k = 0; k < stretch.length; ++k, i = records[at(i)].next) {
+      lowest.emplace_back(rOf(records[at(i)]), k, i);
+    }
+    const auto kept = std::min(lowest.size(), kLowestRecordsKept);
+    std::partial_sort(lowest.begin(), lowest.begin() + static_cast<std::ptrdiff_t>(kept),
+                      lowest.end());
+    lowest.resize(kept);
+  }
+  for (int track = 0; track < D88Image::kTrackCount; ++track) {
+    // (R, position in the walk, record index).
+    std::vector<std::tuple<int, int, int>> candidates;
+    int position = 0;
+    for (const int s : disk.trackStretches[at(track)]) {
+      for (const auto& [r, place, index] : stretchLowest[at(s)]) {
+        candidates.emplace_back(r, position + place, index);
+      }
+      position += disk.stretches[at(s)].length;
+    }
+    const auto kept = std::min(candidates.size(), kLowestRecordsKept);
+    std::partial_sort(candidates.begin(), candidates.begin() + static_cast<std::ptrdiff_t>(kept),
+                      candidates.end());
+    for (std::size_t k = 0; k < kept; ++k) {
+      disk.lowestR[at(track)].push_back({std::get<2>(candidates[k]), false});
+    }
+  }
+
+  // What is repeated where: asked at each walk's first record, once the
+  // answers' places no longer move.
+  std::vector<std::vector<RepeatQuestion>> questions(records.size());
+  disk.repeatedWhereListed = std::make_unique<bool[]>(records.size());
+  for (int track = 0; track < D88Image::kTrackCount; ++track) {
+    const int first = disk.walks.walks[at(track)].first;
+    if (first < 0) continue;
+    for (WalkedRecord& lowest : disk.lowestR[at(track)]) {
+      questions[at(first)].push_back({lowest.index, &lowest.repeated});
+    }
+    for (const int s : disk.trackStretches[at(track)]) {
+      const RecordStretch& stretch = disk.stretches[at(s)];
+      if (stretch.listedAt != track) continue;
+      for (int i = stretch.first, k = 0; k < stretch.length; ++k, i = records[at(i)].next) {
+        questions[at(first)].push_back({i, &disk.repeatedWhereListed[at(i)]});
+      }
+    }
+  }
+  visitBackwards(disk, questions);
+  return disk;
+}

@@ -1,0 +1,95 @@
+// The records of one disk's tracks, read once and cut into stretches that
+// every walk takes whole, so that what is found out about a record is found
+// once however many tracks' walks visit it.
+//
+// A stretch begins at a walk's first record, at the record that a walk goes
+// on to after another walk's last one, and at a record that walks reach
+// from two different records (where walks that started apart join). It runs
+// on, record after record, to the one before the next such record or to the
+// end of the walks. A walk is a sequence of whole stretches. On a disk whose
+// tracks lie apart, each track's walk is one stretch; tracks that start at
+// one place share all of theirs.
+
+#ifndef INFO_DISK_RECORDS_H_
+#define INFO_DISK_RECORDS_H_
+
+#include <array>
+#include <cstddef>
+#include <memory>
+#include <vector>
+
+#include "d88/d88_image.h"
+
+// A track's records of lowest R that the map draws, at most.
+constexpr std::size_t kLowestRecordsKept = 33;
+
+struct RecordStretch {
+  int first = 0;   // the index of its first record in SharedWalks::records
+  int last = 0;    // the index of its last record
+  int length = 0;  // its records
+  // The first track in index order whose walk takes it, and the position in
+  // that walk (from 0) of its first record: where a listing shows it.
+  int listedAt = -1, listedFrom = 0;
+};
+
+// A record of a track's walk, by its index in SharedWalks::records, and
+// whether an earlier record of the walk has its C, H, R and N.
+struct WalkedRecord {
+  int index = 0;
+  bool repeated = false;
+};
+
+struct DiskRecords {
+  SharedWalks walks;
+  std::vector<RecordStretch> stretches;
+  // For each track, the stretches its walk takes, in walk order.
+  std::array<std::vector<int>, D88Image::kTrackCount> trackStretches;
+  // For each record: whether an earlier record of the walk where its
+  // stretch is listed has its C, H, R and N.
+  std::unique_ptr<bool[]> repeatedWhereListed;
+  // For each track, the records of its walk with the lowest R, at most
+  // kLowestRecordsKept of them, in R order (records of one R in walk order).
+  std::array<std::vector<WalkedRecord>, D88Image::kTrackCount> lowestR;
+  // For each record, how many records the walks visit after it (0 for the
+  // last), and the same for the next record on from it with its C, H, R and
+  // N (-1 when there is none). A track's walk of `length` records from
+  // record `first` repeats exactly those of its records whose next one of
+  // the same identifier lies within it.
+  std::vector<int> depth, sameAhead;
+};
+
+// Walks the tracks `tracks` of the disk selected in `image` and cuts their
+// records into stretches.
+DiskRecords readDiskRecords(D88Image& image, const std::vector<int>& tracks);
+
+// Calls `visit` with each record of track `track`'s walk in walk order, as a
+// TrackRecord, until it returns false.
+template <typename Visit>
+void forEachRecord(const DiskRecords& disk, int track, Visit visit) {
+  const SharedWalks::Walk& walk = disk.walks.walks[static_cast<std::size_t>(track)];
+  for (int i = walk.first, k = 0; k < walk.length;
+       ++k, i = disk.walks.records[static_cast<std::size_t>(i)].next) {
+    if (!visit(disk.walks.record(i))) return;
+  }
+}
+
+// Visits what a listing shows of track `track`'s walk, stretch by stretch in
+// walk order: onRecord(record, repeated) for each record of a stretch listed
+// at this track, and onListed(stretch) for a stretch listed at an earlier
+// one.
+template <typename OnRecord, typename OnListed>
+void forEachListed(const DiskRecords& disk, int track, OnRecord onRecord, OnListed onListed) {
+  for (const int s : disk.trackStretches[static_cast<std::size_t>(track)]) {
+    const RecordStretch& stretch = disk.stretches[static_cast<std::size_t>(s)];
+    if (stretch.listedAt != track) {
+      onListed(stretch);
+      continue;
+    }
+    for (int i = stretch.first, k = 0; k < stretch.length;
+         ++k, i = disk.walks.records[static_cast<std::size_t>(i)].next) {
+      onRecord(disk.walks.record(i), disk.repeatedWhereListed[static_cast<std::size_t>(i)]);
+    }
+  }
+}
+
+#endif  // INFO_DISK_RECORDS_H_

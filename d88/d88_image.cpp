@@ -26,6 +26,10 @@ constexpr int kDataLengthOffset = 14;
 constexpr int kMaxSizeCode = 23;
 constexpr int kSizeCodeZeroBytes = 128;
 
+// A walk crosses a straight run of records read before at once when it is
+// at least this long, and steps through a shorter one.
+constexpr int kStraightRunToCross = 64;
+
 // Offsets and sizes are held as signed 32-bit values; a disk that would start
 // past this offset is out of reach.
 constexpr std::int64_t kMaxFileOffset = std::numeric_limits<std::int32_t>::max();
@@ -39,6 +43,123 @@ std::uint32_t recordKey(int c, int h, int r, int n) {
   return static_cast<std::uint32_t>(c) << 24 | static_cast<std::uint32_t>(h) << 16 |
          static_cast<std::uint32_t>(r) << 8 | static_cast<std::uint32_t>(n);
 }
+
+// Where the records read so far lie, to find the one a walk reaches: a bit
+// per byte from the disk's start says whether a header was read there, and
+// the records, in the order they were read, fall into runs of growing
+// offsets, each searched by halves.
+class RecordsByOffset {
+ public:
+  RecordsByOffset(const std::vector<SharedWalks::Record>& records, std::int64_t base)
+      : records(records), base(base) {}
+
+  // The index of the record whose header lies at `offset`, or -1.
+  int find(std::int64_t offset) const {
+    const std::int64_t bit = offset - base;
+    if (bit < 0 || bit >= static_cast<std::int64_t>(read.size()) ||
+        !read[static_cast<std::size_t>(bit)]) {
+      return -1;
+    }
+    for (std::size_t run = 0; run < runStarts.size(); ++run) {
+      const auto first = records.begin() + runStarts[run];
+      const auto last =
+          run + 1 < runStarts.size() ? records.begin() + runStarts[run + 1] : records.end();
+      const auto found = std::lower_bound(first, last, offset,
+                                          [](const SharedWalks::Record& record, std::int64_t at) {
+                                            return record.headerOffset < at;
+                                          });
+      if (found != last && found->headerOffset == offset) {
+        return static_cast<int>(found - records.begin());
+      }
+    }
+    return -1;
+  }
+
+  // Notes the record just added at the end of `records`.
+  void added() {
+    const std::int64_t offset = records.back().headerOffset;
+    if (records.size() == 1 || records[records.size() - 2].headerOffset > offset) {
+      runStarts.push_back(static_cast<std::ptrdiff_t>(records.size() - 1));
+    }
+    const auto bit = static_cast<std::size_t>(offset - base);
+    if (bit >= read.size()) read.resize(std::max(bit + 1, 2 * read.size()), false);
+    read[bit] = true;
+  }
+
+ private:
+  const std::vector<SharedWalks::Record>& records;
+  std::int64_t base;
+  std::vector<bool> read;
+  std::vector<std::ptrdiff_t> runStarts;  // where each run begins in `records`
+};
+
+// What a walk needs of each record at each step, kept apart from the rest
+// so that walks over records already read go through them quickly: the
+// record a walk goes on to (-1 while none has), and the position in a walk
+// at which its count ends the walk.
+struct WalkStep {
+  int next = -1;
+  int lastPosition = 0;
+};
+
+// Takes a walk over records read before without visiting each: along a
+// straight run, where each record's successor is the next record read, a
+// walk that is at record `from` at position p is at position p + (v - from)
+// at record v, so its count ends it at the first v whose lastPosition - v
+// is p - from. Records are only ever added and successors only ever set, so
+// what is learnt of a run stays true.
+class StraightRuns {
+ public:
+  explicit StraightRuns(const std::vector<WalkStep>& steps) : steps(steps) {}
+
+  // The last record of the straight run from `from`.
+  int runEnd(int from) {
+    if (reach.size() < steps.size()) {
+      for (std::size_t i = reach.size(); i < steps.size(); ++i)
+        reach.push_back(static_cast<int>(i));
+    }
+    int end = from;
+    for (;;) {
+      if (reach[at(end)] != end) {
+        end = reach[at(end)];
+      } else if (steps[at(end)].next == end + 1) {
+        ++end;
+      } else {
+        break;
+      }
+    }
+    // Every record passed reaches the end as well.
+    for (int i = from; i != end;) {
+      const int next = reach[at(i)] != i ? reach[at(i)] : i + 1;
+      reach[at(i)] = end;
+      i = next;
+    }
+    return end;
+  }
+
+  // The first record in (from, to], a straight run, at which a walk that is
+  // at `from` at position `position` ends by its count; -1 when none is.
+  int countEnd(int from, int to, int position) {
+    for (; indexed < steps.size(); ++indexed) {
+      const int i = static_cast<int>(indexed);
+      byDiagonal[steps[indexed].lastPosition - i].push_back(i);
+    }
+    const auto found = byDiagonal.find(position - from);
+    if (found == byDiagonal.end()) return -1;
+    const std::vector<int>& records = found->second;
+    const auto first = std::upper_bound(records.begin(), records.end(), from);
+    return first != records.end() && *first <= to ? *first : -1;
+  }
+
+ private:
+  static std::size_t at(int index) { return static_cast<std::size_t>(index); }
+
+  const std::vector<WalkStep>& steps;
+  std::vector<int> reach;  // a record of the straight run from each, further on
+  // The records by lastPosition - index, each list in index order.
+  std::unordered_map<int, std::vector<int>> byDiagonal;
+  std::size_t indexed = 0;
+};
 
 }  // namespace
 
@@ -286,19 +407,12 @@ SharedWalks D88Image::walkTracks(const std::vector<int>& tracks) {
   walks.fileSize = fileSize();
   std::vector<SharedWalks::Record>& records = walks.records;
   // Each record by its header's offset, to find where walks meet.
-  std::unordered_map<std::int64_t, int> byOffset;
+  RecordsByOffset byOffset(records, diskOffset);
   // Why the walks that go on past a record end there, for a record whose
   // successor was looked for and isn't one; kAbsent while not looked for.
   std::vector<TrackEnd> endAfter;
-  // What a walk needs of each record at each step, kept apart from the rest
-  // so that walks over records already read go through them quickly: the
-  // record a walk goes on to (-1 while none has), and the position in a
-  // walk at which its count ends the walk.
-  struct Step {
-    int next = -1;
-    int lastPosition = 0;
-  };
-  std::vector<Step> steps;
+  std::vector<WalkStep> steps;
+  StraightRuns straight(steps);
   // The record whose header lies at `at`, read the first time it is
   // reached: its index, or -1 with `*end` saying why there is none.
   auto recordAt = [&](std::int64_t at, TrackEnd* end) {
@@ -306,8 +420,8 @@ SharedWalks D88Image::walkTracks(const std::vector<int>& tracks) {
       *end = TrackEnd::kDiskEnd;
       return -1;
     }
-    const auto known = byOffset.find(at);
-    if (known != byOffset.end()) return known->second;
+    const int known = byOffset.find(at);
+    if (known >= 0) return known;
     // The stream moves only forward inside a walk; a walk that starts
     // before where the last one read positions it again.
     TrackRecord header;
@@ -332,7 +446,7 @@ SharedWalks D88Image::walkTracks(const std::vector<int>& tracks) {
     records.push_back(record);
     endAfter.push_back(TrackEnd::kAbsent);
     steps.push_back({-1, header.count - 1});
-    byOffset.emplace(at, index);
+    byOffset.added();
     return index;
   };
   // A walk depends only on where it starts: each start is walked once.
@@ -356,12 +470,26 @@ SharedWalks D88Image::walkTracks(const std::vector<int>& tracks) {
     walk.first = at;
     int position = 0;
     for (;;) {
-      const Step step = steps[static_cast<std::size_t>(at)];
+      const WalkStep step = steps[static_cast<std::size_t>(at)];
       if (position == step.lastPosition) {
         walk.end = TrackEnd::kCountReached;
         break;
       }
       int next = step.next;
+      // A long straight run of records read before is crossed at once.
+      if (next == at + 1) {
+        const int end = straight.runEnd(at);
+        if (end - at >= kStraightRunToCross) {
+          const int stop = straight.countEnd(at, end, position);
+          position += (stop >= 0 ? stop : end) - at;
+          at = stop >= 0 ? stop : end;
+          if (stop >= 0) {
+            walk.end = TrackEnd::kCountReached;
+            break;
+          }
+          continue;
+        }
+      }
       if (next < 0) {
         TrackEnd end = endAfter[static_cast<std::size_t>(at)];
         if (end == TrackEnd::kAbsent) {

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <map>
 #include <vector>
 
 #include "info/digest.h"
@@ -32,16 +31,20 @@ struct DigestScratch {
 
 std::array<std::uint8_t, 32> sha256Bytes(Digest& digest) {
   const std::string hex = digest.hex(DigestKind::kSha256);
+  const auto nibble = [](char digit) {
+    return static_cast<std::uint8_t>(digit <= '9' ? digit - '0' : digit - 'a' + 10);
+  };
   std::array<std::uint8_t, 32> sha256{};
   for (std::size_t at = 0; at + 1 < hex.size() && at / 2 < sha256.size(); at += 2) {
-    sha256[at / 2] = static_cast<std::uint8_t>(std::stoi(hex.substr(at, 2), nullptr, 16));
+    sha256[at / 2] = static_cast<std::uint8_t>(nibble(hex[at]) << 4 | nibble(hex[at + 1]));
   }
   return sha256;
 }
 
-void addCount(Digest& digest, std::uint32_t count) {
-  digest.add({static_cast<std::uint8_t>(count), static_cast<std::uint8_t>(count >> 8),
-              static_cast<std::uint8_t>(count >> 16), static_cast<std::uint8_t>(count >> 24)});
+void appendCount(std::vector<std::uint8_t>& bytes, std::uint32_t count) {
+  bytes.insert(bytes.end(),
+               {static_cast<std::uint8_t>(count), static_cast<std::uint8_t>(count >> 8),
+                static_cast<std::uint8_t>(count >> 16), static_cast<std::uint8_t>(count >> 24)});
 }
 
 // The SHA-256 of one stretch's records, sorted by C, H, R, N (ties in walk
@@ -96,41 +99,45 @@ std::array<std::uint8_t, 32> stretchDigest(D88Image& image, const DiskRecords& d
 void addContent(Digest& digest, D88Image& image, const DiskRecords& disk,
                 const std::vector<TrackSummary>& tracks) {
   // Each stretch is hashed once, however many walks take it.
-  std::map<int, std::array<std::uint8_t, 32>> byStretch;
+  std::vector<std::array<std::uint8_t, 32>> byStretch(disk.stretches.size());
+  std::vector<bool> hashed(disk.stretches.size(), false);
   DigestScratch scratch;
   auto digestOf = [&](int s) -> const std::array<std::uint8_t, 32>& {
-    auto found = byStretch.find(s);
-    if (found == byStretch.end()) {
-      found = byStretch
-                  .emplace(s, stretchDigest(image, disk,
-                                            disk.stretches[static_cast<std::size_t>(s)], scratch))
-                  .first;
+    const auto at = static_cast<std::size_t>(s);
+    if (!hashed[at]) {
+      byStretch[at] = stretchDigest(image, disk, disk.stretches[at], scratch);
+      hashed[at] = true;
     }
-    return found->second;
+    return byStretch[at];
   };
+  std::vector<std::uint8_t> bytes, parts;
   for (const TrackSummary& summary : tracks) {
     if (!summary.formatted()) continue;
     // A walk may visit more than 65,535 records: the count is written whole.
-    digest.add({lowByte(summary.track)});
-    addCount(digest, static_cast<std::uint32_t>(summary.records));
+    bytes.assign({lowByte(summary.track)});
+    appendCount(bytes, static_cast<std::uint32_t>(summary.records));
     const std::vector<int>& stretches =
         disk.trackStretches[static_cast<std::size_t>(summary.track)];
     if (stretches.size() == 1) {
       const std::array<std::uint8_t, 32>& sha256 = digestOf(stretches.front());
-      digest.add(sha256.data(), sha256.size());
+      bytes.insert(bytes.end(), sha256.begin(), sha256.end());
+      digest.add(bytes.data(), bytes.size());
       continue;
     }
     // A walk that shares only some of its records with others is hashed
     // stretch by stretch: the count and digest of each, in walk order.
-    Digest track({DigestKind::kSha256});
+    parts.clear();
     for (const int s : stretches) {
-      addCount(track,
-               static_cast<std::uint32_t>(disk.stretches[static_cast<std::size_t>(s)].length));
+      appendCount(parts,
+                  static_cast<std::uint32_t>(disk.stretches[static_cast<std::size_t>(s)].length));
       const std::array<std::uint8_t, 32>& sha256 = digestOf(s);
-      track.add(sha256.data(), sha256.size());
+      parts.insert(parts.end(), sha256.begin(), sha256.end());
     }
+    Digest track({DigestKind::kSha256});
+    track.add(parts.data(), parts.size());
     const std::array<std::uint8_t, 32> sha256 = sha256Bytes(track);
-    digest.add(sha256.data(), sha256.size());
+    bytes.insert(bytes.end(), sha256.begin(), sha256.end());
+    digest.add(bytes.data(), bytes.size());
   }
 }
 

@@ -140,24 +140,49 @@ class StraightRuns {
   // The first record in (from, to], a straight run, at which a walk that is
   // at `from` at position `position` ends by its count; -1 when none is.
   int countEnd(int from, int to, int position) {
-    for (; indexed < steps.size(); ++indexed) {
-      const int i = static_cast<int>(indexed);
-      byDiagonal[steps[indexed].lastPosition - i].push_back(i);
+    // The records read since the index was last sorted are looked at one by
+    // one; it is sorted again once they are an eighth of it, so that sorting
+    // costs a few times the records in all.
+    if (steps.size() - indexed > indexed / 8 + kUnsortedRecords) {
+      for (; indexed < steps.size(); ++indexed) {
+        const int i = static_cast<int>(indexed);
+        byDiagonal.push_back(std::uint64_t{diagonalKey(i)} << 32 | static_cast<std::uint32_t>(i));
+      }
+      std::sort(byDiagonal.begin(), byDiagonal.end());
     }
-    const auto found = byDiagonal.find(position - from);
-    if (found == byDiagonal.end()) return -1;
-    const std::vector<int>& records = found->second;
-    const auto first = std::upper_bound(records.begin(), records.end(), from);
-    return first != records.end() && *first <= to ? *first : -1;
+    const std::uint32_t key = static_cast<std::uint32_t>(position - from) ^ kSignBit;
+    int first = -1;
+    const auto sorted =
+        std::upper_bound(byDiagonal.begin(), byDiagonal.end(),
+                         std::uint64_t{key} << 32 | static_cast<std::uint32_t>(from));
+    if (sorted != byDiagonal.end() && *sorted >> 32 == key) {
+      const int found = static_cast<int>(*sorted & 0xFFFFFFFF);
+      if (found <= to) first = found;
+    }
+    const int unsortedEnd = std::min(to, first >= 0 ? first - 1 : to);
+    for (int i = std::max(from + 1, static_cast<int>(indexed)); i <= unsortedEnd; ++i) {
+      if (diagonalKey(i) == key) return i;
+    }
+    return first;
   }
 
  private:
+  // Records read since the last sort that are looked at one by one, at
+  // least.
+  static constexpr std::size_t kUnsortedRecords = 4096;
+  static constexpr std::uint32_t kSignBit = 0x80000000u;
+
+  // lastPosition - index, as an unsigned number in the order of the signed.
+  std::uint32_t diagonalKey(int i) const {
+    return static_cast<std::uint32_t>(steps[at(i)].lastPosition - i) ^ kSignBit;
+  }
+
   static std::size_t at(int index) { return static_cast<std::size_t>(index); }
 
   const std::vector<WalkStep>& steps;
   std::vector<int> reach;  // a record of the straight run from each, further on
-  // The records by lastPosition - index, each list in index order.
-  std::unordered_map<int, std::vector<int>> byDiagonal;
+  // The records before `indexed` by lastPosition - index, then by index.
+  std::vector<std::uint64_t> byDiagonal;
   std::size_t indexed = 0;
 };
 

@@ -73,23 +73,39 @@ void forEachRecord(const DiskRecords& disk, int track, Visit visit) {
   }
 }
 
-// Visits what a listing shows of track `track`'s walk, stretch by stretch in
-// walk order: onRecord(record, repeated) for each record of a stretch listed
-// at this track, and onListed(stretch) for a stretch listed at an earlier
-// one.
+// Records of a track's walk that an earlier track's listing holds: `count`
+// of them from position `from` (from 0) of track `track`'s walk.
+struct ListedRecords {
+  int track = -1, from = 0, count = 0;
+};
+
+// Visits what a listing shows of track `track`'s walk, in walk order:
+// onRecord(record, repeated) for each record of a stretch listed at this
+// track, and onListed(ListedRecords) for records listed at an earlier one,
+// stretches that follow one another in that track's walk as one.
 template <typename OnRecord, typename OnListed>
 void forEachListed(const DiskRecords& disk, int track, OnRecord onRecord, OnListed onListed) {
+  ListedRecords pending;
   for (const int s : disk.trackStretches[static_cast<std::size_t>(track)]) {
     const RecordStretch& stretch = disk.stretches[static_cast<std::size_t>(s)];
     if (stretch.listedAt != track) {
-      onListed(stretch);
+      if (pending.count > 0 && pending.track == stretch.listedAt &&
+          pending.from + pending.count == stretch.listedFrom) {
+        pending.count += stretch.length;
+        continue;
+      }
+      if (pending.count > 0) onListed(pending);
+      pending = {stretch.listedAt, stretch.listedFrom, stretch.length};
       continue;
     }
+    if (pending.count > 0) onListed(pending);
+    pending = {};
     for (int i = stretch.first, k = 0; k < stretch.length;
          ++k, i = disk.walks.records[static_cast<std::size_t>(i)].next) {
       onRecord(disk.walks.record(i), disk.repeatedWhereListed[static_cast<std::size_t>(i)]);
     }
   }
+  if (pending.count > 0) onListed(pending);
 }
 
 #endif  // INFO_DISK_RECORDS_H_

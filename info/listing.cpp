@@ -1,6 +1,7 @@
 #include "info/listing.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cctype>
 #include <cerrno>
 #include <iomanip>
@@ -178,13 +179,13 @@ void appendRecordText(std::string& text, const TrackRecord& record, bool duplica
   if (*separator == ',') text += ')';
 }
 
-// A stretch listed at an earlier track: "records K to M of track T", K and
-// M its first and last record's positions in that track's walk, from 1.
-std::string listedStretchText(const RecordStretch& stretch) {
-  const int first = stretch.listedFrom + 1;
-  const std::string track = " of track " + std::to_string(stretch.listedAt);
-  if (stretch.length == 1) return "record " + std::to_string(first) + track;
-  return "records " + std::to_string(first) + " to " + std::to_string(first + stretch.length - 1) +
+// Records listed at an earlier track: "records K to M of track T", K and M
+// the first and last one's positions in that track's walk, from 1.
+std::string listedRecordsText(const ListedRecords& listed) {
+  const int first = listed.from + 1;
+  const std::string track = " of track " + std::to_string(listed.track);
+  if (listed.count == 1) return "record " + std::to_string(first) + track;
+  return "records " + std::to_string(first) + " to " + std::to_string(first + listed.count - 1) +
          track;
 }
 
@@ -232,9 +233,9 @@ void writeTrackText(Sink& sink, const DiskRecords& records, const TrackSummary& 
         appendRecordText(text, record, repeated);
         written();
       },
-      [&](const RecordStretch& stretch) {
+      [&](const ListedRecords& listed) {
         text += separator;
-        text += listedStretchText(stretch);
+        text += listedRecordsText(listed);
         written();
       });
   text += lost;
@@ -407,32 +408,50 @@ void writeTrackJson(Sink& sink, const DiskRecords& records, const TrackSummary& 
     sink.write("]}");
     return;
   }
+  // The sectors go to the output in pieces, as a track's text line does.
+  std::string json;
   const char* separator = "";
+  const auto number = [&](const char* key, int value) {
+    json += key;
+    char digits[16];
+    json.append(digits, std::to_chars(digits, digits + sizeof digits, value).ptr);
+  };
+  const auto written = [&] {
+    separator = ",";
+    if (json.size() >= kLinePieceBytes) {
+      sink.write(json);
+      json.clear();
+    }
+  };
   forEachListed(
       records, summary.track,
       [&](const TrackRecord& record, bool) {
         // Numbers and a truth value only, so the object is written as it
         // is, without a JSON value built and dumped for each of 65,535
         // records.
-        std::string json = separator;
-        json += "{\"c\":" + std::to_string(record.c) + ",\"h\":" + std::to_string(record.h) +
-                ",\"r\":" + std::to_string(record.r) + ",\"n\":" + std::to_string(record.n) +
-                ",\"dataLength\":" + std::to_string(record.dataLength) +
-                ",\"density\":" + std::to_string(record.density) +
-                ",\"deleted\":" + (record.deleted != 0 ? "true" : "false") +
-                ",\"status\":" + std::to_string(record.status) + "}";
-        sink.write(json);
-        separator = ",";
+        json += separator;
+        number("{\"c\":", record.c);
+        number(",\"h\":", record.h);
+        number(",\"r\":", record.r);
+        number(",\"n\":", record.n);
+        number(",\"dataLength\":", record.dataLength);
+        number(",\"density\":", record.density);
+        json += record.deleted != 0 ? ",\"deleted\":true" : ",\"deleted\":false";
+        number(",\"status\":", record.status);
+        json += '}';
+        written();
       },
-      [&](const RecordStretch& stretch) {
+      [&](const ListedRecords& listed) {
         // Records that an earlier track lists: where they are in its walk.
-        sink.write(std::string(separator) +
-                   "{\"recordsOfTrack\":" + std::to_string(stretch.listedAt) +
-                   ",\"from\":" + std::to_string(stretch.listedFrom) +
-                   ",\"count\":" + std::to_string(stretch.length) + "}");
-        separator = ",";
+        json += separator;
+        number("{\"recordsOfTrack\":", listed.track);
+        number(",\"from\":", listed.from);
+        number(",\"count\":", listed.count);
+        json += '}';
+        written();
       });
-  sink.write("]}");
+  json += "]}";
+  sink.write(json);
 }
 
 Json findingJson(const Finding& finding) {

@@ -833,22 +833,32 @@ Bytes positionsDiffer() {
                  kHeader + 64 + 8);
 }
 
-Bytes longStraightRun() {
-  // 600 records without data, counting 300, but every seventh counting 200
-  // and the 501st 0. Track 0 starts at the third record and ends at the
-  // 302nd; tracks 1 and 2, from the first and second, cross what it read and
-  // end inside it, at the 200th and 301st; tracks 3 and 4, from the 61st
-  // and 131st, cross it and read on; track 5 starts past the record that
-  // counts 0 and runs into the file's end.
-  std::vector<RawRecord> records;
-  for (int i = 0; i < 600; ++i) {
-    const int count = i == 500 ? 0 : i % 7 == 3 ? 200 : 300;
-    records.push_back({kHeader + 16 * i, i % 256, count, 0});
+// `records` records without data, counting `count`, but every seventh
+// counting `count` - 100 and the one at `zero` 0, with tracks starting at
+// `starts`.
+Bytes straightRun(int records, int count, int zero, std::vector<int> starts) {
+  std::vector<RawRecord> raw;
+  for (int i = 0; i < records; ++i) {
+    raw.push_back({kHeader + 16 * i, i % 256, i == zero ? 0 : i % 7 == 3 ? count - 100 : count, 0});
   }
   std::map<int, std::uint32_t> entries;
-  const int starts[] = {2, 0, 1, 60, 130, 590};
-  for (int track = 0; track < 6; ++track) entries[track] = kHeader + 16 * starts[track];
-  return rawDisk(kHeader + 16 * 600, entries, records, kHeader + 16 * 600);
+  for (std::size_t track = 0; track < starts.size(); ++track) {
+    entries[static_cast<int>(track)] = kHeader + 16 * starts[track];
+  }
+  return rawDisk(kHeader + 16 * records, entries, raw, kHeader + 16 * records);
+}
+
+// Track 0 starts at the third record and ends at the 302nd; tracks 1 and 2,
+// from the first and second, cross what it read and end inside it, at the
+// 200th and 301st; tracks 3 and 4, from the 61st and 131st, cross it and
+// read on; track 5 starts past the record that counts 0 and runs into the
+// file's end.
+Bytes longStraightRun() { return straightRun(600, 300, 500, {2, 0, 1, 60, 130, 590}); }
+
+// The same with walks of thousands of records, so that a walk looks for
+// where its count ends it among records sorted for the search.
+Bytes veryLongStraightRun() {
+  return straightRun(12000, 5000, 11000, {2, 0, 1, 600, 1300, 5, 3, 7000, 11990});
 }
 
 Bytes chainIntoNextDisk() {
@@ -867,6 +877,7 @@ INSTANTIATE_TEST_SUITE_P(
                       SharedWalkCase{"count by position", positionsDiffer(), 0},
                       SharedWalkCase{"into the next disk", chainIntoNextDisk(), 0},
                       SharedWalkCase{"long straight run", longStraightRun(), 0},
+                      SharedWalkCase{"very long straight run", veryLongStraightRun(), 0},
                       SharedWalkCase{"a sample disk", buildDisk(sampleSystemDisk()), 0}),
     [](const ::testing::TestParamInfo<SharedWalkCase>& info) {
       std::string name;

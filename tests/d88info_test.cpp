@@ -1385,6 +1385,13 @@ TEST_F(D88infoTest, SmallRulesEachDecideTheirFact) {
             std::string::npos)
       << records;
 
+  // A later record that states another count than the first.
+  DiskLayout otherCount = sampleSystemDisk();
+  findSector(otherCount, 12, 4)->count = 15;
+  const Json otherCountDocument = inspectJson(buildDisk(otherCount));
+  EXPECT_EQ(findingCodes(otherCountDocument), std::vector<std::string>{"count-mismatch"});
+  EXPECT_EQ(otherCountDocument["findings"][0]["track"], 12);
+
   // The first of several gaps is the first missing sector.
   DiskLayout gaps = sampleSystemDisk();
   removeSector(gaps, 8, 9);
@@ -1495,4 +1502,66 @@ TEST_F(D88infoTest, TracksThatShareSomeRecordsListThemOnce) {
             (std::vector<std::pair<std::string, Json>>{
                 {"id-mismatch", {1, 1}}, {"count-mismatch", {1, 1}}, {"duplicate-sector", {1, 1}}}))
       << document["findings"];
+}
+
+// Walks that start apart and join go on as one: the records from the join
+// are listed once, and each walk's repeated identifiers are its own.
+TEST_F(D88infoTest, WalksThatJoinShareWhatFollows) {
+  DiskLayout layout;
+  // Track 0's first record has 32 bytes of data, which hold a whole record
+  // header (C 0 H 0 R 3 N 1, counting 4, 16 bytes of data) and its data: a
+  // walk from there goes on to track 0's second record too.
+  Bytes data(32, 0);
+  data[2] = 3;
+  data[3] = 1;
+  data[kSectorCountField] = 4;
+  data[kSectorDataLengthField] = 16;
+  layout.tracks[0] = {SectorRecord{0, 0, 1, 1, data, {}, {}},
+                      SectorRecord{0, 0, 2, 1, Bytes(256, 2), {}, {}},
+                      SectorRecord{0, 0, 3, 1, Bytes(256, 3), {}, {}},
+                      SectorRecord{0, 0, 4, 1, Bytes(256, 4), {}, {}}};
+  layout.trackOffsetOverrides[1] = 688 + 16;  // inside the first record's data
+  const Bytes disk = buildDisk(layout);
+  const ProcessResult text = inspect(disk, {"-s", "--map"});
+  for (const char* line : {"    track   0: 4 records: 0 0 1 1 (32 B), 0 0 2 1, 0 0 3 1, 0 0 4 1\n",
+                           "    track   1: 4 records: 0 0 3 1 (16 B), records 2 to 4 of track 0\n",
+                           // Track 1's R 3 of track 0 repeats its first record.
+                           "  C   0 |s...|.s2.|\n"}) {
+    EXPECT_NE(text.out.find(line), std::string::npos) << line << text.out;
+  }
+  const Json document = inspectJson(disk, {});
+  std::vector<std::pair<std::string, Json>> findings;
+  for (const Json& finding : document["findings"]) {
+    findings.emplace_back(finding["code"], finding["tracks"]);
+  }
+  EXPECT_EQ(findings, (std::vector<std::pair<std::string, Json>>{{"id-mismatch", {1, 1}},
+                                                                 {"length-mismatch", {0, 1}},
+                                                                 {"duplicate-sector", {1, 1}}}))
+      << document["findings"];
+}
+
+// The same records from more starts. With track 2's entry cleared, track 2's
+// records are only track 1's, cut from track 0's where its walk ends; track
+// 3 starts at track 0's second record and takes what tracks 0 and 1 list;
+// track 4 starts at the third of track 2's records and, as track 1 did, runs
+// into the end of the file.
+TEST_F(D88infoTest, StretchesListedBeforeAreNamedTogether) {
+  constexpr int kRecordBytes = 16 + 256;
+  DiskLayout layout = overlappingTracksDisk();
+  Bytes disk = buildDisk(layout);
+  const std::uint32_t track2 = getFixed32(disk, kTrackTableField + 4 * 2);
+  putFixed32(disk, kTrackTableField + 4 * 2, 0);
+  putFixed32(disk, kTrackTableField + 4 * 3, 688 + kRecordBytes);
+  putFixed32(disk, kTrackTableField + 4 * 4, track2 + 2 * kRecordBytes);
+  const ProcessResult text = inspect(disk, {"-s"});
+  for (const char* line :
+       {"    track   0: 6 x 256 B, C 0 H 0, R 1-6 in order, MFM\n",
+        "    track   1: 8 records: records 3 to 6 of track 0, 1 0 1 1, 0 0 4 1 (duplicate), 1 0 3 "
+        "1, "
+        "1 0 4 1\n",
+        "    track   3: 9 records: records 2 to 6 of track 0, records 5 to 8 of track 1\n",
+        "    track   4: 2 records: records 7 to 8 of track 1; 2 more records counted, past the end "
+        "of the file\n"}) {
+    EXPECT_NE(text.out.find(line), std::string::npos) << line << text.out;
+  }
 }

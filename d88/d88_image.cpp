@@ -438,6 +438,15 @@ SharedWalks D88Image::walkTracks(const std::vector<int>& tracks) {
   std::vector<TrackEnd> endAfter;
   std::vector<WalkStep> steps;
   StraightRuns straight(steps);
+  // Room for as many records as the disk's bytes could hold, up to a few
+  // million: memory that isn't filled is never touched.
+  constexpr std::int64_t kMostRecordsReserved = 4 << 20;
+  const auto reserved = static_cast<std::size_t>(
+      std::clamp<std::int64_t>((std::min(recordsEnd, fileSize()) - diskOffset) / kSectorHeaderSize,
+                               0, kMostRecordsReserved));
+  records.reserve(reserved);
+  endAfter.reserve(reserved);
+  steps.reserve(reserved);
   // The record whose header lies at `at`, read the first time it is
   // reached: its index, or -1 with `*end` saying why there is none.
   auto recordAt = [&](std::int64_t at, TrackEnd* end) {

@@ -59,11 +59,27 @@ struct RepeatQuestion {
   bool* answer;
 };
 
+// The questions asked at each walk's first record, of which a disk has 164
+// at most.
+struct RepeatQuestions {
+  std::vector<int> listOf;  // for each record, its list in `lists`, or -1
+  std::vector<std::vector<RepeatQuestion>> lists;
+
+  std::vector<RepeatQuestion>& at(int record) {
+    int& list = listOf[static_cast<std::size_t>(record)];
+    if (list < 0) {
+      list = static_cast<int>(lists.size());
+      lists.emplace_back();
+    }
+    return lists[static_cast<std::size_t>(list)];
+  }
+};
+
 // Visits the records from the ends of the walks back towards their starts,
 // depth first, keeping for each identifier the record of it nearest the
 // record being visited: the one a walk from there reaches first. Sets
 // `depth` and `sameAhead` and answers the questions asked at each record.
-void visitBackwards(DiskRecords& disk, std::vector<std::vector<RepeatQuestion>>& questions) {
+void visitBackwards(DiskRecords& disk, RepeatQuestions& questions) {
   const Records& records = disk.walks.records;
   const std::size_t count = records.size();
   int distinct = 0;
@@ -101,8 +117,10 @@ void visitBackwards(DiskRecords& disk, std::vector<std::vector<RepeatQuestion>>&
       sameNext[at(entry)] = held;
       if (held >= 0) disk.sameAhead[at(entry)] = disk.depth[at(held)];
       held = entry;
-      for (RepeatQuestion& question : questions[at(entry)]) {
-        *question.answer = nearest[at(id[at(question.index)])] != question.index;
+      if (const int list = questions.listOf[at(entry)]; list >= 0) {
+        for (RepeatQuestion& question : questions.lists[at(list)]) {
+          *question.answer = nearest[at(id[at(question.index)])] != question.index;
+        }
       }
       stack.push_back(-1 - entry);
       for (int c = firstChild[at(entry)]; c < firstChild[at(entry) + 1]; ++c) {
@@ -189,19 +207,20 @@ DiskRecords readDiskRecords(D88Image& image, const std::vector<int>& tracks) {
 
   // What is repeated where: asked at each walk's first record, once the
   // answers' places no longer move.
-  std::vector<std::vector<RepeatQuestion>> questions(records.size());
+  RepeatQuestions questions;
+  questions.listOf.assign(records.size(), -1);
   disk.repeatedWhereListed = std::make_unique<bool[]>(records.size());
   for (int track = 0; track < D88Image::kTrackCount; ++track) {
     const int first = disk.walks.walks[at(track)].first;
     if (first < 0) continue;
     for (WalkedRecord& lowest : disk.lowestR[at(track)]) {
-      questions[at(first)].push_back({lowest.index, &lowest.repeated});
+      questions.at(first).push_back({lowest.index, &lowest.repeated});
     }
     for (const int s : disk.trackStretches[at(track)]) {
       const RecordStretch& stretch = disk.stretches[at(s)];
       if (stretch.listedAt != track) continue;
       for (int i = stretch.first, k = 0; k < stretch.length; ++k, i = records[at(i)].next) {
-        questions[at(first)].push_back({i, &disk.repeatedWhereListed[at(i)]});
+        questions.at(first).push_back({i, &disk.repeatedWhereListed[at(i)]});
       }
     }
   }

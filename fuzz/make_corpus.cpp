@@ -1,7 +1,8 @@
 // make_corpus DIR: writes the fuzzer's seed images into DIR: a system disk
 // that holds only the tracks the extraction plan reads, a chain of it with a
 // disk that isn't one, a scrambled copy, and copies cut short or with
-// damaged header fields; into DIR/archive, an LHA archive of the system disk.
+// damaged header fields, a disk whose tracks share some records; into
+// DIR/archive, an LHA archive of the system disk.
 
 #include <cstdio>
 #include <iterator>
@@ -50,6 +51,18 @@ int main(int argc, char** argv) {
   Bytes bigCount = system;
   putFixed16(bigCount, getFixed32(system, kTrackTableField) + kSectorCountField, 0x1000);
   writeFile(dir + "/count-4096.d88", bigCount);
+
+  // Tracks whose walks share some of their records: one starts inside
+  // another's, and one starts inside a record's data, whose walk joins the
+  // track it lies in. The records are small, so that the fuzzer mutates them
+  // quickly.
+  DiskLayout overlapping = overlappingTracksDisk();
+  for (auto& [track, records] : overlapping.tracks) {
+    for (SectorRecord& record : records) record.data.resize(16);
+  }
+  overlapping.trackOffsetOverrides[1] = 688 + 2 * (16 + 16);
+  overlapping.trackOffsetOverrides[3] = 688 + 16;
+  writeFile(dir + "/overlapping.d88", buildDisk(overlapping));
 
   // fuzz_d88info: an option byte, then a disk of a few records: the
   // boot sector, one of PROG's, a deleted and a short one.

@@ -187,22 +187,46 @@ DiskRecords readDiskRecords(D88Image& image, const std::vector<int>& tracks) {
                       lowest.end());
     lowest.resize(kept);
   }
+  // Kept in a heap of the lowest so far: a stretch's next candidate, whose
+  // R is no lower, is not looked at once one is turned away.
+  struct Candidate {
+    std::uint64_t key;  // R, then the position in the walk
+    int index;
+    bool operator<(const Candidate& other) const { return key < other.key; }
+  };
+  std::vector<Candidate> heap;
+  std::vector<int> computedFor(records.size(), -1);  // by first record: the track done
   for (int track = 0; track < D88Image::kTrackCount; ++track) {
-    // (R, position in the walk, record index).
-    std::vector<std::tuple<int, int, int>> candidates;
-    int position = 0;
+    const int first = disk.walks.walks[at(track)].first;
+    if (first < 0) continue;
+    // Tracks that start at one record have the same walk.
+    if (computedFor[at(first)] >= 0) {
+      disk.lowestR[at(track)] = disk.lowestR[at(computedFor[at(first)])];
+      continue;
+    }
+    computedFor[at(first)] = track;
+    heap.clear();
+    std::uint64_t position = 0;
     for (const int s : disk.trackStretches[at(track)]) {
       for (const auto& [r, place, index] : stretchLowest[at(s)]) {
-        candidates.emplace_back(r, position + place, index);
+        const Candidate candidate{std::uint64_t(r) << 40 | (position + std::uint64_t(place)),
+                                  index};
+        if (heap.size() < kLowestRecordsKept) {
+          heap.push_back(candidate);
+          std::push_heap(heap.begin(), heap.end());
+        } else if (candidate < heap.front()) {
+          std::pop_heap(heap.begin(), heap.end());
+          heap.back() = candidate;
+          std::push_heap(heap.begin(), heap.end());
+        } else {
+          break;
+        }
       }
-      position += disk.stretches[at(s)].length;
+      position += static_cast<std::uint64_t>(disk.stretches[at(s)].length);
     }
-    const auto kept = std::min(candidates.size(), kLowestRecordsKept);
-    std::partial_sort(candidates.begin(), candidates.begin() + static_cast<std::ptrdiff_t>(kept),
-                      candidates.end());
-    for (std::size_t k = 0; k < kept; ++k) {
-      disk.lowestR[at(track)].push_back({std::get<2>(candidates[k]), false});
-    }
+    std::sort_heap(heap.begin(), heap.end());
+    for (const Candidate& candidate : heap)
+      disk.lowestR[at(track)].push_back({candidate.index, false});
   }
 
   // What is repeated where: asked at each walk's first record, once the

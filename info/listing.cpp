@@ -1,9 +1,9 @@
 #include "info/listing.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cctype>
 #include <cerrno>
+#include <charconv>
 #include <iomanip>
 #include <map>
 #include <nlohmann/json.hpp>
@@ -153,29 +153,49 @@ std::string regularTrackText(const DiskRecords& records, const TrackSummary& sum
 // Appends the record's C H R N and, in brackets, whatever is unusual about
 // it, to the line of its track, which may hold 65,535 records.
 void appendRecordText(std::string& text, const TrackRecord& record, bool duplicate) {
-  text += std::to_string(record.c);
+  const auto number = [&](int value) {
+    char digits[16];
+    text.append(digits, std::to_chars(digits, digits + sizeof digits, value).ptr);
+  };
+  number(record.c);
   text += ' ';
-  text += std::to_string(record.h);
+  number(record.h);
   text += ' ';
-  text += std::to_string(record.r);
+  number(record.r);
   text += ' ';
-  text += std::to_string(record.n);
+  number(record.n);
   const char* separator = " (";
-  const auto mark = [&](const std::string& words) {
+  const auto mark = [&] {
     text += separator;
-    text += words;
     separator = ", ";
   };
   if (record.dataLength != kSizeCodeZeroBytes << std::min(record.n, 7) || record.n > 7) {
-    mark(std::to_string(record.dataLength) + " B");
+    mark();
+    number(record.dataLength);
+    text += " B";
   }
   if (record.dataPresent < record.dataLength) {
-    mark("short: " + std::to_string(record.dataPresent) + " B in the file");
+    mark();
+    text += "short: ";
+    number(record.dataPresent);
+    text += " B in the file";
   }
-  if (record.deleted != 0) mark("deleted");
-  if (record.status != 0) mark("status " + hexByte(record.status));
-  if (record.density == 0x40) mark("FM");
-  if (duplicate) mark("duplicate");
+  if (record.deleted != 0) {
+    mark();
+    text += "deleted";
+  }
+  if (record.status != 0) {
+    mark();
+    text += "status " + hexByte(record.status);
+  }
+  if (record.density == 0x40) {
+    mark();
+    text += "FM";
+  }
+  if (duplicate) {
+    mark();
+    text += "duplicate";
+  }
   if (*separator == ',') text += ')';
 }
 

@@ -59,13 +59,21 @@ struct RepeatQuestion {
   bool* answer;
 };
 
+// The questions asked at one walk's first record: of single records, and
+// of every record of the stretches listed at its track, whose answers go to
+// DiskRecords::repeatedWhereListed.
+struct QuestionsAt {
+  std::vector<RepeatQuestion> records;
+  std::vector<int> listedStretches;
+};
+
 // The questions asked at each walk's first record, of which a disk has 164
 // at most.
 struct RepeatQuestions {
   std::vector<int> listOf;  // for each record, its list in `lists`, or -1
-  std::vector<std::vector<RepeatQuestion>> lists;
+  std::vector<QuestionsAt> lists;
 
-  std::vector<RepeatQuestion>& at(int record) {
+  QuestionsAt& at(int record) {
     int& list = listOf[static_cast<std::size_t>(record)];
     if (list < 0) {
       list = static_cast<int>(lists.size());
@@ -118,8 +126,14 @@ void visitBackwards(DiskRecords& disk, RepeatQuestions& questions) {
       if (held >= 0) disk.sameAhead[at(entry)] = disk.depth[at(held)];
       held = entry;
       if (const int list = questions.listOf[at(entry)]; list >= 0) {
-        for (RepeatQuestion& question : questions.lists[at(list)]) {
-          *question.answer = nearest[at(id[at(question.index)])] != question.index;
+        const auto repeated = [&](int index) { return nearest[at(id[at(index)])] != index; };
+        QuestionsAt& asked = questions.lists[at(list)];
+        for (RepeatQuestion& question : asked.records) *question.answer = repeated(question.index);
+        for (const int s : asked.listedStretches) {
+          const RecordStretch& stretch = disk.stretches[at(s)];
+          for (int i = stretch.first, k = 0; k < stretch.length; ++k, i = records[at(i)].next) {
+            disk.repeatedWhereListed[at(i)] = repeated(i);
+          }
         }
       }
       stack.push_back(-1 - entry);
@@ -175,17 +189,23 @@ DiskRecords readDiskRecords(D88Image& image, const std::vector<int>& tracks) {
 
   // Each track's records of lowest R: the lowest of each of its stretches,
   // merged. Each stretch's are (R, place in the stretch, record index).
+  // A heap of the lowest so far keeps each stretch's.
   std::vector<std::vector<std::tuple<int, int, int>>> stretchLowest(disk.stretches.size());
   for (std::size_t s = 0; s < disk.stretches.size(); ++s) {
     std::vector<std::tuple<int, int, int>>& lowest = stretchLowest[s];
     const RecordStretch& stretch = disk.stretches[s];
     for (int i = stretch.first, k = 0; k < stretch.length; ++k, i = records[at(i)].next) {
-      lowest.emplace_back(rOf(records[at(i)]), k, i);
+      const std::tuple<int, int, int> candidate{rOf(records[at(i)]), k, i};
+      if (lowest.size() < kLowestRecordsKept) {
+        lowest.push_back(candidate);
+        std::push_heap(lowest.begin(), lowest.end());
+      } else if (candidate < lowest.front()) {
+        std::pop_heap(lowest.begin(), lowest.end());
+        lowest.back() = candidate;
+        std::push_heap(lowest.begin(), lowest.end());
+      }
     }
-    const auto kept = std::min(lowest.size(), kLowestRecordsKept);
-    std::partial_sort(lowest.begin(), lowest.begin() + static_cast<std::ptrdiff_t>(kept),
-                      lowest.end());
-    lowest.resize(kept);
+    std::sort_heap(lowest.begin(), lowest.end());
   }
   // Kept in a heap of the lowest so far: a stretch's next candidate, whose
   // R is no lower, is not looked at once one is turned away.
@@ -237,15 +257,12 @@ DiskRecords readDiskRecords(D88Image& image, const std::vector<int>& tracks) {
   for (int track = 0; track < D88Image::kTrackCount; ++track) {
     const int first = disk.walks.walks[at(track)].first;
     if (first < 0) continue;
+    QuestionsAt& asked = questions.at(first);
     for (WalkedRecord& lowest : disk.lowestR[at(track)]) {
-      questions.at(first).push_back({lowest.index, &lowest.repeated});
+      asked.records.push_back({lowest.index, &lowest.repeated});
     }
     for (const int s : disk.trackStretches[at(track)]) {
-      const RecordStretch& stretch = disk.stretches[at(s)];
-      if (stretch.listedAt != track) continue;
-      for (int i = stretch.first, k = 0; k < stretch.length; ++k, i = records[at(i)].next) {
-        questions.at(first).push_back({i, &disk.repeatedWhereListed[at(i)]});
-      }
+      if (disk.stretches[at(s)].listedAt == track) asked.listedStretches.push_back(s);
     }
   }
   visitBackwards(disk, questions);

@@ -484,17 +484,20 @@ SharedWalks D88Image::walkTracks(const std::vector<int>& tracks) {
     return index;
   };
   // A walk depends only on where it starts: each start is walked once.
-  std::unordered_map<std::int64_t, int> walkedFrom;
+  std::vector<std::pair<std::int64_t, int>> walkedFrom;  // a start, and its first track
   for (const int track : tracks) {
     if (track < 0 || track >= kTrackCount) continue;
     SharedWalks::Walk& walk = walks.walks[static_cast<std::size_t>(track)];
     if (!trackPresent(track)) continue;
     const std::int64_t start = std::int64_t{diskOffset} + trackOffsets[track];
-    const auto [earlier, added] = walkedFrom.emplace(start, track);
-    if (!added) {
+    const auto earlier = std::find_if(
+        walkedFrom.begin(), walkedFrom.end(),
+        [start](const std::pair<std::int64_t, int>& walked) { return walked.first == start; });
+    if (earlier != walkedFrom.end()) {
       walk = walks.walks[static_cast<std::size_t>(earlier->second)];
       continue;
     }
+    walkedFrom.emplace_back(start, track);
     if (!seekTo(start)) continue;
     int at = recordAt(start, &walk.end);
     if (at < 0) {

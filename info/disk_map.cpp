@@ -74,7 +74,7 @@ std::vector<MapCell> drawnTrackCells(const DiskReport& disk, int track) {
   static_assert(kWanted <= kLowestRecordsKept, "the records of lowest R are those drawn");
   if (summary == nullptr || !summary->formatted()) return trackMapCells(disk, track);
   std::vector<MapCell> cells;
-  for (const WalkedRecord& lowest : disk.records->lowestR[static_cast<std::size_t>(track)]) {
+  for (const WalkedRecord& lowest : disk.records->lowestR[track]) {
     cells.push_back(recordCell(disk.records->walks.record(lowest.index), lowest.repeated));
   }
   return trackCells(std::move(cells), disk, *summary, kWanted);

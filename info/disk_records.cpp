@@ -173,11 +173,11 @@ DiskRecords readDiskRecords(D88Image& image, const std::vector<int>& tracks) {
   // track that takes it.
   for (int track = 0; track < D88Image::kTrackCount; ++track) {
     const SharedWalks::Walk& walk = disk.walks.walks[at(track)];
-    std::vector<int>& taken = disk.trackStretches[at(track)];
+    disk.trackStretches.begin(track);
     for (int position = 0, next = walk.first; position < walk.length;) {
       const int s = stretchOf[at(next)];
       RecordStretch& stretch = disk.stretches[at(s)];
-      taken.push_back(s);
+      disk.trackStretches.add(s);
       if (stretch.listedAt < 0) {
         stretch.listedAt = track;
         stretch.listedFrom = position;
@@ -189,10 +189,13 @@ DiskRecords readDiskRecords(D88Image& image, const std::vector<int>& tracks) {
 
   // Each track's records of lowest R: the lowest of each of its stretches,
   // merged. Each stretch's are (R, place in the stretch, record index).
-  // A heap of the lowest so far keeps each stretch's.
-  std::vector<std::vector<std::tuple<int, int, int>>> stretchLowest(disk.stretches.size());
+  // A heap of the lowest so far keeps each stretch's; all of them are held
+  // in one array, each stretch's from lowestFrom[s] to lowestFrom[s + 1].
+  std::vector<std::tuple<int, int, int>> stretchLowest;
+  std::vector<std::size_t> lowestFrom = {0};
+  std::vector<std::tuple<int, int, int>> lowest;
   for (std::size_t s = 0; s < disk.stretches.size(); ++s) {
-    std::vector<std::tuple<int, int, int>>& lowest = stretchLowest[s];
+    lowest.clear();
     const RecordStretch& stretch = disk.stretches[s];
     for (int i = stretch.first, k = 0; k < stretch.length; ++k, i = records[at(i)].next) {
       const std::tuple<int, int, int> candidate{rOf(records[at(i)]), k, i};
@@ -206,6 +209,8 @@ DiskRecords readDiskRecords(D88Image& image, const std::vector<int>& tracks) {
       }
     }
     std::sort_heap(lowest.begin(), lowest.end());
+    stretchLowest.insert(stretchLowest.end(), lowest.begin(), lowest.end());
+    lowestFrom.push_back(stretchLowest.size());
   }
   // Kept in a heap of the lowest so far: a stretch's next candidate, whose
   // R is no lower, is not looked at once one is turned away.
@@ -221,14 +226,19 @@ DiskRecords readDiskRecords(D88Image& image, const std::vector<int>& tracks) {
     if (first < 0) continue;
     // Tracks that start at one record have the same walk.
     if (computedFor[at(first)] >= 0) {
-      disk.lowestR[at(track)] = disk.lowestR[at(computedFor[at(first)])];
+      // Copied first: adding may move the list it copies.
+      const auto earlier = disk.lowestR[computedFor[at(first)]];
+      const std::vector<WalkedRecord> same(earlier.begin(), earlier.end());
+      disk.lowestR.begin(track);
+      for (const WalkedRecord& lowest : same) disk.lowestR.add(lowest);
       continue;
     }
     computedFor[at(first)] = track;
     heap.clear();
     std::uint64_t position = 0;
-    for (const int s : disk.trackStretches[at(track)]) {
-      for (const auto& [r, place, index] : stretchLowest[at(s)]) {
+    for (const int s : disk.trackStretches[track]) {
+      for (std::size_t k = lowestFrom[at(s)]; k < lowestFrom[at(s) + 1]; ++k) {
+        const auto& [r, place, index] = stretchLowest[k];
         const Candidate candidate{std::uint64_t(r) << 40 | (position + std::uint64_t(place)),
                                   index};
         if (heap.size() < kLowestRecordsKept) {
@@ -245,8 +255,8 @@ DiskRecords readDiskRecords(D88Image& image, const std::vector<int>& tracks) {
       position += static_cast<std::uint64_t>(disk.stretches[at(s)].length);
     }
     std::sort_heap(heap.begin(), heap.end());
-    for (const Candidate& candidate : heap)
-      disk.lowestR[at(track)].push_back({candidate.index, false});
+    disk.lowestR.begin(track);
+    for (const Candidate& candidate : heap) disk.lowestR.add({candidate.index, false});
   }
 
   // What is repeated where: asked at each walk's first record, once the
@@ -258,10 +268,10 @@ DiskRecords readDiskRecords(D88Image& image, const std::vector<int>& tracks) {
     const int first = disk.walks.walks[at(track)].first;
     if (first < 0) continue;
     QuestionsAt& asked = questions.at(first);
-    for (WalkedRecord& lowest : disk.lowestR[at(track)]) {
+    for (WalkedRecord& lowest : disk.lowestR[track]) {
       asked.records.push_back({lowest.index, &lowest.repeated});
     }
-    for (const int s : disk.trackStretches[at(track)]) {
+    for (const int s : disk.trackStretches[track]) {
       if (disk.stretches[at(s)].listedAt == track) asked.listedStretches.push_back(s);
     }
   }

@@ -39,17 +39,56 @@ struct WalkedRecord {
   bool repeated = false;
 };
 
+// A list for each track, all held in one array so that a disk of many
+// tracks doesn't allocate for each. A track's list is begun once and then
+// added to, before the next track's is begun.
+template <typename T>
+class TrackLists {
+ public:
+  template <typename U>
+  struct Range {
+    U* first;
+    U* last;
+    U* begin() const { return first; }
+    U* end() const { return last; }
+    std::size_t size() const { return static_cast<std::size_t>(last - first); }
+    U& back() const { return *(last - 1); }
+  };
+
+  void begin(int track) {
+    current = static_cast<std::size_t>(track);
+    starts[current] = ends[current] = items.size();
+  }
+  void add(const T& item) {
+    items.push_back(item);
+    ends[current] = items.size();
+  }
+  // The list of `track`; empty for a track not begun.
+  Range<T> operator[](int track) { return {items.data() + from(track), items.data() + to(track)}; }
+  Range<const T> operator[](int track) const {
+    return {items.data() + from(track), items.data() + to(track)};
+  }
+
+ private:
+  std::size_t from(int track) const { return starts[static_cast<std::size_t>(track)]; }
+  std::size_t to(int track) const { return ends[static_cast<std::size_t>(track)]; }
+
+  std::vector<T> items;
+  std::array<std::size_t, D88Image::kTrackCount> starts{}, ends{};
+  std::size_t current = 0;
+};
+
 struct DiskRecords {
   SharedWalks walks;
   std::vector<RecordStretch> stretches;
   // For each track, the stretches its walk takes, in walk order.
-  std::array<std::vector<int>, D88Image::kTrackCount> trackStretches;
+  TrackLists<int> trackStretches;
   // For each record: whether an earlier record of the walk where its
   // stretch is listed has its C, H, R and N.
   std::unique_ptr<bool[]> repeatedWhereListed;
   // For each track, the records of its walk with the lowest R, at most
   // kLowestRecordsKept of them, in R order (records of one R in walk order).
-  std::array<std::vector<WalkedRecord>, D88Image::kTrackCount> lowestR;
+  TrackLists<WalkedRecord> lowestR;
   // For each record, how many records the walks visit after it (0 for the
   // last), and the same for the next record on from it with its C, H, R and
   // N (-1 when there is none). A track's walk of `length` records from
@@ -86,7 +125,7 @@ struct ListedRecords {
 template <typename OnRecord, typename OnListed>
 void forEachListed(const DiskRecords& disk, int track, OnRecord onRecord, OnListed onListed) {
   ListedRecords pending;
-  for (const int s : disk.trackStretches[static_cast<std::size_t>(track)]) {
+  for (const int s : disk.trackStretches[track]) {
     const RecordStretch& stretch = disk.stretches[static_cast<std::size_t>(s)];
     if (stretch.listedAt != track) {
       if (pending.count > 0 && pending.track == stretch.listedAt &&

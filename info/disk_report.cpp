@@ -49,34 +49,41 @@ class ByteTally {
   int best = 0;
 };
 
-// The values of a byte field in a stretch and how often each is seen.
-using SparseTally = std::vector<std::pair<std::uint8_t, int>>;
+// A value of a byte field and how often a stretch's records hold it.
+using ValueCount = std::pair<std::uint8_t, int>;
 
 // What the records of one stretch add to the summary of a track whose walk
-// takes it.
+// takes it. Its tallies and its records' DiskRecords::sameAhead are held in
+// arrays shared by the disk's stretches (StretchesFacts).
 struct StretchFacts {
   int deleted = 0, crcErrors = 0, missingMarks = 0, fmRecords = 0, truncated = 0,
       lengthMismatch = 0;
   std::int64_t dataBytes = 0;
   int count = 0;  // the count every record states, or -1 when they differ
-  SparseTally cylinders, heads, sizeCodes;
-  std::vector<int> sameAhead;  // DiskRecords::sameAhead of its records, sorted
+  // Its tallies of C, H and N: tallies[tallyFrom[k]] up to tallyFrom[k + 1].
+  std::size_t tallyFrom[4] = {};
+  std::size_t sameAheadFrom = 0, sameAheadTo = 0;  // sorted
 };
 
-// Counts values of a byte field into a sparse tally.
+struct StretchesFacts {
+  std::vector<StretchFacts> stretches;
+  std::vector<ValueCount> tallies;
+  std::vector<int> sameAhead;
+};
+
+// Counts values of a byte field, then appends each value seen and its count.
 class TallyScratch {
  public:
   void add(int value) {
     if (counts[static_cast<std::size_t>(value)]++ == 0) seen.push_back(value);
   }
-  SparseTally take() {
-    SparseTally tally;
+  void moveTo(std::vector<ValueCount>& tallies) {
     for (const int value : seen) {
-      tally.emplace_back(static_cast<std::uint8_t>(value), counts[static_cast<std::size_t>(value)]);
+      tallies.emplace_back(static_cast<std::uint8_t>(value),
+                           counts[static_cast<std::size_t>(value)]);
       counts[static_cast<std::size_t>(value)] = 0;
     }
     seen.clear();
-    return tally;
   }
 
  private:
@@ -97,14 +104,17 @@ Key mostCommon(const std::map<Key, int>& tally) {
   return best;
 }
 
-std::vector<StretchFacts> stretchFacts(const DiskRecords& disk) {
+StretchesFacts stretchFacts(const DiskRecords& disk) {
   const SharedWalks& walks = disk.walks;
-  std::vector<StretchFacts> facts(disk.stretches.size());
+  StretchesFacts all;
+  all.stretches.resize(disk.stretches.size());
+  all.sameAhead.reserve(walks.records.size());
   TallyScratch cylinders, heads, sizeCodes;
   for (std::size_t s = 0; s < disk.stretches.size(); ++s) {
     const RecordStretch& stretch = disk.stretches[s];
-    StretchFacts& f = facts[s];
+    StretchFacts& f = all.stretches[s];
     f.count = walks.records[static_cast<std::size_t>(stretch.first)].count;
+    f.sameAheadFrom = all.sameAhead.size();
     for (int i = stretch.first, k = 0; k < stretch.length;
          ++k, i = walks.records[static_cast<std::size_t>(i)].next) {
       const TrackRecord record = walks.record(i);
@@ -124,18 +134,23 @@ std::vector<StretchFacts> stretchFacts(const DiskRecords& disk) {
       heads.add(record.h);
       sizeCodes.add(record.n);
       f.dataBytes += record.dataLength;
-      f.sameAhead.push_back(disk.sameAhead[static_cast<std::size_t>(i)]);
+      all.sameAhead.push_back(disk.sameAhead[static_cast<std::size_t>(i)]);
     }
-    std::sort(f.sameAhead.begin(), f.sameAhead.end());
-    f.cylinders = cylinders.take();
-    f.heads = heads.take();
-    f.sizeCodes = sizeCodes.take();
+    f.sameAheadTo = all.sameAhead.size();
+    std::sort(all.sameAhead.begin() + static_cast<std::ptrdiff_t>(f.sameAheadFrom),
+              all.sameAhead.end());
+    f.tallyFrom[0] = all.tallies.size();
+    cylinders.moveTo(all.tallies);
+    f.tallyFrom[1] = all.tallies.size();
+    heads.moveTo(all.tallies);
+    f.tallyFrom[2] = all.tallies.size();
+    sizeCodes.moveTo(all.tallies);
+    f.tallyFrom[3] = all.tallies.size();
   }
-  return facts;
+  return all;
 }
 
-TrackSummary summarizeTrack(const DiskRecords& disk, const std::vector<StretchFacts>& facts,
-                            int track) {
+TrackSummary summarizeTrack(const DiskRecords& disk, const StretchesFacts& facts, int track) {
   TrackSummary summary;
   summary.track = track;
   const SharedWalks::Walk& walk = disk.walks.walks[static_cast<std::size_t>(track)];
@@ -145,7 +160,7 @@ TrackSummary summarizeTrack(const DiskRecords& disk, const std::vector<StretchFa
                   : summary.end == TrackEnd::kUnformatted ? TrackState::kUnformatted
                                                           : TrackState::kMissing;
   if (summary.records == 0) return summary;
-  const std::vector<int>& stretches = disk.trackStretches[static_cast<std::size_t>(track)];
+  const auto stretches = disk.trackStretches[track];
   summary.statedCount = disk.walks.records[static_cast<std::size_t>(walk.first)].count;
   const int last = disk.stretches[static_cast<std::size_t>(stretches.back())].last;
   const TrackRecord lastRecord = disk.walks.record(last);
@@ -157,7 +172,7 @@ TrackSummary summarizeTrack(const DiskRecords& disk, const std::vector<StretchFa
   const int lastDepth = disk.depth[static_cast<std::size_t>(last)];
   ByteTally cylinders, heads, sizeCodes;
   for (const int s : stretches) {
-    const StretchFacts& f = facts[static_cast<std::size_t>(s)];
+    const StretchFacts& f = facts.stretches[static_cast<std::size_t>(s)];
     if (f.count != summary.statedCount) summary.countsDiffer = true;
     summary.deleted += f.deleted;
     summary.crcErrors += f.crcErrors;
@@ -166,11 +181,17 @@ TrackSummary summarizeTrack(const DiskRecords& disk, const std::vector<StretchFa
     summary.truncated += f.truncated;
     summary.lengthMismatch += f.lengthMismatch;
     summary.dataBytes += f.dataBytes;
+    const auto sameAhead = facts.sameAhead.begin();
+    const auto sameAheadEnd = sameAhead + static_cast<std::ptrdiff_t>(f.sameAheadTo);
     summary.duplicates += static_cast<int>(
-        f.sameAhead.end() - std::lower_bound(f.sameAhead.begin(), f.sameAhead.end(), lastDepth));
-    for (const auto& [value, times] : f.cylinders) cylinders.add(value, times);
-    for (const auto& [value, times] : f.heads) heads.add(value, times);
-    for (const auto& [value, times] : f.sizeCodes) sizeCodes.add(value, times);
+        sameAheadEnd - std::lower_bound(sameAhead + static_cast<std::ptrdiff_t>(f.sameAheadFrom),
+                                        sameAheadEnd, lastDepth));
+    ByteTally* fields[3] = {&cylinders, &heads, &sizeCodes};
+    for (int field = 0; field < 3; ++field) {
+      for (std::size_t k = f.tallyFrom[field]; k < f.tallyFrom[field + 1]; ++k) {
+        fields[field]->add(facts.tallies[k].first, facts.tallies[k].second);
+      }
+    }
   }
   summary.commonN = sizeCodes.mostCommon();
   summary.commonC = cylinders.mostCommon();
@@ -394,7 +415,7 @@ DiskReport inspectDisk(D88Image& image, int index) {
   }
   report.presentTracks = static_cast<int>(tableTracks.size());
   auto records = std::make_shared<DiskRecords>(readDiskRecords(image, tableTracks));
-  const std::vector<StretchFacts> facts = stretchFacts(*records);
+  const StretchesFacts facts = stretchFacts(*records);
   // Tracks that start at one place have the same walk: the first of them
   // is the one listed.
   std::map<std::int64_t, int> byStart;

@@ -116,10 +116,9 @@ void addContent(Digest& digest, D88Image& image, const DiskRecords& disk,
     // A walk may visit more than 65,535 records: the count is written whole.
     bytes.assign({lowByte(summary.track)});
     appendCount(bytes, static_cast<std::uint32_t>(summary.records));
-    const std::vector<int>& stretches =
-        disk.trackStretches[static_cast<std::size_t>(summary.track)];
+    const auto stretches = disk.trackStretches[summary.track];
     if (stretches.size() == 1) {
-      const std::array<std::uint8_t, 32>& sha256 = digestOf(stretches.front());
+      const std::array<std::uint8_t, 32>& sha256 = digestOf(*stretches.begin());
       bytes.insert(bytes.end(), sha256.begin(), sha256.end());
       digest.add(bytes.data(), bytes.size());
       continue;

@@ -5,9 +5,11 @@
 #include <cerrno>
 #include <charconv>
 #include <iomanip>
+#include <iterator>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <sstream>
+#include <string_view>
 #include <unordered_set>
 #include <vector>
 
@@ -150,53 +152,64 @@ std::string regularTrackText(const DiskRecords& records, const TrackSummary& sum
          std::to_string(summary.records) + " in order, " + (first.density == 0x40 ? "FM" : "MFM");
 }
 
+// A record's text or JSON, built in a buffer of its own and then appended
+// to its track's line whole; what doesn't fit is dropped, though the longest
+// is well under its size.
+class RecordLine {
+ public:
+  void put(char c) {
+    if (at != std::end(bytes)) *at++ = c;
+  }
+  void put(std::string_view text) {
+    const auto room = static_cast<std::size_t>(std::end(bytes) - at);
+    at = std::copy_n(text.begin(), std::min(text.size(), room), at);
+  }
+  void put(int value) { at = std::to_chars(at, std::end(bytes), value).ptr; }
+  void appendTo(std::string& text) const {
+    text.append(bytes, static_cast<std::size_t>(at - bytes));
+  }
+
+ private:
+  char bytes[256];
+  char* at = bytes;
+};
+
 // Appends the record's C H R N and, in brackets, whatever is unusual about
 // it, to the line of its track, which may hold 65,535 records.
 void appendRecordText(std::string& text, const TrackRecord& record, bool duplicate) {
-  const auto number = [&](int value) {
-    char digits[16];
-    text.append(digits, std::to_chars(digits, digits + sizeof digits, value).ptr);
-  };
-  number(record.c);
-  text += ' ';
-  number(record.h);
-  text += ' ';
-  number(record.r);
-  text += ' ';
-  number(record.n);
-  const char* separator = " (";
-  const auto mark = [&] {
-    text += separator;
+  RecordLine line;
+  line.put(record.c);
+  line.put(' ');
+  line.put(record.h);
+  line.put(' ');
+  line.put(record.r);
+  line.put(' ');
+  line.put(record.n);
+  std::string_view separator = " (";
+  const auto mark = [&](std::string_view words) {
+    line.put(separator);
+    line.put(words);
     separator = ", ";
   };
   if (record.dataLength != kSizeCodeZeroBytes << std::min(record.n, 7) || record.n > 7) {
-    mark();
-    number(record.dataLength);
-    text += " B";
+    mark("");
+    line.put(record.dataLength);
+    line.put(" B");
   }
   if (record.dataPresent < record.dataLength) {
-    mark();
-    text += "short: ";
-    number(record.dataPresent);
-    text += " B in the file";
+    mark("short: ");
+    line.put(record.dataPresent);
+    line.put(" B in the file");
   }
-  if (record.deleted != 0) {
-    mark();
-    text += "deleted";
-  }
+  if (record.deleted != 0) mark("deleted");
   if (record.status != 0) {
-    mark();
-    text += "status " + hexByte(record.status);
+    mark("status ");
+    line.put(hexByte(record.status));
   }
-  if (record.density == 0x40) {
-    mark();
-    text += "FM";
-  }
-  if (duplicate) {
-    mark();
-    text += "duplicate";
-  }
-  if (*separator == ',') text += ')';
+  if (record.density == 0x40) mark("FM");
+  if (duplicate) mark("duplicate");
+  if (separator == ", ") line.put(')');
+  line.appendTo(text);
 }
 
 // Records listed at an earlier track: "records K to M of track T", K and M
@@ -431,11 +444,6 @@ void writeTrackJson(Sink& sink, const DiskRecords& records, const TrackSummary& 
   // The sectors go to the output in pieces, as a track's text line does.
   std::string json;
   const char* separator = "";
-  const auto number = [&](const char* key, int value) {
-    json += key;
-    char digits[16];
-    json.append(digits, std::to_chars(digits, digits + sizeof digits, value).ptr);
-  };
   const auto written = [&] {
     separator = ",";
     if (json.size() >= kLinePieceBytes) {
@@ -449,25 +457,39 @@ void writeTrackJson(Sink& sink, const DiskRecords& records, const TrackSummary& 
         // Numbers and a truth value only, so the object is written as it
         // is, without a JSON value built and dumped for each of 65,535
         // records.
-        json += separator;
-        number("{\"c\":", record.c);
-        number(",\"h\":", record.h);
-        number(",\"r\":", record.r);
-        number(",\"n\":", record.n);
-        number(",\"dataLength\":", record.dataLength);
-        number(",\"density\":", record.density);
-        json += record.deleted != 0 ? ",\"deleted\":true" : ",\"deleted\":false";
-        number(",\"status\":", record.status);
-        json += '}';
+        RecordLine line;
+        line.put(separator);
+        line.put("{\"c\":");
+        line.put(record.c);
+        line.put(",\"h\":");
+        line.put(record.h);
+        line.put(",\"r\":");
+        line.put(record.r);
+        line.put(",\"n\":");
+        line.put(record.n);
+        line.put(",\"dataLength\":");
+        line.put(record.dataLength);
+        line.put(",\"density\":");
+        line.put(record.density);
+        line.put(record.deleted != 0 ? ",\"deleted\":true" : ",\"deleted\":false");
+        line.put(",\"status\":");
+        line.put(record.status);
+        line.put('}');
+        line.appendTo(json);
         written();
       },
       [&](const ListedRecords& listed) {
         // Records that an earlier track lists: where they are in its walk.
-        json += separator;
-        number("{\"recordsOfTrack\":", listed.track);
-        number(",\"from\":", listed.from);
-        number(",\"count\":", listed.count);
-        json += '}';
+        RecordLine line;
+        line.put(separator);
+        line.put("{\"recordsOfTrack\":");
+        line.put(listed.track);
+        line.put(",\"from\":");
+        line.put(listed.from);
+        line.put(",\"count\":");
+        line.put(listed.count);
+        line.put('}');
+        line.appendTo(json);
         written();
       });
   json += "]}";

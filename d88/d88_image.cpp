@@ -144,11 +144,20 @@ class StraightRuns {
     // one; it is sorted again once they are an eighth of it, so that sorting
     // costs a few times the records in all.
     if (steps.size() - indexed > indexed / 8 + kUnsortedRecords) {
+      const auto sorted = static_cast<std::ptrdiff_t>(byDiagonal.size());
       for (; indexed < steps.size(); ++indexed) {
         const int i = static_cast<int>(indexed);
         byDiagonal.push_back(std::uint64_t{diagonalKey(i)} << 32 | static_cast<std::uint32_t>(i));
       }
-      std::sort(byDiagonal.begin(), byDiagonal.end());
+      // Along a run of records of one count the keys fall as the indices
+      // grow, so the new ones are most often in reverse order already.
+      const auto added = byDiagonal.begin() + sorted;
+      if (std::is_sorted(byDiagonal.rbegin(), std::make_reverse_iterator(added))) {
+        std::reverse(added, byDiagonal.end());
+      } else {
+        std::sort(added, byDiagonal.end());
+      }
+      std::inplace_merge(byDiagonal.begin(), added, byDiagonal.end());
     }
     const std::uint32_t key = static_cast<std::uint32_t>(position - from) ^ kSignBit;
     int first = -1;

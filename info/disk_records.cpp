@@ -52,35 +52,22 @@ std::vector<int> denseIds(const Records& records, int* distinct) {
 }
 
 // A question asked when the depth-first visit below reaches a walk's first
-// record: is the record `index` repeated in that walk? The answer goes to
-// `*answer`.
+// record `first`: is the record `index` repeated in that walk (the answer
+// goes to `*answer`), or, with `stretch` set, is each record of that
+// stretch listed at the walk's track (the answers go to
+// DiskRecords::repeatedWhereListed)?
 struct RepeatQuestion {
+  int first;
   int index;
   bool* answer;
+  int stretch;
 };
 
-// The questions asked at one walk's first record: of single records, and
-// of every record of the stretches listed at its track, whose answers go to
-// DiskRecords::repeatedWhereListed.
-struct QuestionsAt {
-  std::vector<RepeatQuestion> records;
-  std::vector<int> listedStretches;
-};
-
-// The questions asked at each walk's first record, of which a disk has 164
-// at most.
+// The questions, all in one array, ordered by the record they are asked at,
+// and where each record's begin (-1 for a record asked nothing).
 struct RepeatQuestions {
-  std::vector<int> listOf;  // for each record, its list in `lists`, or -1
-  std::vector<QuestionsAt> lists;
-
-  QuestionsAt& at(int record) {
-    int& list = listOf[static_cast<std::size_t>(record)];
-    if (list < 0) {
-      list = static_cast<int>(lists.size());
-      lists.emplace_back();
-    }
-    return lists[static_cast<std::size_t>(list)];
-  }
+  std::vector<RepeatQuestion> asked;
+  std::vector<int> firstAt;
 };
 
 // Visits the records from the ends of the walks back towards their starts,
@@ -125,15 +112,17 @@ void visitBackwards(DiskRecords& disk, RepeatQuestions& questions) {
       sameNext[at(entry)] = held;
       if (held >= 0) disk.sameAhead[at(entry)] = disk.depth[at(held)];
       held = entry;
-      if (const int list = questions.listOf[at(entry)]; list >= 0) {
-        const auto repeated = [&](int index) { return nearest[at(id[at(index)])] != index; };
-        QuestionsAt& asked = questions.lists[at(list)];
-        for (RepeatQuestion& question : asked.records) *question.answer = repeated(question.index);
-        for (const int s : asked.listedStretches) {
-          const RecordStretch& stretch = disk.stretches[at(s)];
-          for (int i = stretch.first, k = 0; k < stretch.length; ++k, i = records[at(i)].next) {
-            disk.repeatedWhereListed[at(i)] = repeated(i);
-          }
+      const auto repeated = [&](int index) { return nearest[at(id[at(index)])] != index; };
+      for (int q = questions.firstAt[at(entry)];
+           q >= 0 && at(q) < questions.asked.size() && questions.asked[at(q)].first == entry; ++q) {
+        const RepeatQuestion& question = questions.asked[at(q)];
+        if (question.stretch < 0) {
+          *question.answer = repeated(question.index);
+          continue;
+        }
+        const RecordStretch& stretch = disk.stretches[at(question.stretch)];
+        for (int i = stretch.first, k = 0; k < stretch.length; ++k, i = records[at(i)].next) {
+          disk.repeatedWhereListed[at(i)] = repeated(i);
         }
       }
       stack.push_back(-1 - entry);
@@ -262,18 +251,24 @@ DiskRecords readDiskRecords(D88Image& image, const std::vector<int>& tracks) {
   // What is repeated where: asked at each walk's first record, once the
   // answers' places no longer move.
   RepeatQuestions questions;
-  questions.listOf.assign(records.size(), -1);
   disk.repeatedWhereListed = std::make_unique<bool[]>(records.size());
   for (int track = 0; track < D88Image::kTrackCount; ++track) {
     const int first = disk.walks.walks[at(track)].first;
     if (first < 0) continue;
-    QuestionsAt& asked = questions.at(first);
     for (WalkedRecord& lowest : disk.lowestR[track]) {
-      asked.records.push_back({lowest.index, &lowest.repeated});
+      questions.asked.push_back({first, lowest.index, &lowest.repeated, -1});
     }
     for (const int s : disk.trackStretches[track]) {
-      if (disk.stretches[at(s)].listedAt == track) asked.listedStretches.push_back(s);
+      if (disk.stretches[at(s)].listedAt == track)
+        questions.asked.push_back({first, 0, nullptr, s});
     }
+  }
+  std::stable_sort(
+      questions.asked.begin(), questions.asked.end(),
+      [](const RepeatQuestion& a, const RepeatQuestion& b) { return a.first < b.first; });
+  questions.firstAt.assign(records.size(), -1);
+  for (std::size_t q = questions.asked.size(); q-- > 0;) {
+    questions.firstAt[at(questions.asked[q].first)] = static_cast<int>(q);
   }
   visitBackwards(disk, questions);
   return disk;

@@ -10,7 +10,6 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string_view>
-#include <unordered_set>
 #include <vector>
 
 #include "d88/image_file_check.h"

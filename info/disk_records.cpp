@@ -13,6 +13,23 @@ std::size_t at(int index) { return static_cast<std::size_t>(index); }
 
 int rOf(const SharedWalks::Record& record) { return static_cast<int>(record.id >> 8 & 0xFF); }
 
+// Keeps `candidate` in `heap`, a max-heap of the kLowestRecordsKept lowest
+// seen so far, when it is among them; returns whether it was kept.
+template <typename T>
+bool keepIfLowest(std::vector<T>& heap, const T& candidate) {
+  if (heap.size() < kLowestRecordsKept) {
+    heap.push_back(candidate);
+  } else if (candidate < heap.front()) {
+    std::pop_heap(heap.begin(), heap.end());
+    heap.pop_back();
+    heap.push_back(candidate);
+  } else {
+    return false;
+  }
+  std::push_heap(heap.begin(), heap.end());
+  return true;
+}
+
 // Which records begin a stretch.
 std::vector<bool> stretchStarts(const SharedWalks& walks) {
   const Records& records = walks.records;
@@ -187,15 +204,7 @@ DiskRecords readDiskRecords(D88Image& image, const std::vector<int>& tracks) {
     lowest.clear();
     const RecordStretch& stretch = disk.stretches[s];
     for (int i = stretch.first, k = 0; k < stretch.length; ++k, i = records[at(i)].next) {
-      const std::tuple<int, int, int> candidate{rOf(records[at(i)]), k, i};
-      if (lowest.size() < kLowestRecordsKept) {
-        lowest.push_back(candidate);
-        std::push_heap(lowest.begin(), lowest.end());
-      } else if (candidate < lowest.front()) {
-        std::pop_heap(lowest.begin(), lowest.end());
-        lowest.back() = candidate;
-        std::push_heap(lowest.begin(), lowest.end());
-      }
+      keepIfLowest(lowest, std::tuple<int, int, int>{rOf(records[at(i)]), k, i});
     }
     std::sort_heap(lowest.begin(), lowest.end());
     stretchLowest.insert(stretchLowest.end(), lowest.begin(), lowest.end());
@@ -230,16 +239,7 @@ DiskRecords readDiskRecords(D88Image& image, const std::vector<int>& tracks) {
         const auto& [r, place, index] = stretchLowest[k];
         const Candidate candidate{std::uint64_t(r) << 40 | (position + std::uint64_t(place)),
                                   index};
-        if (heap.size() < kLowestRecordsKept) {
-          heap.push_back(candidate);
-          std::push_heap(heap.begin(), heap.end());
-        } else if (candidate < heap.front()) {
-          std::pop_heap(heap.begin(), heap.end());
-          heap.back() = candidate;
-          std::push_heap(heap.begin(), heap.end());
-        } else {
-          break;
-        }
+        if (!keepIfLowest(heap, candidate)) break;
       }
       position += static_cast<std::uint64_t>(disk.stretches[at(s)].length);
     }

@@ -5,7 +5,9 @@
 // facts every form is written from, is checked against the reader's own
 // answers: the present tracks, the records each walk visits, the track
 // states, the findings' places, the system-disk verdict and what each
-// output's run supplies. Small inputs, so that this runs a thousand times a
+// output's run supplies; with the map, the web page's map against every
+// cell of each track, drawing as many runs as the first byte's top two bits
+// say (all the page draws with colours). Small inputs, so that this runs a thousand times a
 // second; fuzz_d88info_listing checks the whole listing, JSON included, on
 // larger ones.
 
@@ -19,6 +21,7 @@
 #include "d88/image_file_check.h"
 #include "fuzz/contract.h"
 #include "fuzz/reader_answers.h"
+#include "info/disk_map.h"
 #include "info/disk_report.h"
 #include "info/listing.h"
 #include "tool/extraction_plan.h"
@@ -111,6 +114,31 @@ void checkFindings(const DiskReport& disk) {
   }
 }
 
+// The web page's map, found from the disk's stretches, against the runs of
+// each track's cells taken one by one.
+void checkPageMap(const DiskReport& disk, std::size_t maxRuns) {
+  const std::vector<TrackMapRuns> runs = diskMapRuns(disk, maxRuns);
+  require(runs.size() == std::size_t{D88Image::kTrackCount}, "a map for each track index");
+  // The map of a track with no records is its one cell, as it is there.
+  // A track that counts thousands of records past the end of the file would
+  // have as many cells to take one by one: those few are left out.
+  for (const TrackSummary& summary : disk.tracks) {
+    if (!summary.formatted() || summary.missingRecords() > 1000) continue;
+    const int track = summary.track;
+    const TrackMapRuns& found = runs[static_cast<std::size_t>(track)];
+    const TrackMapRuns expected = runsOfCells(trackMapCells(disk, track), maxRuns);
+    require(found.beyond == expected.beyond && found.shown.size() == expected.shown.size(),
+            "the page's map: the runs drawn and the cells counted");
+    for (std::size_t k = 0; k < found.shown.size(); ++k) {
+      const MapRun& a = found.shown[k];
+      const MapRun& b = expected.shown[k];
+      require(a.count == b.count && a.cell.c == b.cell.c && a.cell.h == b.cell.h &&
+                  a.cell.r == b.cell.r && a.cell.n == b.cell.n && a.cell.mark == b.cell.mark,
+              "the page's map: each run drawn");
+    }
+  }
+}
+
 // The number of lines of `text`, each of which must end in a newline.
 std::size_t wholeLines(const std::string& text) {
   std::size_t lines = 0;
@@ -146,6 +174,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     checkTracks(image, disk);
     checkOutputs(image, disk);
     checkFindings(disk);
+    // The page's map with few runs drawn, so that what is counted past
+    // them is checked too.
+    if (options.map) checkPageMap(disk, options.colour ? kPageMapRuns : choice >> 6);
     findings += static_cast<int>(disk.findings.size());
   };
   ImageOutcome outcome;

@@ -1,11 +1,17 @@
 #include "info/disk_map.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
+#include <memory>
+#include <tuple>
 #include <unordered_set>
 
 namespace {
+
+std::size_t at(int index) { return static_cast<std::size_t>(index); }
 
 // At most this many characters are drawn for one track.
 constexpr std::size_t kMaxTrackWidth = 32;
@@ -137,6 +143,374 @@ std::vector<MapCell> trackCells(std::vector<MapCell> cells, const DiskReport& di
 }
 
 }  // namespace
+
+namespace {
+
+// The mark a record of mark `own` has when an earlier record of the walk
+// has its identifier: a bad status and short data come before a duplicate.
+char repeatedMark(char own) { return own == kMapGood || own == kMapDeleted ? kMapDuplicate : own; }
+
+MapCell cellOf(std::uint32_t id, char mark) {
+  return {static_cast<int>(id >> 24), static_cast<int>(id >> 16 & 0xFF),
+          static_cast<int>(id >> 8 & 0xFF), static_cast<int>(id & 0xFF), mark};
+}
+
+bool sameCell(const MapCell& a, const MapCell& b) {
+  return a.c == b.c && a.h == b.h && a.r == b.r && a.n == b.n && a.mark == b.mark;
+}
+
+int rOf(std::uint32_t id) { return static_cast<int>(id >> 8 & 0xFF); }
+
+// The marks a record can have of its own, before the walk it is in and the
+// outputs have their say.
+constexpr std::array<char, 4> kOwnMarks = {kMapGood, kMapDeleted, kMapBadStatus, kMapShort};
+
+std::size_t ownMarkIndex(char mark) {
+  return static_cast<std::size_t>(std::find(kOwnMarks.begin(), kOwnMarks.end(), mark) -
+                                  kOwnMarks.begin());
+}
+
+// A run of one stretch's records in R order (records of one R in the
+// stretch's order) that are drawn alike in every walk that takes the
+// stretch: records of one identifier and mark, or, `open`, the stretch's
+// first record of an identifier, which is drawn as a duplicate in a walk
+// that had that identifier before the stretch and with `mark` otherwise.
+struct StretchRun {
+  std::uint32_t id;
+  char mark;
+  bool open;
+  int count;
+};
+
+// What the map needs to know of one stretch.
+struct StretchCells {
+  std::size_t from = 0, to = 0;  // its first runs, in StretchMaps::runs
+  bool complete = true;          // they are all of its runs
+  // The own mark of its first record of each R; 0 where it has none.
+  std::array<char, 256> firstMark{};
+  std::array<int, kOwnMarks.size()> ownMarks{};  // its records by own mark
+  // Its records whose next one of the same identifier is good or deleted:
+  // the depths of those next ones, sorted, in StretchMaps::repeatDepths.
+  std::size_t goodFrom = 0, deletedFrom = 0, deletedTo = 0;
+};
+
+// The runs of a disk's tracks, found from its stretches. A track's runs are
+// its stretches' runs merged in R order, stretches earlier in its walk
+// first within one R. A track's first `maxRuns` runs take at most two runs
+// of a stretch each (an open one and one of the same identifier after it),
+// so each stretch keeps its first 2 x maxRuns + 2; where fewer runs are
+// drawn than the track has, the rest are counted from each stretch's
+// tallies.
+class StretchMaps {
+ public:
+  StretchMaps(const DiskReport& disk, std::size_t maxRuns);
+  TrackMapRuns runsOf(const TrackSummary& summary);
+
+ private:
+  void findStretch(const RecordStretch& stretch, StretchCells& cells);
+  std::map<char, int> cellsByMark(const TrackSummary& summary, const std::array<bool, 256>& markedR,
+                                  int added, int lacking);
+  void findRepeats();
+  std::array<int, 2> repeatsOf(int track);
+
+  const DiskReport& disk;
+  const DiskRecords& records;
+  std::size_t maxRuns;
+  std::vector<char> ownMark;  // by record
+  std::vector<StretchCells> stretches;
+  std::vector<StretchRun> runs;
+  std::vector<int> repeatDepths;
+  bool repeatsFound = false;
+  std::vector<std::uint32_t> keys;  // scratch
+};
+
+StretchMaps::StretchMaps(const DiskReport& disk, std::size_t maxRuns)
+    : disk(disk), records(*disk.records), maxRuns(maxRuns) {
+  const SharedWalks& walks = records.walks;
+  ownMark.resize(walks.records.size());
+  for (std::size_t i = 0; i < ownMark.size(); ++i) {
+    ownMark[i] = recordCell(walks.record(static_cast<int>(i)), false).mark;
+  }
+  stretches.resize(records.stretches.size());
+  for (std::size_t s = 0; s < stretches.size(); ++s)
+    findStretch(records.stretches[s], stretches[s]);
+}
+
+void StretchMaps::findStretch(const RecordStretch& stretch, StretchCells& cells) {
+  const std::vector<SharedWalks::Record>& all = records.walks.records;
+  // The records in R order: R, then the place in the stretch, which is
+  // below 2^24 because no walk visits more than 65,535 records per track.
+  keys.clear();
+  std::vector<int> indices;
+  indices.reserve(static_cast<std::size_t>(stretch.length));
+  for (int i = stretch.first, k = 0; k < stretch.length; ++k, i = all[at(i)].next) {
+    const int r = rOf(all[at(i)].id);
+    const char own = ownMark[at(i)];
+    if (cells.firstMark[static_cast<std::size_t>(r)] == 0) {
+      cells.firstMark[static_cast<std::size_t>(r)] = own;
+    }
+    ++cells.ownMarks[ownMarkIndex(own)];
+    keys.push_back(static_cast<std::uint32_t>(r) << 24 | static_cast<std::uint32_t>(k));
+    indices.push_back(i);
+  }
+  std::sort(keys.begin(), keys.end());
+  const std::size_t kept = 2 * maxRuns + 2;
+  cells.from = runs.size();
+  std::vector<std::uint32_t> opened;  // the identifiers of the R at hand
+  int lastR = -1;
+  for (const std::uint32_t key : keys) {
+    const int index = indices[key & 0xFFFFFF];
+    const std::uint32_t id = all[at(index)].id;
+    if (rOf(id) != lastR) {
+      opened.clear();
+      lastR = rOf(id);
+    }
+    const bool sameAsLast = runs.size() > cells.from && runs.back().id == id;
+    const bool open = !sameAsLast && std::find(opened.begin(), opened.end(), id) == opened.end();
+    if (open) opened.push_back(id);
+    const char mark = open ? ownMark[at(index)] : repeatedMark(ownMark[at(index)]);
+    if (sameAsLast && !open && !runs.back().open && runs.back().mark == mark) {
+      ++runs.back().count;
+      continue;
+    }
+    if (runs.size() - cells.from == kept) {
+      cells.complete = false;
+      break;
+    }
+    runs.push_back({id, mark, open, 1});
+  }
+  cells.to = runs.size();
+}
+
+TrackMapRuns StretchMaps::runsOf(const TrackSummary& summary) {
+  const int track = summary.track;
+  const auto list = records.trackStretches[track];
+  // The sectors an output lacks: the first record of their R is drawn as
+  // needed when it is short, a cell is added at their R when the track
+  // has no record of it.
+  std::array<bool, 256> markedR{};
+  std::vector<MapCell> added;  // in R order
+  for (const OutputVerdict& output : disk.outputs) {
+    for (const RunGap& gap : output.gaps) {
+      if (gap.at.track != track) continue;
+      const auto r = static_cast<std::size_t>(gap.at.r);
+      const bool recorded = std::any_of(list.begin(), list.end(), [&](int s) {
+        return stretches[static_cast<std::size_t>(s)].firstMark[r] != 0;
+      });
+      const auto place = std::find_if(added.begin(), added.end(),
+                                      [&](const MapCell& cell) { return cell.r >= gap.at.r; });
+      if (recorded) {
+        if (gap.bytesPresent > 0) markedR[r] = true;
+      } else if (place == added.end() || place->r != gap.at.r) {
+        added.insert(place, {gap.at.c, gap.at.h, gap.at.r, gap.n, kMapNeeded});
+      }
+    }
+  }
+  const int lacking = std::max(0, summary.missingRecords() - static_cast<int>(added.size()));
+
+  TrackMapRuns result;
+  std::vector<MapRun>& shown = result.shown;
+  const auto draw = [&](const MapCell& cell, int count) {
+    if (!shown.empty() && sameCell(shown.back().cell, cell)) {
+      shown.back().count += count;
+    } else if (shown.size() < maxRuns) {
+      shown.push_back({cell, count});
+    } else {
+      return false;
+    }
+    return true;
+  };
+  // Each stretch's next run, lowest R first, then the earliest in the walk.
+  struct Cursor {
+    int r, order;
+    std::size_t at, end;
+    bool complete;
+    bool operator>(const Cursor& other) const {
+      return std::tie(r, order) > std::tie(other.r, other.order);
+    }
+  };
+  std::vector<Cursor> heap;
+  int order = 0;
+  for (const int s : list) {
+    const StretchCells& cells = stretches[static_cast<std::size_t>(s)];
+    heap.push_back({rOf(runs[cells.from].id), order++, cells.from, cells.to, cells.complete});
+  }
+  std::make_heap(heap.begin(), heap.end(), std::greater<>());
+  std::size_t nextAdded = 0;
+  int currentR = -1;
+  std::vector<std::uint32_t> seen;  // the identifiers of the R at hand
+  bool drawnAll = false;
+  while (true) {
+    if (heap.empty()) {
+      // Every record is drawn: then the cells added after them, and the
+      // records the file's end took.
+      drawnAll = std::all_of(added.begin() + static_cast<std::ptrdiff_t>(nextAdded), added.end(),
+                             [&](const MapCell& cell) { return draw(cell, 1); }) &&
+                 (lacking == 0 || draw({0, 0, 0, 0, kMapAbsent}, lacking));
+      break;
+    }
+    std::pop_heap(heap.begin(), heap.end(), std::greater<>());
+    Cursor& cursor = heap.back();
+    const StretchRun& run = runs[cursor.at];
+    const int r = cursor.r;
+    bool drawn = true;
+    while (drawn && nextAdded < added.size() && added[nextAdded].r < r) {
+      drawn = draw(added[nextAdded++], 1);
+    }
+    const bool firstOfR = r != currentR;
+    if (firstOfR) {
+      seen.clear();
+      currentR = r;
+    }
+    char mark = run.mark;
+    if (run.open) {
+      if (std::find(seen.begin(), seen.end(), run.id) != seen.end()) {
+        mark = repeatedMark(mark);
+      } else {
+        seen.push_back(run.id);
+        if (firstOfR && markedR[static_cast<std::size_t>(r)]) mark = kMapNeeded;
+      }
+    }
+    if (!drawn || !draw(cellOf(run.id, mark), run.count)) break;
+    if (++cursor.at < cursor.end) {
+      cursor.r = rOf(runs[cursor.at].id);
+      std::push_heap(heap.begin(), heap.end(), std::greater<>());
+    } else if (cursor.complete) {
+      heap.pop_back();
+    } else {
+      break;  // never before the runs drawn are complete: see above
+    }
+  }
+  if (drawnAll) return result;
+  std::map<char, int> left = cellsByMark(summary, markedR, static_cast<int>(added.size()), lacking);
+  for (const MapRun& run : shown) left[run.cell.mark] -= run.count;
+  for (const auto& [mark, count] : left) {
+    if (count > 0) result.beyond[mark] = count;
+  }
+  return result;
+}
+
+// The cells of a track by mark, all of them.
+std::map<char, int> StretchMaps::cellsByMark(const TrackSummary& summary,
+                                             const std::array<bool, 256>& markedR, int added,
+                                             int lacking) {
+  const auto list = records.trackStretches[summary.track];
+  std::map<char, int> cells;
+  for (const int s : list) {
+    const StretchCells& stretch = stretches[static_cast<std::size_t>(s)];
+    for (std::size_t k = 0; k < kOwnMarks.size(); ++k) cells[kOwnMarks[k]] += stretch.ownMarks[k];
+  }
+  const auto [good, deleted] = repeatsOf(summary.track);
+  cells[kMapGood] -= good;
+  cells[kMapDeleted] -= deleted;
+  cells[kMapDuplicate] += good + deleted;
+  for (std::size_t r = 0; r < markedR.size(); ++r) {
+    if (!markedR[r]) continue;
+    for (const int s : list) {
+      const char first = stretches[static_cast<std::size_t>(s)].firstMark[r];
+      if (first == 0) continue;
+      --cells[first];
+      ++cells[kMapNeeded];
+      break;
+    }
+  }
+  cells[kMapNeeded] += added;
+  cells[kMapAbsent] += lacking;
+  return cells;
+}
+
+// A record is repeated in a walk when an earlier record of the walk has its
+// identifier; that earlier record's next one of the identifier then lies
+// within the walk, and each repeated record is the next one of exactly one.
+void StretchMaps::findRepeats() {
+  repeatsFound = true;
+  const std::vector<SharedWalks::Record>& all = records.walks.records;
+  std::vector<int> deleted;
+  for (std::size_t s = 0; s < stretches.size(); ++s) {
+    const RecordStretch& stretch = records.stretches[s];
+    StretchCells& cells = stretches[s];
+    deleted.clear();
+    cells.goodFrom = repeatDepths.size();
+    for (int i = stretch.first, k = 0; k < stretch.length; ++k, i = all[at(i)].next) {
+      const int same = records.sameNext[at(i)];
+      if (same < 0) continue;
+      const char mark = ownMark[at(same)];
+      if (mark == kMapGood) repeatDepths.push_back(records.depth[at(same)]);
+      if (mark == kMapDeleted) deleted.push_back(records.depth[at(same)]);
+    }
+    cells.deletedFrom = repeatDepths.size();
+    repeatDepths.insert(repeatDepths.end(), deleted.begin(), deleted.end());
+    cells.deletedTo = repeatDepths.size();
+    const auto begin = repeatDepths.begin();
+    std::sort(begin + static_cast<std::ptrdiff_t>(cells.goodFrom),
+              begin + static_cast<std::ptrdiff_t>(cells.deletedFrom));
+    std::sort(begin + static_cast<std::ptrdiff_t>(cells.deletedFrom), repeatDepths.end());
+  }
+}
+
+// The repeated records of track `track`'s walk whose own mark is good, and
+// those whose own mark is deleted.
+std::array<int, 2> StretchMaps::repeatsOf(int track) {
+  if (!repeatsFound) findRepeats();
+  const int lastDepth = records.depth[at(records.walks.walks[at(track)].last)];
+  const auto begin = repeatDepths.begin();
+  const auto atLeast = [&](std::size_t from, std::size_t to) {
+    const auto end = begin + static_cast<std::ptrdiff_t>(to);
+    return static_cast<int>(
+        end - std::lower_bound(begin + static_cast<std::ptrdiff_t>(from), end, lastDepth));
+  };
+  std::array<int, 2> repeats{};
+  for (const int s : records.trackStretches[track]) {
+    const StretchCells& cells = stretches[static_cast<std::size_t>(s)];
+    repeats[0] += atLeast(cells.goodFrom, cells.deletedFrom);
+    repeats[1] += atLeast(cells.deletedFrom, cells.deletedTo);
+  }
+  return repeats;
+}
+
+bool hasGaps(const DiskReport& disk, int track) {
+  return std::any_of(disk.outputs.begin(), disk.outputs.end(), [&](const OutputVerdict& output) {
+    return std::any_of(output.gaps.begin(), output.gaps.end(),
+                       [&](const RunGap& gap) { return gap.at.track == track; });
+  });
+}
+
+}  // namespace
+
+TrackMapRuns runsOfCells(const std::vector<MapCell>& cells, std::size_t maxRuns) {
+  TrackMapRuns runs;
+  for (const MapCell& cell : cells) {
+    if (runs.beyond.empty() && !runs.shown.empty() && sameCell(runs.shown.back().cell, cell)) {
+      ++runs.shown.back().count;
+    } else if (runs.beyond.empty() && runs.shown.size() < maxRuns) {
+      runs.shown.push_back({cell, 1});
+    } else {
+      ++runs.beyond[cell.mark];
+    }
+  }
+  return runs;
+}
+
+std::vector<TrackMapRuns> diskMapRuns(const DiskReport& disk, std::size_t maxRuns) {
+  std::vector<TrackMapRuns> tracks(D88Image::kTrackCount);
+  std::unique_ptr<StretchMaps> maps;  // made for the first formatted track
+  for (int track = 0; track < D88Image::kTrackCount; ++track) {
+    TrackMapRuns& runs = tracks[static_cast<std::size_t>(track)];
+    const TrackSummary* summary = findTrack(disk, track);
+    if (summary == nullptr || !summary->formatted()) {
+      runs = runsOfCells(trackMapCells(disk, track), maxRuns);  // one cell
+      continue;
+    }
+    // Tracks that start at one record have the same walk.
+    if (summary->sameAs >= 0 && !hasGaps(disk, track) && !hasGaps(disk, summary->sameAs)) {
+      runs = tracks[static_cast<std::size_t>(summary->sameAs)];
+      continue;
+    }
+    if (maps == nullptr) maps = std::make_unique<StretchMaps>(disk, maxRuns);
+    runs = maps->runsOf(*summary);
+  }
+  return tracks;
+}
 
 std::vector<std::string> diskMapRows(const DiskReport& disk, bool colour) {
   std::vector<std::string> rows = {

@@ -4,6 +4,8 @@
 #ifndef INFO_DISK_MAP_H_
 #define INFO_DISK_MAP_H_
 
+#include <cstddef>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -35,6 +37,35 @@ struct MapCell {
 // The cells of track `track` of the disk that `disk` reports, in R order
 // (records of one R in walk order).
 std::vector<MapCell> trackMapCells(const DiskReport& disk, int track);
+
+// A run of equal cells of a track's map: `count` cells like `cell`.
+struct MapRun {
+  MapCell cell;
+  int count;
+};
+
+// A track's cells as trackMapCells() gives them, as runs of equal cells: the
+// first runs, and the cells after them counted by mark.
+struct TrackMapRuns {
+  std::vector<MapRun> shown;
+  std::map<char, int> beyond;
+};
+
+// `cells` as runs of equal cells, one after another: the first `maxRuns`,
+// then every cell after them counted by mark.
+TrackMapRuns runsOfCells(const std::vector<MapCell>& cells, std::size_t maxRuns);
+
+// The runs of a track that the web page's map draws; the rest are counted
+// by mark. A crafted track can hold 65,535 records, and a cell per record
+// would make a map no one can read and a page that no browser draws
+// quickly.
+constexpr std::size_t kPageMapRuns = 64;
+
+// The runs of each track index of the disk that `disk` reports (all
+// D88Image::kTrackCount of them), at most `maxRuns` shown for each. They
+// are found from the stretches of the disk's records, so that tracks that
+// share their records don't cost each of them all of its records.
+std::vector<TrackMapRuns> diskMapRuns(const DiskReport& disk, std::size_t maxRuns);
 
 // The legend line, then one line per cylinder of the disk that `disk`
 // reports. With `colour`, the characters carry terminal colour escapes.

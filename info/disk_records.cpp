@@ -90,7 +90,7 @@ struct RepeatQuestions {
 // Visits the records from the ends of the walks back towards their starts,
 // depth first, keeping for each identifier the record of it nearest the
 // record being visited: the one a walk from there reaches first. Sets
-// `depth` and `sameAhead` and answers the questions asked at each record.
+// `depth` and `sameNext` and answers the questions asked at each record.
 void visitBackwards(DiskRecords& disk, RepeatQuestions& questions) {
   const Records& records = disk.walks.records;
   const std::size_t count = records.size();
@@ -107,9 +107,9 @@ void visitBackwards(DiskRecords& disk, RepeatQuestions& questions) {
     if (records[i].next >= 0) children[at(filled[at(records[i].next)]++)] = static_cast<int>(i);
   }
   disk.depth.assign(count, 0);
-  disk.sameAhead.assign(count, -1);
+  disk.sameNext.assign(count, -1);
   std::vector<int> nearest(static_cast<std::size_t>(distinct), -1);
-  std::vector<int> sameNext(count, -1);
+  std::vector<int>& sameNext = disk.sameNext;
   // Entries: a record to enter, or (as -1 - index) one to leave.
   std::vector<int> stack;
   for (std::size_t root = 0; root < count; ++root) {
@@ -127,7 +127,6 @@ void visitBackwards(DiskRecords& disk, RepeatQuestions& questions) {
       disk.depth[at(entry)] = next < 0 ? 0 : disk.depth[at(next)] + 1;
       int& held = nearest[at(id[at(entry)])];
       sameNext[at(entry)] = held;
-      if (held >= 0) disk.sameAhead[at(entry)] = disk.depth[at(held)];
       held = entry;
       const auto repeated = [&](int index) { return nearest[at(id[at(index)])] != index; };
       for (int q = questions.firstAt[at(entry)];

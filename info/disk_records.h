@@ -90,11 +90,11 @@ struct DiskRecords {
   // kLowestRecordsKept of them, in R order (records of one R in walk order).
   TrackLists<WalkedRecord> lowestR;
   // For each record, how many records the walks visit after it (0 for the
-  // last), and the same for the next record on from it with its C, H, R and
-  // N (-1 when there is none). A track's walk of `length` records from
-  // record `first` repeats exactly those of its records whose next one of
-  // the same identifier lies within it.
-  std::vector<int> depth, sameAhead;
+  // last), and the index of the next record on from it with its C, H, R and
+  // N (-1 when there is none). A track's walk repeats exactly those of its
+  // records whose next one of the same identifier lies within it: whose
+  // depth is at least that of the walk's last record.
+  std::vector<int> depth, sameNext;
 };
 
 // Walks the tracks `tracks` of the disk selected in `image` and cuts their

@@ -53,7 +53,7 @@ class ByteTally {
 using ValueCount = std::pair<std::uint8_t, int>;
 
 // What the records of one stretch add to the summary of a track whose walk
-// takes it. Its tallies and its records' DiskRecords::sameAhead are held in
+// takes it. Its tallies and the depths of its records' DiskRecords::sameNext are held in
 // arrays shared by the disk's stretches (StretchesFacts).
 struct StretchFacts {
   int deleted = 0, crcErrors = 0, missingMarks = 0, fmRecords = 0, truncated = 0,
@@ -134,7 +134,8 @@ StretchesFacts stretchFacts(const DiskRecords& disk) {
       heads.add(record.h);
       sizeCodes.add(record.n);
       f.dataBytes += record.dataLength;
-      all.sameAhead.push_back(disk.sameAhead[static_cast<std::size_t>(i)]);
+      const int same = disk.sameNext[static_cast<std::size_t>(i)];
+      all.sameAhead.push_back(same < 0 ? -1 : disk.depth[static_cast<std::size_t>(same)]);
     }
     f.sameAheadTo = all.sameAhead.size();
     std::sort(all.sameAhead.begin() + static_cast<std::ptrdiff_t>(f.sameAheadFrom),

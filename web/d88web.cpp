@@ -26,11 +26,6 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-// A track's map holds at most this many cells; the rest are counted by mark.
-// A crafted track can hold 65,535 records, and a cell per record would make
-// a map no one can read and a page that no browser draws quickly.
-constexpr std::size_t kMaxTrackCells = 64;
-
 std::string lastText;           // what the last call returned
 std::vector<std::uint8_t> cut;  // the files of the last d88webCut(), one after another
 
@@ -59,26 +54,15 @@ std::string listingOf(const std::uint8_t* data, int size, const char* name,
 
 // One track's cells: runs of equal cells (a crafted track repeats one
 // record thousands of times) as one cell with a count, at most
-// kMaxTrackCells of them, and what lies beyond counted by mark.
-Json trackCells(const std::vector<MapCell>& cells) {
+// kPageMapRuns of them, and what lies beyond counted by mark.
+Json trackCells(const TrackMapRuns& runs) {
   Json shown = Json::array();
-  std::map<std::string, int> beyond;
-  int lastCount = 0;
-  for (std::size_t i = 0; i < cells.size(); ++i) {
-    const MapCell& cell = cells[i];
-    const bool sameAsLast = i > 0 && cells[i - 1].c == cell.c && cells[i - 1].h == cell.h &&
-                            cells[i - 1].r == cell.r && cells[i - 1].n == cell.n &&
-                            cells[i - 1].mark == cell.mark;
-    if (sameAsLast && lastCount > 0) {
-      shown.back()[5] = ++lastCount;
-    } else if (shown.size() < kMaxTrackCells) {
-      shown.push_back({cell.c, cell.h, cell.r, cell.n, std::string(1, cell.mark), 1});
-      lastCount = 1;
-    } else {
-      ++beyond[std::string(1, cell.mark)];
-      lastCount = 0;
-    }
+  for (const MapRun& run : runs.shown) {
+    const MapCell& cell = run.cell;
+    shown.push_back({cell.c, cell.h, cell.r, cell.n, std::string(1, cell.mark), run.count});
   }
+  Json beyond = Json::object();
+  for (const auto& [mark, count] : runs.beyond) beyond[std::string(1, mark)] = count;
   return {{"cells", shown}, {"beyond", beyond}};
 }
 
@@ -116,11 +100,12 @@ EMSCRIPTEN_KEEPALIVE const char* d88webMap(const std::uint8_t* data, int size, i
     if (!report.headerRead) return std::string("null");
     int lastTrack = -1;
     for (const TrackSummary& track : report.tracks) lastTrack = std::max(lastTrack, track.track);
+    const std::vector<TrackMapRuns> tracks = diskMapRuns(report, kPageMapRuns);
     Json cylinders = Json::array();
     for (int cylinder = 0; cylinder <= lastTrack / 2; ++cylinder) {
       Json heads = Json::array();
       for (int head = 0; head < 2; ++head) {
-        heads.push_back(trackCells(trackMapCells(report, 2 * cylinder + head)));
+        heads.push_back(trackCells(tracks[static_cast<std::size_t>(2 * cylinder + head)]));
       }
       cylinders.push_back(std::move(heads));
     }

@@ -243,7 +243,7 @@ void StretchMaps::findStretch(const RecordStretch& stretch, StretchCells& cells)
   keys.clear();
   std::vector<int> indices;
   indices.reserve(static_cast<std::size_t>(stretch.length));
-  for (int i = stretch.first, k = 0; k < stretch.length; ++k, i = all[at(i)].next) {
+  forEachInStretch(records.walks, stretch, [&](int i, int k) {
     const int r = rOf(all[at(i)].id);
     const char own = ownMark[at(i)];
     if (cells.firstMark[static_cast<std::size_t>(r)] == 0) {
@@ -252,7 +252,7 @@ void StretchMaps::findStretch(const RecordStretch& stretch, StretchCells& cells)
     ++cells.ownMarks[ownMarkIndex(own)];
     keys.push_back(static_cast<std::uint32_t>(r) << 24 | static_cast<std::uint32_t>(k));
     indices.push_back(i);
-  }
+  });
   std::sort(keys.begin(), keys.end());
   const std::size_t kept = 2 * maxRuns + 2;
   cells.from = runs.size();
@@ -424,20 +424,19 @@ std::map<char, int> StretchMaps::cellsByMark(const TrackSummary& summary,
 // within the walk, and each repeated record is the next one of exactly one.
 void StretchMaps::findRepeats() {
   repeatsFound = true;
-  const std::vector<SharedWalks::Record>& all = records.walks.records;
   std::vector<int> deleted;
   for (std::size_t s = 0; s < stretches.size(); ++s) {
     const RecordStretch& stretch = records.stretches[s];
     StretchCells& cells = stretches[s];
     deleted.clear();
     cells.goodFrom = repeatDepths.size();
-    for (int i = stretch.first, k = 0; k < stretch.length; ++k, i = all[at(i)].next) {
+    forEachInStretch(records.walks, stretch, [&](int i, int) {
       const int same = records.sameNext[at(i)];
-      if (same < 0) continue;
+      if (same < 0) return;
       const char mark = ownMark[at(same)];
       if (mark == kMapGood) repeatDepths.push_back(records.depth[at(same)]);
       if (mark == kMapDeleted) deleted.push_back(records.depth[at(same)]);
-    }
+    });
     cells.deletedFrom = repeatDepths.size();
     repeatDepths.insert(repeatDepths.end(), deleted.begin(), deleted.end());
     cells.deletedTo = repeatDepths.size();

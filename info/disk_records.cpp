@@ -137,9 +137,8 @@ void visitBackwards(DiskRecords& disk, RepeatQuestions& questions) {
           continue;
         }
         const RecordStretch& stretch = disk.stretches[at(question.stretch)];
-        for (int i = stretch.first, k = 0; k < stretch.length; ++k, i = records[at(i)].next) {
-          disk.repeatedWhereListed[at(i)] = repeated(i);
-        }
+        forEachInStretch(disk.walks, stretch,
+                         [&](int i, int) { disk.repeatedWhereListed[at(i)] = repeated(i); });
       }
       stack.push_back(-1 - entry);
       for (int c = firstChild[at(entry)]; c < firstChild[at(entry) + 1]; ++c) {
@@ -202,9 +201,9 @@ DiskRecords readDiskRecords(D88Image& image, const std::vector<int>& tracks) {
   for (std::size_t s = 0; s < disk.stretches.size(); ++s) {
     lowest.clear();
     const RecordStretch& stretch = disk.stretches[s];
-    for (int i = stretch.first, k = 0; k < stretch.length; ++k, i = records[at(i)].next) {
+    forEachInStretch(disk.walks, stretch, [&](int i, int k) {
       keepIfLowest(lowest, std::tuple<int, int, int>{rOf(records[at(i)]), k, i});
-    }
+    });
     std::sort_heap(lowest.begin(), lowest.end());
     stretchLowest.insert(stretchLowest.end(), lowest.begin(), lowest.end());
     lowestFrom.push_back(stretchLowest.size());

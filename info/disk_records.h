@@ -32,6 +32,16 @@ struct RecordStretch {
   int listedAt = -1, listedFrom = 0;
 };
 
+// Calls `visit(index, place)` for each record of `stretch` in order: its
+// index in `walks.records` and its place in the stretch, from 0.
+template <typename Visit>
+void forEachInStretch(const SharedWalks& walks, const RecordStretch& stretch, Visit visit) {
+  for (int i = stretch.first, k = 0; k < stretch.length;
+       ++k, i = walks.records[static_cast<std::size_t>(i)].next) {
+    visit(i, k);
+  }
+}
+
 // A record of a track's walk, by its index in SharedWalks::records, and
 // whether an earlier record of the walk has its C, H, R and N.
 struct WalkedRecord {
@@ -139,10 +149,9 @@ void forEachListed(const DiskRecords& disk, int track, OnRecord onRecord, OnList
     }
     if (pending.count > 0) onListed(pending);
     pending = {};
-    for (int i = stretch.first, k = 0; k < stretch.length;
-         ++k, i = disk.walks.records[static_cast<std::size_t>(i)].next) {
+    forEachInStretch(disk.walks, stretch, [&](int i, int) {
       onRecord(disk.walks.record(i), disk.repeatedWhereListed[static_cast<std::size_t>(i)]);
-    }
+    });
   }
   if (pending.count > 0) onListed(pending);
 }

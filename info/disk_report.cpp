@@ -115,8 +115,7 @@ StretchesFacts stretchFacts(const DiskRecords& disk) {
     StretchFacts& f = all.stretches[s];
     f.count = walks.records[static_cast<std::size_t>(stretch.first)].count;
     f.sameAheadFrom = all.sameAhead.size();
-    for (int i = stretch.first, k = 0; k < stretch.length;
-         ++k, i = walks.records[static_cast<std::size_t>(i)].next) {
+    forEachInStretch(walks, stretch, [&](int i, int) {
       const TrackRecord record = walks.record(i);
       if (record.count != f.count) f.count = -1;
       if (record.deleted == kDeletedMark) ++f.deleted;
@@ -136,7 +135,7 @@ StretchesFacts stretchFacts(const DiskRecords& disk) {
       f.dataBytes += record.dataLength;
       const int same = disk.sameNext[static_cast<std::size_t>(i)];
       all.sameAhead.push_back(same < 0 ? -1 : disk.depth[static_cast<std::size_t>(same)]);
-    }
+    });
     f.sameAheadTo = all.sameAhead.size();
     std::sort(all.sameAhead.begin() + static_cast<std::ptrdiff_t>(f.sameAheadFrom),
               all.sameAhead.end());

@@ -57,12 +57,11 @@ std::array<std::uint8_t, 32> stretchDigest(D88Image& image, const DiskRecords& d
   std::vector<int>& indices = scratch.indices;
   order.clear();
   indices.clear();
-  for (int i = stretch.first, k = 0; k < stretch.length;
-       ++k, i = records[static_cast<std::size_t>(i)].next) {
+  forEachInStretch(disk.walks, stretch, [&](int i, int k) {
     order.push_back(std::uint64_t{records[static_cast<std::size_t>(i)].id} << 32 |
                     static_cast<std::uint32_t>(k));
     indices.push_back(i);
-  }
+  });
   std::sort(order.begin(), order.end());
   // The digest is fed in pieces of kDigestPieceBytes or more, not a call
   // per record.

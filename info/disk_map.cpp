@@ -186,6 +186,12 @@ struct StretchRun {
 struct StretchCells {
   std::size_t from = 0, to = 0;  // its first runs, in StretchMaps::runs
   bool complete = true;          // they are all of its runs
+  int lastR = 0;                 // the R of the last of them
+  // Where its runs of each R begin in StretchMaps::runs, and where the
+  // last one's end; runFrom[r] == runFrom[r + 1] for an R it has none of,
+  // or none of those it keeps.
+  std::array<std::uint32_t, 257> runFrom{};
+  std::array<std::uint64_t, 4> hasR{};  // a bit for each R it has
   // The own mark of its first record of each R; 0 where it has none.
   std::array<char, 256> firstMark{};
   std::array<int, kOwnMarks.size()> ownMarks{};  // its records by own mark
@@ -196,11 +202,10 @@ struct StretchCells {
 
 // The runs of a disk's tracks, found from its stretches. A track's runs are
 // its stretches' runs merged in R order, stretches earlier in its walk
-// first within one R. A track's first `maxRuns` runs take at most two runs
-// of a stretch each (an open one and one of the same identifier after it),
-// so each stretch keeps its first 2 x maxRuns + 2; where fewer runs are
-// drawn than the track has, the rest are counted from each stretch's
-// tallies.
+// first within one R: R by R, each stretch's runs of that R in walk order. A track's first
+// `maxRuns` runs take at most two runs of a stretch each (an open one and one of the same
+// identifier after it), so each stretch keeps its first 2 x maxRuns + 2; where fewer runs are drawn
+// than the track has, the rest are counted from each stretch's tallies.
 class StretchMaps {
  public:
   StretchMaps(const DiskReport& disk, std::size_t maxRuns);
@@ -248,6 +253,7 @@ void StretchMaps::findStretch(const RecordStretch& stretch, StretchCells& cells)
     const char own = ownMark[at(i)];
     if (cells.firstMark[static_cast<std::size_t>(r)] == 0) {
       cells.firstMark[static_cast<std::size_t>(r)] = own;
+      cells.hasR[static_cast<std::size_t>(r >> 6)] |= std::uint64_t{1} << (r & 63);
     }
     ++cells.ownMarks[ownMarkIndex(own)];
     keys.push_back(static_cast<std::uint32_t>(r) << 24 | static_cast<std::uint32_t>(k));
@@ -280,6 +286,12 @@ void StretchMaps::findStretch(const RecordStretch& stretch, StretchCells& cells)
     runs.push_back({id, mark, open, 1});
   }
   cells.to = runs.size();
+  cells.lastR = rOf(runs.back().id);
+  std::size_t run = cells.from;
+  for (std::size_t r = 0; r < cells.runFrom.size(); ++r) {
+    while (run < cells.to && static_cast<std::size_t>(rOf(runs[run].id)) < r) ++run;
+    cells.runFrom[r] = static_cast<std::uint32_t>(run);
+  }
 }
 
 TrackMapRuns StretchMaps::runsOf(const TrackSummary& summary) {
@@ -320,67 +332,51 @@ TrackMapRuns StretchMaps::runsOf(const TrackSummary& summary) {
     }
     return true;
   };
-  // Each stretch's next run, lowest R first, then the earliest in the walk.
-  struct Cursor {
-    int r, order;
-    std::size_t at, end;
-    bool complete;
-    bool operator>(const Cursor& other) const {
-      return std::tie(r, order) > std::tie(other.r, other.order);
-    }
-  };
-  std::vector<Cursor> heap;
-  int order = 0;
+  // R by R, the stretches in walk order.
+  std::array<std::uint64_t, 4> hasR{};
   for (const int s : list) {
-    const StretchCells& cells = stretches[static_cast<std::size_t>(s)];
-    heap.push_back({rOf(runs[cells.from].id), order++, cells.from, cells.to, cells.complete});
+    for (std::size_t w = 0; w < hasR.size(); ++w) hasR[w] |= stretches[at(s)].hasR[w];
   }
-  std::make_heap(heap.begin(), heap.end(), std::greater<>());
   std::size_t nextAdded = 0;
-  int currentR = -1;
   std::vector<std::uint32_t> seen;  // the identifiers of the R at hand
-  bool drawnAll = false;
-  while (true) {
-    if (heap.empty()) {
-      // Every record is drawn: then the cells added after them, and the
-      // records the file's end took.
-      drawnAll = std::all_of(added.begin() + static_cast<std::ptrdiff_t>(nextAdded), added.end(),
-                             [&](const MapCell& cell) { return draw(cell, 1); }) &&
-                 (lacking == 0 || draw({0, 0, 0, 0, kMapAbsent}, lacking));
-      break;
+  bool stopped = false;
+  for (std::size_t r = 0; r < 256 && !stopped; ++r) {
+    if ((hasR[r >> 6] >> (r & 63) & 1) == 0) continue;
+    while (!stopped && nextAdded < added.size() &&
+           static_cast<std::size_t>(added[nextAdded].r) < r) {
+      stopped = !draw(added[nextAdded++], 1);
     }
-    std::pop_heap(heap.begin(), heap.end(), std::greater<>());
-    Cursor& cursor = heap.back();
-    const StretchRun& run = runs[cursor.at];
-    const int r = cursor.r;
-    bool drawn = true;
-    while (drawn && nextAdded < added.size() && added[nextAdded].r < r) {
-      drawn = draw(added[nextAdded++], 1);
-    }
-    const bool firstOfR = r != currentR;
-    if (firstOfR) {
-      seen.clear();
-      currentR = r;
-    }
-    char mark = run.mark;
-    if (run.open) {
-      if (std::find(seen.begin(), seen.end(), run.id) != seen.end()) {
-        mark = repeatedMark(mark);
-      } else {
-        seen.push_back(run.id);
-        if (firstOfR && markedR[static_cast<std::size_t>(r)]) mark = kMapNeeded;
+    seen.clear();
+    for (auto s = list.begin(); s != list.end() && !stopped; ++s) {
+      const StretchCells& cells = stretches[at(*s)];
+      for (std::size_t k = cells.runFrom[r]; k < cells.runFrom[r + 1] && !stopped; ++k) {
+        const StretchRun& run = runs[k];
+        char mark = run.mark;
+        if (run.open) {
+          if (std::find(seen.begin(), seen.end(), run.id) != seen.end()) {
+            mark = repeatedMark(mark);
+          } else {
+            // The track's first record of this R.
+            if (seen.empty() && markedR[r]) mark = kMapNeeded;
+            seen.push_back(run.id);
+          }
+        }
+        stopped = !draw(cellOf(run.id, mark), run.count);
+      }
+      // What follows this stretch's last run kept is not known; it never
+      // comes before the runs drawn are complete (see above).
+      if (!cells.complete && cells.firstMark[r] != 0 && static_cast<int>(r) >= cells.lastR) {
+        stopped = true;
       }
     }
-    if (!drawn || !draw(cellOf(run.id, mark), run.count)) break;
-    if (++cursor.at < cursor.end) {
-      cursor.r = rOf(runs[cursor.at].id);
-      std::push_heap(heap.begin(), heap.end(), std::greater<>());
-    } else if (cursor.complete) {
-      heap.pop_back();
-    } else {
-      break;  // never before the runs drawn are complete: see above
-    }
   }
+  // Every record is drawn: then the cells added after them, and the records
+  // the file's end took.
+  const bool drawnAll =
+      !stopped &&
+      std::all_of(added.begin() + static_cast<std::ptrdiff_t>(nextAdded), added.end(),
+                  [&](const MapCell& cell) { return draw(cell, 1); }) &&
+      (lacking == 0 || draw({0, 0, 0, 0, kMapAbsent}, lacking));
   if (drawnAll) return result;
   std::map<char, int> left = cellsByMark(summary, markedR, static_cast<int>(added.size()), lacking);
   for (const MapRun& run : shown) left[run.cell.mark] -= run.count;

@@ -73,6 +73,9 @@ std::vector<MapCase> mapCases() {
   SectorRecord whole = *shortOne;  // after it, so that its R begins short and goes on good
   whole.data.resize(256);
   damaged.tracks[prog.track].push_back(whole);
+  SectorRecord elsewhere = whole;  // the same R on another cylinder: not what PROG lacks
+  elsewhere.c = 99;
+  damaged.tracks[prog.track].push_back(elsewhere);
   findSector(damaged, prog.track + 1, 5)->r = 17;
   findSector(damaged, prog.track + 1, 6)->deleted = 0x10;
   damaged.tracks[prog.track + 2].push_back(*findSector(damaged, prog.track + 2, 3));

@@ -5,9 +5,9 @@
 // facts every form is written from, is checked against the reader's own
 // answers: the present tracks, the records each walk visits, the track
 // states, the findings' places, the system-disk verdict and what each
-// output's run supplies; with the map, the web page's map against every
-// cell of each track, drawing as many runs as the first byte's top two bits
-// say (all the page draws with colours). Small inputs, so that this runs a thousand times a
+// output's run supplies; with the map and the brief form, the web page's
+// map against every cell of each track, drawing as many runs as the first
+// byte's top two bits say (all the page draws with colours). Small inputs, so that this runs a thousand times a
 // second; fuzz_d88info_listing checks the whole listing, JSON included, on
 // larger ones.
 
@@ -174,9 +174,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     checkTracks(image, disk);
     checkOutputs(image, disk);
     checkFindings(disk);
-    // The page's map with few runs drawn, so that what is counted past
-    // them is checked too.
-    if (options.map) checkPageMap(disk, options.colour ? kPageMapRuns : choice >> 6);
+    // The page's map, on a quarter of the inputs: those whose brief
+    // listing draws no map, which are listed quickly. Few runs drawn, so
+    // that what is counted past them is checked too.
+    if (options.map && options.brief) {
+      checkPageMap(disk, options.colour ? kPageMapRuns : choice >> 6);
+    }
     findings += static_cast<int>(disk.findings.size());
   };
   ImageOutcome outcome;

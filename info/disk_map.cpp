@@ -184,13 +184,7 @@ struct StretchRun {
 
 // What the map needs to know of one stretch.
 struct StretchCells {
-  std::size_t from = 0, to = 0;  // its first runs, in StretchMaps::runs
-  bool complete = true;          // they are all of its runs
-  int lastR = 0;                 // the R of the last of them
-  // Where its runs of each R begin in StretchMaps::runs, and where the
-  // last one's end; runFrom[r] == runFrom[r + 1] for an R it has none of,
-  // or none of those it keeps.
-  std::array<std::uint32_t, 257> runFrom{};
+  std::size_t from = 0, to = 0;         // its first runs, in StretchMaps::runs
   std::array<std::uint64_t, 4> hasR{};  // a bit for each R it has
   // The own mark of its first record of each R; 0 where it has none.
   std::array<char, 256> firstMark{};
@@ -212,7 +206,7 @@ class StretchMaps {
   TrackMapRuns runsOf(const TrackSummary& summary);
 
  private:
-  void findStretch(const RecordStretch& stretch, StretchCells& cells);
+  void findStretch(std::size_t s);
   std::map<char, int> cellsByMark(const TrackSummary& summary, const std::array<bool, 256>& markedR,
                                   int added, int lacking);
   void findRepeats();
@@ -224,6 +218,13 @@ class StretchMaps {
   std::vector<char> ownMark;  // by record
   std::vector<StretchCells> stretches;
   std::vector<StretchRun> runs;
+  // Where each stretch's runs of each R begin in `runs`, R by R: those of
+  // R r of stretch s from runFrom[r * S + s] to runFrom[(r + 1) * S + s],
+  // S stretches; none for an R it has none of or none of those it keeps.
+  std::vector<std::uint32_t> runFrom;
+  // For each stretch, the R of the last run it keeps when it can't keep them
+  // all (what follows is not known), or 256.
+  std::vector<int> unknownFrom;
   std::vector<int> repeatDepths;
   bool repeatsFound = false;
   std::vector<std::uint32_t> keys;  // scratch
@@ -237,11 +238,14 @@ StretchMaps::StretchMaps(const DiskReport& disk, std::size_t maxRuns)
     ownMark[i] = recordCell(walks.record(static_cast<int>(i)), false).mark;
   }
   stretches.resize(records.stretches.size());
-  for (std::size_t s = 0; s < stretches.size(); ++s)
-    findStretch(records.stretches[s], stretches[s]);
+  runFrom.resize(257 * stretches.size());
+  unknownFrom.assign(stretches.size(), 256);
+  for (std::size_t s = 0; s < stretches.size(); ++s) findStretch(s);
 }
 
-void StretchMaps::findStretch(const RecordStretch& stretch, StretchCells& cells) {
+void StretchMaps::findStretch(std::size_t s) {
+  const RecordStretch& stretch = records.stretches[s];
+  StretchCells& cells = stretches[s];
   const std::vector<SharedWalks::Record>& all = records.walks.records;
   // The records in R order: R, then the place in the stretch, which is
   // below 2^24 because no walk visits more than 65,535 records per track.
@@ -280,17 +284,16 @@ void StretchMaps::findStretch(const RecordStretch& stretch, StretchCells& cells)
       continue;
     }
     if (runs.size() - cells.from == kept) {
-      cells.complete = false;
+      unknownFrom[s] = rOf(runs.back().id);
       break;
     }
     runs.push_back({id, mark, open, 1});
   }
   cells.to = runs.size();
-  cells.lastR = rOf(runs.back().id);
   std::size_t run = cells.from;
-  for (std::size_t r = 0; r < cells.runFrom.size(); ++r) {
+  for (std::size_t r = 0; r <= 256; ++r) {
     while (run < cells.to && static_cast<std::size_t>(rOf(runs[run].id)) < r) ++run;
-    cells.runFrom[r] = static_cast<std::uint32_t>(run);
+    runFrom[r * stretches.size() + s] = static_cast<std::uint32_t>(run);
   }
 }
 
@@ -347,9 +350,10 @@ TrackMapRuns StretchMaps::runsOf(const TrackSummary& summary) {
       stopped = !draw(added[nextAdded++], 1);
     }
     seen.clear();
+    const std::uint32_t* from = runFrom.data() + r * stretches.size();
+    const std::uint32_t* to = from + stretches.size();
     for (auto s = list.begin(); s != list.end() && !stopped; ++s) {
-      const StretchCells& cells = stretches[at(*s)];
-      for (std::size_t k = cells.runFrom[r]; k < cells.runFrom[r + 1] && !stopped; ++k) {
+      for (std::size_t k = from[*s]; k < to[*s] && !stopped; ++k) {
         const StretchRun& run = runs[k];
         char mark = run.mark;
         if (run.open) {
@@ -365,9 +369,7 @@ TrackMapRuns StretchMaps::runsOf(const TrackSummary& summary) {
       }
       // What follows this stretch's last run kept is not known; it never
       // comes before the runs drawn are complete (see above).
-      if (!cells.complete && cells.firstMark[r] != 0 && static_cast<int>(r) >= cells.lastR) {
-        stopped = true;
-      }
+      if (static_cast<int>(r) == unknownFrom[at(*s)]) stopped = true;
     }
   }
   // Every record is drawn: then the cells added after them, and the records

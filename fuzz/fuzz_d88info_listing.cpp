@@ -53,8 +53,8 @@ std::vector<Json> walkedRecords(D88Image& image, int track, TrackEnd* end) {
   return records;
 }
 
-// A track's sectors with each stretch that an earlier track lists taken
-// from that track's: the records of its walk.
+// A track's sectors with the records named from an earlier track's walk
+// taken from that track's: the records of its walk.
 std::vector<Json> expandedSectors(const Json& sectors,
                                   const std::map<int, std::vector<Json>>& earlier, int track) {
   std::vector<Json> records;
@@ -65,7 +65,7 @@ std::vector<Json> expandedSectors(const Json& sectors,
     }
     const int listedAt = sector.at("recordsOfTrack");
     const auto found = earlier.find(listedAt);
-    require(listedAt < track && found != earlier.end(), "records listed at an earlier track");
+    require(listedAt < track && found != earlier.end(), "records named from an earlier track");
     const std::size_t from = sector.at("from");
     const std::size_t count = sector.at("count");
     require(count > 0 && from + count <= found->second.size(), "records within that walk");

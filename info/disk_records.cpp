@@ -191,6 +191,41 @@ DiskRecords readDiskRecords(D88Image& image, const std::vector<int>& tracks) {
     }
   }
 
+  // What each track's listing shows. For each stretch, the earlier walk
+  // that takes it and goes on furthest from it: its track, the stretch's
+  // place in it, and the records it has from there on.
+  std::vector<int> namedFrom(disk.stretches.size(), -1), placeIn(disk.stretches.size(), 0),
+      recordsLeft(disk.stretches.size(), 0);
+  for (int track = 0; track < D88Image::kTrackCount; ++track) {
+    const int length = disk.walks.walks[at(track)].length;
+    const auto stretches = disk.trackStretches[track];
+    disk.listing.begin(track);
+    int position = 0;
+    for (auto s = stretches.begin(); s != stretches.end();) {
+      if (namedFrom[at(*s)] < 0) {
+        disk.listing.add({*s, {}});
+        position += disk.stretches[at(*s)].length;
+        ++s;
+        continue;
+      }
+      const int count = std::min(length - position, recordsLeft[at(*s)]);
+      disk.listing.add({-1, {namedFrom[at(*s)], placeIn[at(*s)], count}});
+      // Both walks end where a stretch does.
+      for (const int end = position + count; position < end; ++s) {
+        position += disk.stretches[at(*s)].length;
+      }
+    }
+    position = 0;
+    for (const int s : stretches) {
+      if (length - position > recordsLeft[at(s)]) {
+        namedFrom[at(s)] = track;
+        placeIn[at(s)] = position;
+        recordsLeft[at(s)] = length - position;
+      }
+      position += disk.stretches[at(s)].length;
+    }
+  }
+
   // Each track's records of lowest R: the lowest of each of its stretches,
   // merged. Each stretch's are (R, place in the stretch, record index).
   // A heap of the lowest so far keeps each stretch's; all of them are held

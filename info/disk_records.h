@@ -88,11 +88,31 @@ class TrackLists {
   std::size_t current = 0;
 };
 
+// Records of a track's walk that an earlier track's walk holds too: `count`
+// of them from position `from` (from 0) of track `track`'s walk.
+struct ListedRecords {
+  int track = -1, from = 0, count = 0;
+};
+
+// A part of what a listing shows of a track's walk: a stretch that no
+// earlier track's walk takes, listed at this track, or records named from
+// an earlier track's walk.
+struct ListingPart {
+  int stretch = -1;  // -1 for named records
+  ListedRecords named;
+};
+
 struct DiskRecords {
   SharedWalks walks;
   std::vector<RecordStretch> stretches;
   // For each track, the stretches its walk takes, in walk order.
   TrackLists<int> trackStretches;
+  // For each track, what its listing shows of its walk, in walk order. A
+  // stretch an earlier walk takes is named from the earlier walk that goes
+  // on furthest with this one from there (the first such track), as many
+  // records as both walks share; each walk follows the same records from
+  // one record on, until its own end.
+  TrackLists<ListingPart> listing;
   // For each record: whether an earlier record of the walk where its
   // stretch is listed has its C, H, R and N.
   std::unique_ptr<bool[]> repeatedWhereListed;
@@ -122,38 +142,22 @@ void forEachRecord(const DiskRecords& disk, int track, Visit visit) {
   }
 }
 
-// Records of a track's walk that an earlier track's listing holds: `count`
-// of them from position `from` (from 0) of track `track`'s walk.
-struct ListedRecords {
-  int track = -1, from = 0, count = 0;
-};
-
 // Visits what a listing shows of track `track`'s walk, in walk order:
 // onRecord(record, repeated) for each record of a stretch listed at this
-// track, and onListed(ListedRecords) for records listed at an earlier one,
-// stretches that follow one another in that track's walk as one.
+// track, and onListed(ListedRecords) for records named from an earlier
+// track's walk.
 template <typename OnRecord, typename OnListed>
 void forEachListed(const DiskRecords& disk, int track, OnRecord onRecord, OnListed onListed) {
-  ListedRecords pending;
-  for (const int s : disk.trackStretches[track]) {
-    const RecordStretch& stretch = disk.stretches[static_cast<std::size_t>(s)];
-    if (stretch.listedAt != track) {
-      if (pending.count > 0 && pending.track == stretch.listedAt &&
-          pending.from + pending.count == stretch.listedFrom) {
-        pending.count += stretch.length;
-        continue;
-      }
-      if (pending.count > 0) onListed(pending);
-      pending = {stretch.listedAt, stretch.listedFrom, stretch.length};
+  for (const ListingPart& part : disk.listing[track]) {
+    if (part.stretch < 0) {
+      onListed(part.named);
       continue;
     }
-    if (pending.count > 0) onListed(pending);
-    pending = {};
-    forEachInStretch(disk.walks, stretch, [&](int i, int) {
-      onRecord(disk.walks.record(i), disk.repeatedWhereListed[static_cast<std::size_t>(i)]);
-    });
+    forEachInStretch(
+        disk.walks, disk.stretches[static_cast<std::size_t>(part.stretch)], [&](int i, int) {
+          onRecord(disk.walks.record(i), disk.repeatedWhereListed[static_cast<std::size_t>(i)]);
+        });
   }
-  if (pending.count > 0) onListed(pending);
 }
 
 #endif  // INFO_DISK_RECORDS_H_

@@ -1540,6 +1540,46 @@ TEST_F(D88infoTest, WalksThatJoinShareWhatFollows) {
       << document["findings"];
 }
 
+// Walks that start one record apart, each counting 4: a track's records are
+// named from the walk before it, which holds all but its last, not from the
+// several walks that took each of them first.
+TEST_F(D88infoTest, RecordsAreNamedFromTheWalkThatGoesOnFurthestWithThem) {
+  constexpr int kRecordBytes = 16 + 256;
+  DiskLayout layout;
+  for (std::uint8_t r = 1; r <= 7; ++r) {
+    layout.tracks[0].push_back(SectorRecord{0, 0, r, 1, Bytes(256, r), std::uint16_t{4}, {}});
+  }
+  for (int track = 1; track <= 3; ++track) {
+    layout.trackOffsetOverrides[track] = static_cast<std::uint32_t>(688 + track * kRecordBytes);
+  }
+  const Bytes disk = buildDisk(layout);
+  const ProcessResult text = inspect(disk, {"-s"});
+  for (const char* line : {"    track   1: 4 records: records 2 to 4 of track 0, 0 0 5 1\n",
+                           "    track   2: 4 records: records 2 to 4 of track 1, 0 0 6 1\n",
+                           "    track   3: 4 records: records 2 to 4 of track 2, 0 0 7 1\n"}) {
+    EXPECT_NE(text.out.find(line), std::string::npos) << line << text.out;
+  }
+  const Json document = inspectJson(disk, {"-s"});
+  EXPECT_EQ(document["disks"][0]["tracks"][3]["sectors"][0],
+            Json({{"recordsOfTrack", 2}, {"from", 1}, {"count", 3}}));
+
+  // A walk that ends before the one it names records from: track 1 reaches
+  // R 5, counting 5, at its fifth place and ends there; track 0, starting
+  // at R 4, goes on.
+  DiskLayout later;
+  for (std::uint8_t r = 1; r <= 7; ++r) {
+    later.tracks[0].push_back(
+        SectorRecord{0, 0, r, 1, Bytes(256, r), static_cast<std::uint16_t>(r == 5 ? 5 : 7), {}});
+  }
+  later.trackOffsetOverrides[0] = 688 + 3 * kRecordBytes;
+  later.trackOffsetOverrides[1] = 688;
+  const ProcessResult shorter = inspect(buildDisk(later), {"-s"});
+  EXPECT_NE(shorter.out.find("    track   1: 5 records: 0 0 1 1, 0 0 2 1, 0 0 3 1, records 1 to 2 "
+                             "of track 0\n"),
+            std::string::npos)
+      << shorter.out;
+}
+
 // The same records from more starts. With track 2's entry cleared, track 2's
 // records are only track 1's, cut from track 0's where its walk ends; track
 // 3 starts at track 0's second record and takes what tracks 0 and 1 list;

@@ -7,9 +7,9 @@
 // states, the findings' places, the system-disk verdict and what each
 // output's run supplies; with the map and the brief form, the web page's
 // map against every cell of each track, drawing as many runs as the first
-// byte's top two bits say (all the page draws with colours). Small inputs, so that this runs a thousand times a
-// second; fuzz_d88info_listing checks the whole listing, JSON included, on
-// larger ones.
+// byte's top two bits say, or with the colour bit as many as the page
+// draws. Small inputs, so that this runs a thousand times a second; fuzz_d88info_listing checks the
+// whole listing, JSON included, on larger ones.
 
 #include <cstdint>
 #include <cstdio>

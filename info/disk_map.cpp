@@ -196,10 +196,13 @@ struct StretchCells {
 
 // The runs of a disk's tracks, found from its stretches. A track's runs are
 // its stretches' runs merged in R order, stretches earlier in its walk
-// first within one R: R by R, each stretch's runs of that R in walk order. A track's first
-// `maxRuns` runs take at most two runs of a stretch each (an open one and one of the same
-// identifier after it), so each stretch keeps its first 2 x maxRuns + 2; where fewer runs are drawn
-// than the track has, the rest are counted from each stretch's tallies.
+// first within one R: R by R, each stretch's runs of that R in walk order.
+// A track's first `maxRuns` runs take at most two runs of a stretch each:
+// within one R a stretch's runs come one after another, and only an open
+// one can merge with the run after it. So each stretch keeps its first
+// 2 x maxRuns + 2, and the drawn runs are full before a stretch's kept runs
+// run out. Where fewer runs are drawn than the track has, the rest are
+// counted from each stretch's tallies.
 class StretchMaps {
  public:
   StretchMaps(const DiskReport& disk, std::size_t maxRuns);
@@ -264,7 +267,8 @@ void StretchMaps::findStretch(std::size_t s) {
     indices.push_back(i);
   });
   std::sort(keys.begin(), keys.end());
-  const std::size_t kept = 2 * maxRuns + 2;
+  // Without a limit to speak of, every run.
+  const std::size_t kept = maxRuns >= (SIZE_MAX - 2) / 2 ? SIZE_MAX : 2 * maxRuns + 2;
   cells.from = runs.size();
   std::vector<std::uint32_t> opened;  // the identifiers of the R at hand
   int lastR = -1;

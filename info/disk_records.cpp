@@ -182,10 +182,7 @@ DiskRecords readDiskRecords(D88Image& image, const std::vector<int>& tracks) {
       const int s = stretchOf[at(next)];
       RecordStretch& stretch = disk.stretches[at(s)];
       disk.trackStretches.add(s);
-      if (stretch.listedAt < 0) {
-        stretch.listedAt = track;
-        stretch.listedFrom = position;
-      }
+      if (stretch.listedAt < 0) stretch.listedAt = track;
       position += stretch.length;
       next = records[at(stretch.last)].next;
     }

@@ -27,9 +27,9 @@ struct RecordStretch {
   int first = 0;   // the index of its first record in SharedWalks::records
   int last = 0;    // the index of its last record
   int length = 0;  // its records
-  // The first track in index order whose walk takes it, and the position in
-  // that walk (from 0) of its first record: where a listing shows it.
-  int listedAt = -1, listedFrom = 0;
+  // The first track in index order whose walk takes it: the listing shows
+  // its records there.
+  int listedAt = -1;
 };
 
 // Calls `visit(index, place)` for each record of `stretch` in order: its
@@ -88,8 +88,8 @@ class TrackLists {
   std::size_t current = 0;
 };
 
-// Records of a track's walk that an earlier track's walk holds too: `count`
-// of them from position `from` (from 0) of track `track`'s walk.
+// Records that the walk of an earlier track, `track`, holds too: `count` of
+// them from position `from` (from 0) of that track's walk.
 struct ListedRecords {
   int track = -1, from = 0, count = 0;
 };
@@ -122,8 +122,8 @@ struct DiskRecords {
   // For each record, how many records the walks visit after it (0 for the
   // last), and the index of the next record on from it with its C, H, R and
   // N (-1 when there is none). A track's walk repeats exactly those of its
-  // records whose next one of the same identifier lies within it: whose
-  // depth is at least that of the walk's last record.
+  // records whose next one of the same identifier lies within it: those
+  // whose sameNext's depth is at least the depth of the walk's last record.
   std::vector<int> depth, sameNext;
 };
 

@@ -62,13 +62,13 @@ struct StretchFacts {
   int count = 0;  // the count every record states, or -1 when they differ
   // Its tallies of C, H and N: tallies[tallyFrom[k]] up to tallyFrom[k + 1].
   std::size_t tallyFrom[4] = {};
-  std::size_t sameAheadFrom = 0, sameAheadTo = 0;  // sorted
+  std::size_t sameNextDepthsFrom = 0, sameNextDepthsTo = 0;  // sorted
 };
 
 struct StretchesFacts {
   std::vector<StretchFacts> stretches;
   std::vector<ValueCount> tallies;
-  std::vector<int> sameAhead;
+  std::vector<int> sameNextDepths;
 };
 
 // Counts values of a byte field, then appends each value seen and its count.
@@ -108,13 +108,13 @@ StretchesFacts stretchFacts(const DiskRecords& disk) {
   const SharedWalks& walks = disk.walks;
   StretchesFacts all;
   all.stretches.resize(disk.stretches.size());
-  all.sameAhead.reserve(walks.records.size());
+  all.sameNextDepths.reserve(walks.records.size());
   TallyScratch cylinders, heads, sizeCodes;
   for (std::size_t s = 0; s < disk.stretches.size(); ++s) {
     const RecordStretch& stretch = disk.stretches[s];
     StretchFacts& f = all.stretches[s];
     f.count = walks.records[static_cast<std::size_t>(stretch.first)].count;
-    f.sameAheadFrom = all.sameAhead.size();
+    f.sameNextDepthsFrom = all.sameNextDepths.size();
     forEachInStretch(walks, stretch, [&](int i, int) {
       const TrackRecord record = walks.record(i);
       if (record.count != f.count) f.count = -1;
@@ -134,11 +134,11 @@ StretchesFacts stretchFacts(const DiskRecords& disk) {
       sizeCodes.add(record.n);
       f.dataBytes += record.dataLength;
       const int same = disk.sameNext[static_cast<std::size_t>(i)];
-      all.sameAhead.push_back(same < 0 ? -1 : disk.depth[static_cast<std::size_t>(same)]);
+      all.sameNextDepths.push_back(same < 0 ? -1 : disk.depth[static_cast<std::size_t>(same)]);
     });
-    f.sameAheadTo = all.sameAhead.size();
-    std::sort(all.sameAhead.begin() + static_cast<std::ptrdiff_t>(f.sameAheadFrom),
-              all.sameAhead.end());
+    f.sameNextDepthsTo = all.sameNextDepths.size();
+    std::sort(all.sameNextDepths.begin() + static_cast<std::ptrdiff_t>(f.sameNextDepthsFrom),
+              all.sameNextDepths.end());
     f.tallyFrom[0] = all.tallies.size();
     cylinders.moveTo(all.tallies);
     f.tallyFrom[1] = all.tallies.size();
@@ -181,11 +181,12 @@ TrackSummary summarizeTrack(const DiskRecords& disk, const StretchesFacts& facts
     summary.truncated += f.truncated;
     summary.lengthMismatch += f.lengthMismatch;
     summary.dataBytes += f.dataBytes;
-    const auto sameAhead = facts.sameAhead.begin();
-    const auto sameAheadEnd = sameAhead + static_cast<std::ptrdiff_t>(f.sameAheadTo);
+    const auto depths = facts.sameNextDepths.begin();
+    const auto sameNextDepthsEnd = depths + static_cast<std::ptrdiff_t>(f.sameNextDepthsTo);
     summary.duplicates += static_cast<int>(
-        sameAheadEnd - std::lower_bound(sameAhead + static_cast<std::ptrdiff_t>(f.sameAheadFrom),
-                                        sameAheadEnd, lastDepth));
+        sameNextDepthsEnd -
+        std::lower_bound(depths + static_cast<std::ptrdiff_t>(f.sameNextDepthsFrom),
+                         sameNextDepthsEnd, lastDepth));
     ByteTally* fields[3] = {&cylinders, &heads, &sizeCodes};
     for (int field = 0; field < 3; ++field) {
       for (std::size_t k = f.tallyFrom[field]; k < f.tallyFrom[field + 1]; ++k) {

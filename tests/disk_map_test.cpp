@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -136,7 +137,7 @@ TEST(DiskMapTest, RunsAreThoseOfEveryCell) {
     ASSERT_TRUE(image.openBytes(each.image.data(), each.image.size()));
     const DiskReport report = inspectDisk(image, 0);
     ASSERT_TRUE(report.headerRead);
-    const std::vector<std::size_t> runCounts = {0, 1, 2, 5, kPageMapRuns};
+    const std::vector<std::size_t> runCounts = {0, 1, 2, 5, kPageMapRuns, SIZE_MAX};
     std::vector<std::vector<TrackMapRuns>> runs;
     for (const std::size_t maxRuns : runCounts) runs.push_back(diskMapRuns(report, maxRuns));
     for (int track = 0; track < D88Image::kTrackCount; ++track) {

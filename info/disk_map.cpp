@@ -4,9 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <cstdio>
-#include <functional>
 #include <memory>
-#include <tuple>
 #include <unordered_set>
 
 namespace {
@@ -230,7 +228,8 @@ class StretchMaps {
   std::vector<int> unknownFrom;
   std::vector<int> repeatDepths;
   bool repeatsFound = false;
-  std::vector<std::uint32_t> keys;  // scratch
+  std::vector<std::uint32_t> keys;  // scratch: R and place, by record
+  std::vector<int> indices;         // scratch: the records by place
 };
 
 StretchMaps::StretchMaps(const DiskReport& disk, std::size_t maxRuns)
@@ -253,13 +252,12 @@ void StretchMaps::findStretch(std::size_t s) {
   // The records in R order: R, then the place in the stretch, which is
   // below 2^24 because no walk visits more than 65,535 records per track.
   keys.clear();
-  std::vector<int> indices;
-  indices.reserve(static_cast<std::size_t>(stretch.length));
+  indices.clear();
   forEachInStretch(records.walks, stretch, [&](int i, int k) {
     const int r = rOf(all[at(i)].id);
     const char own = ownMark[at(i)];
-    if (cells.firstMark[static_cast<std::size_t>(r)] == 0) {
-      cells.firstMark[static_cast<std::size_t>(r)] = own;
+    if (cells.firstMark[at(r)] == 0) {
+      cells.firstMark[at(r)] = own;
       cells.hasR[static_cast<std::size_t>(r >> 6)] |= std::uint64_t{1} << (r & 63);
     }
     ++cells.ownMarks[ownMarkIndex(own)];
@@ -313,9 +311,8 @@ TrackMapRuns StretchMaps::runsOf(const TrackSummary& summary) {
     for (const RunGap& gap : output.gaps) {
       if (gap.at.track != track) continue;
       const auto r = static_cast<std::size_t>(gap.at.r);
-      const bool recorded = std::any_of(list.begin(), list.end(), [&](int s) {
-        return stretches[static_cast<std::size_t>(s)].firstMark[r] != 0;
-      });
+      const bool recorded = std::any_of(list.begin(), list.end(),
+                                        [&](int s) { return stretches[at(s)].firstMark[r] != 0; });
       const auto place = std::find_if(added.begin(), added.end(),
                                       [&](const MapCell& cell) { return cell.r >= gap.at.r; });
       if (recorded) {
@@ -399,7 +396,7 @@ std::map<char, int> StretchMaps::cellsByMark(const TrackSummary& summary,
   const auto list = records.trackStretches[summary.track];
   std::map<char, int> cells;
   for (const int s : list) {
-    const StretchCells& stretch = stretches[static_cast<std::size_t>(s)];
+    const StretchCells& stretch = stretches[at(s)];
     for (std::size_t k = 0; k < kOwnMarks.size(); ++k) cells[kOwnMarks[k]] += stretch.ownMarks[k];
   }
   const auto [good, deleted] = repeatsOf(summary.track);
@@ -409,7 +406,7 @@ std::map<char, int> StretchMaps::cellsByMark(const TrackSummary& summary,
   for (std::size_t r = 0; r < markedR.size(); ++r) {
     if (!markedR[r]) continue;
     for (const int s : list) {
-      const char first = stretches[static_cast<std::size_t>(s)].firstMark[r];
+      const char first = stretches[at(s)].firstMark[r];
       if (first == 0) continue;
       --cells[first];
       ++cells[kMapNeeded];
@@ -462,7 +459,7 @@ std::array<int, 2> StretchMaps::repeatsOf(int track) {
   };
   std::array<int, 2> repeats{};
   for (const int s : records.trackStretches[track]) {
-    const StretchCells& cells = stretches[static_cast<std::size_t>(s)];
+    const StretchCells& cells = stretches[at(s)];
     repeats[0] += atLeast(cells.goodFrom, cells.deletedFrom);
     repeats[1] += atLeast(cells.deletedFrom, cells.deletedTo);
   }

@@ -109,6 +109,10 @@ void addContent(Digest& digest, D88Image& image, const DiskRecords& disk,
     }
     return byStretch[at];
   };
+  // Each stretch's place in the order in which the tracks' walks first take
+  // them (-1 before), so that a stretch taken again is written as that.
+  std::vector<int> place(disk.stretches.size(), -1);
+  int placed = 0;
   std::vector<std::uint8_t> bytes, parts;
   for (const TrackSummary& summary : tracks) {
     if (!summary.formatted()) continue;
@@ -117,15 +121,26 @@ void addContent(Digest& digest, D88Image& image, const DiskRecords& disk,
     appendCount(bytes, static_cast<std::uint32_t>(summary.records));
     const auto stretches = disk.trackStretches[summary.track];
     if (stretches.size() == 1) {
-      const std::array<std::uint8_t, 32>& sha256 = digestOf(*stretches.begin());
+      const int s = *stretches.begin();
+      if (place[static_cast<std::size_t>(s)] < 0) place[static_cast<std::size_t>(s)] = placed++;
+      const std::array<std::uint8_t, 32>& sha256 = digestOf(s);
       bytes.insert(bytes.end(), sha256.begin(), sha256.end());
       digest.add(bytes.data(), bytes.size());
       continue;
     }
     // A walk that shares only some of its records with others is hashed
-    // stretch by stretch: the count and digest of each, in walk order.
+    // stretch by stretch, in walk order: a stretch no walk took before as
+    // its count and digest, one taken before by its place among those.
     parts.clear();
     for (const int s : stretches) {
+      int& at = place[static_cast<std::size_t>(s)];
+      if (at >= 0) {
+        parts.push_back(1);
+        appendCount(parts, static_cast<std::uint32_t>(at));
+        continue;
+      }
+      at = placed++;
+      parts.push_back(0);
       appendCount(parts,
                   static_cast<std::uint32_t>(disk.stretches[static_cast<std::size_t>(s)].length));
       const std::array<std::uint8_t, 32>& sha256 = digestOf(s);

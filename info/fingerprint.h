@@ -21,6 +21,17 @@
 //                       the data length, or fewer where the file ends inside
 //                       the data
 //              the data bytes.
+// A track whose walk is more than one stretch (info/disk_records.h: another
+// walk starts, ends or joins it inside it) has in place of those 32 bytes
+// the SHA-256 of, for each of its stretches in walk order,
+//   for a stretch that no earlier track's walk took:
+//     1 byte   0
+//     4 bytes  its number of records, little-endian
+//     32 bytes the SHA-256 of its records, sorted and written as above;
+//   for one an earlier track's walk took:
+//     1 byte   1
+//     4 bytes  its place, from 0, in the order in which the walks of the
+//              formatted tracks in index order first took the stretches.
 // Absent, unused, missing and unformatted tracks add nothing. A disk without
 // a formatted track has no content fingerprint. Tracks that start at one
 // place have the same records, which are hashed once.

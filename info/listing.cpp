@@ -26,7 +26,7 @@ namespace {
 // Keys in the order they are set, the order of the text listing.
 using Json = nlohmann::ordered_json;
 
-constexpr int kJsonVersion = 4;
+constexpr int kJsonVersion = 5;
 // The width of the label column of a disk block.
 constexpr int kLabelWidth = 15;
 // Gaps of one output listed in the text; JSON lists them all.

@@ -121,28 +121,36 @@ TEST(FingerprintTest, CountsAWalkOfMoreThan65535RecordsWhole) {
 }
 
 // A track whose walk shares only some of its records with others is hashed
-// in stretches: the SHA-256 of each stretch's record count and digest, in
-// walk order.
+// in stretches, in walk order: a stretch first taken as its record count
+// and digest, one an earlier walk took as its place in the order in which
+// the walks first took them.
 TEST(FingerprintTest, TracksThatShareSomeRecordsAreHashedInStretches) {
   const DiskLayout disk = overlappingTracksDisk();
   const std::vector<SectorRecord>& track0 = disk.tracks.at(0);
-  // Track 1 starts at track 0's third record, so track 0 is two stretches;
-  // track 1 takes the second, then all of track 2.
+  // Track 1 starts at track 0's third record, so track 0 is two stretches,
+  // the first taken 0th and the second 1st; track 1 takes the second again,
+  // then all of track 2, taken 2nd.
   const std::vector<SectorRecord> a(track0.begin(), track0.begin() + 2);
   const std::vector<SectorRecord> b(track0.begin() + 2, track0.end());
   const std::vector<SectorRecord>& c = disk.tracks.at(2);
-  const auto stretches = [](std::initializer_list<const std::vector<SectorRecord>*> parts) {
-    Bytes joined;
-    for (const auto* part : parts) {
-      addLittleEndian(joined, static_cast<std::uint32_t>(part->size()), 4);
-      const Bytes digest = recordsDigest(*part);
-      joined.insert(joined.end(), digest.begin(), digest.end());
-    }
-    return hexBytes(sha256(joined));
+  const auto taken = [](Bytes& parts, const std::vector<SectorRecord>& records) {
+    parts.push_back(0);
+    addLittleEndian(parts, static_cast<std::uint32_t>(records.size()), 4);
+    const Bytes digest = recordsDigest(records);
+    parts.insert(parts.end(), digest.begin(), digest.end());
   };
+  const auto takenBefore = [](Bytes& parts, std::uint32_t place) {
+    parts.push_back(1);
+    addLittleEndian(parts, place, 4);
+  };
+  Bytes track0Parts, track1Parts;
+  taken(track0Parts, a);
+  taken(track0Parts, b);
+  takenBefore(track1Parts, 1);
+  taken(track1Parts, c);
   Bytes sequence;
-  addTrack(sequence, 0, 6, stretches({&a, &b}));
-  addTrack(sequence, 1, 8, stretches({&b, &c}));
+  addTrack(sequence, 0, 6, hexBytes(sha256(track0Parts)));
+  addTrack(sequence, 1, 8, hexBytes(sha256(track1Parts)));
   addTrack(sequence, 2, c);
   EXPECT_EQ(reportedContent(buildDisk(disk)), sha256(sequence));
   EXPECT_EQ(reportedContentOfFile(buildDisk(disk)), sha256(sequence));

@@ -6,6 +6,7 @@
 #ifndef INFO_DIGEST_H_
 #define INFO_DIGEST_H_
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
@@ -31,9 +32,16 @@ class Digest {
   // lower-case hex; the CRC-32 is that of zlib and zip, most significant
   // digit first. Nothing may be added after it.
   std::string hex(DigestKind kind);
+  // The SHA-256 (which must be one of those given) as its 32 bytes, on the
+  // same terms.
+  std::array<std::uint8_t, 32> sha256();
 
  private:
   void* state;  // the library's own
 };
+
+// The SHA-256 of `size` bytes, at once: for many small inputs, each
+// without a Digest of its own.
+std::array<std::uint8_t, 32> sha256Of(const std::uint8_t* bytes, std::size_t size);
 
 #endif  // INFO_DIGEST_H_

@@ -68,3 +68,21 @@ std::string Digest::hex(DigestKind kind) {
   digestHex(idOf(state), static_cast<int>(kind), text);
   return text;
 }
+
+std::array<std::uint8_t, 32> Digest::sha256() {
+  const std::string text = hex(DigestKind::kSha256);
+  const auto nibble = [](char digit) {
+    return static_cast<std::uint8_t>(digit <= '9' ? digit - '0' : digit - 'a' + 10);
+  };
+  std::array<std::uint8_t, 32> value{};
+  for (std::size_t at = 0; at + 1 < text.size() && at / 2 < value.size(); at += 2) {
+    value[at / 2] = static_cast<std::uint8_t>(nibble(text[at]) << 4 | nibble(text[at + 1]));
+  }
+  return value;
+}
+
+std::array<std::uint8_t, 32> sha256Of(const std::uint8_t* bytes, std::size_t size) {
+  Digest digest({DigestKind::kSha256});
+  digest.add(bytes, size);
+  return digest.sha256();
+}

@@ -5,6 +5,8 @@
 #include <tuple>
 #include <utility>
 
+#include "info/byte_tally.h"
+
 namespace {
 
 using Records = std::vector<SharedWalks::Record>;
@@ -70,14 +72,133 @@ std::vector<int> denseIds(const Records& records, int* distinct) {
 
 // A question asked when the depth-first visit below reaches a walk's first
 // record `first`: is the record `index` repeated in that walk (the answer
-// goes to `*answer`), or, with `stretch` set, is each record of that
-// stretch listed at the walk's track (the answers go to
-// DiskRecords::repeatedWhereListed)?
+// goes to `*answer`); with `stretch` set, is each record of that stretch
+// repeated where it is listed, at the walk's track (the answers go to
+// DiskRecords::repeatedWhereListed); with `walk` set, what are the tallies
+// and the records of lowest R of that track's walk?
 struct RepeatQuestion {
   int first;
   int index;
   bool* answer;
   int stretch;
+  int walk = -1;
+};
+
+// Tallies of the records from the one the depth-first visit is at to the
+// end of the walks, kept as the visit enters and leaves records, so that a
+// walk of many stretches is tallied at once: the C, H and N of the records,
+// the depths of their DiskRecords::sameNext, and the records of each R in
+// walk order. A walk's records are those from its first record on, less
+// those from the record after its last; the tallies of the latter are
+// copied as the visit passes it. Held from disk to disk, so that a chain
+// of small disks doesn't allocate their room again for each.
+class PathTallies {
+ public:
+  // Makes them ready for a disk of `records`.
+  void prepare(const Records& records) {
+    counts = {};
+    sameNextDepths.assign(records.size() + 2, 0);
+    for (std::vector<int>& stack : byR) stack.clear();
+    copyAt.assign(records.size(), -1);
+    copies.clear();
+    // The values the records hold, in order: a walk's are among them.
+    std::array<std::array<bool, 256>, 4> held{};
+    for (const SharedWalks::Record& record : records) {
+      for (std::size_t field = 0; field < 4; ++field) held[field][fieldOf(record, field)] = true;
+    }
+    for (std::size_t field = 0; field < 4; ++field) {
+      values[field].clear();
+      for (int value = 0; value < 256; ++value) {
+        if (held[field][at(value)]) values[field].push_back(value);
+      }
+    }
+  }
+
+  // Keeps the tallies from record `index` on when the visit passes it.
+  void copyWhenAt(int index) {
+    if (copyAt[at(index)] < 0) {
+      copyAt[at(index)] = static_cast<int>(copies.size());
+      copies.emplace_back();
+    }
+  }
+
+  // `sameNextDepth` is the depth of the record's sameNext, -1 for none.
+  void enter(int index, const SharedWalks::Record& record, int sameNextDepth) {
+    change(record, +1);
+    for (std::size_t k = at(sameNextDepth + 2); k < sameNextDepths.size(); k += k & (~k + 1)) {
+      ++sameNextDepths[k];
+    }
+    byR[fieldOf(record, kR)].push_back(index);
+    if (copyAt[at(index)] >= 0) copies[at(copyAt[at(index)])] = counts;
+  }
+  void leave(const SharedWalks::Record& record, int sameNextDepth) {
+    change(record, -1);
+    for (std::size_t k = at(sameNextDepth + 2); k < sameNextDepths.size(); k += k & (~k + 1)) {
+      --sameNextDepths[k];
+    }
+    byR[fieldOf(record, kR)].pop_back();
+  }
+
+  // The tallies of the walk from the record the visit is at, `first`, to
+  // `last`, and its records of lowest R by `addLowest(index)`, in R order.
+  template <typename AddLowest>
+  WalkTally tally(const DiskRecords& disk, int first, int last, AddLowest addLowest) const {
+    WalkTally tally;
+    tally.found = true;
+    const int lastDepth = disk.depth[at(last)];
+    // The records from `first` on whose sameNext lies before `last`'s depth
+    // are those the walk doesn't repeat.
+    int notRepeated = 0;
+    for (std::size_t k = at(lastDepth + 1); k > 0; k -= k & (~k + 1)) {
+      notRepeated += sameNextDepths[k];
+    }
+    tally.repeated = disk.depth[at(first)] + 1 - notRepeated;
+    const int after = disk.walks.records[at(last)].next;
+    const Counts* past = after < 0 ? nullptr : &copies[at(copyAt[at(after)])];
+    int* common[3] = {&tally.commonC, &tally.commonH, &tally.commonN};
+    for (std::size_t field = 0; field < 3; ++field) {
+      ByteTally tally;
+      for (const int value : values[field]) {
+        const int times = counts[field][at(value)] - (past ? (*past)[field][at(value)] : 0);
+        if (times > 0) tally.add(value, times);
+      }
+      *common[field] = tally.mostCommon();
+    }
+    std::size_t added = 0;
+    for (const int r : values[kR]) {
+      if (added == kLowestRecordsKept) break;
+      const std::vector<int>& records = byR[at(r)];
+      for (auto k = records.rbegin(); k != records.rend() && added < kLowestRecordsKept; ++k) {
+        if (disk.depth[at(*k)] < lastDepth) break;
+        addLowest(*k);
+        ++added;
+      }
+    }
+    return tally;
+  }
+
+ private:
+  using Counts = std::array<std::array<int, 256>, 3>;  // C, H and N
+
+  // The fields by number: C, H, N, then R.
+  static constexpr std::size_t kR = 3;
+  static std::size_t fieldOf(const SharedWalks::Record& record, std::size_t field) {
+    constexpr int kShift[4] = {24, 16, 0, 8};
+    return record.id >> kShift[field] & 0xFF;
+  }
+
+  void change(const SharedWalks::Record& record, int by) {
+    for (std::size_t field = 0; field < 3; ++field) counts[field][fieldOf(record, field)] += by;
+  }
+
+  Counts counts{};
+  // A Fenwick tree of how many records have each sameNext depth: entry k
+  // (from 1) stands for depth k - 2.
+  std::vector<int> sameNextDepths;
+  std::array<std::vector<int>, 256> byR;
+  std::vector<int> copyAt;  // by record: its copy in `copies`, or -1
+  std::vector<Counts> copies;
+  std::array<std::vector<int>, 4> values;  // by field, those the disk's records hold
 };
 
 // The questions, all in one array, ordered by the record they are asked at,
@@ -108,6 +229,22 @@ void visitBackwards(DiskRecords& disk, RepeatQuestions& questions) {
   }
   disk.depth.assign(count, 0);
   disk.sameNext.assign(count, -1);
+  // Kept only where a walk of many stretches asks for them.
+  static PathTallies tallies;
+  PathTallies* path = nullptr;
+  for (const RepeatQuestion& question : questions.asked) {
+    if (question.walk < 0) continue;
+    if (!path) {
+      path = &tallies;
+      path->prepare(records);
+    }
+    const int after = records[at(disk.walks.walks[at(question.walk)].last)].next;
+    if (after >= 0) path->copyWhenAt(after);
+  }
+  const auto sameNextDepth = [&](int index) {
+    const int same = disk.sameNext[at(index)];
+    return same < 0 ? -1 : disk.depth[at(same)];
+  };
   std::vector<int> nearest(static_cast<std::size_t>(distinct), -1);
   std::vector<int>& sameNext = disk.sameNext;
   // Entries: a record to enter, or (as -1 - index) one to leave.
@@ -121,6 +258,7 @@ void visitBackwards(DiskRecords& disk, RepeatQuestions& questions) {
       if (entry < 0) {
         const int left = -1 - entry;
         nearest[at(id[at(left)])] = sameNext[at(left)];
+        if (path) path->leave(records[at(left)], sameNextDepth(left));
         continue;
       }
       const int next = records[at(entry)].next;
@@ -128,10 +266,19 @@ void visitBackwards(DiskRecords& disk, RepeatQuestions& questions) {
       int& held = nearest[at(id[at(entry)])];
       sameNext[at(entry)] = held;
       held = entry;
+      if (path) path->enter(entry, records[at(entry)], sameNextDepth(entry));
       const auto repeated = [&](int index) { return nearest[at(id[at(index)])] != index; };
       for (int q = questions.firstAt[at(entry)];
            q >= 0 && at(q) < questions.asked.size() && questions.asked[at(q)].first == entry; ++q) {
         const RepeatQuestion& question = questions.asked[at(q)];
+        if (question.walk >= 0) {
+          const SharedWalks::Walk& walk = disk.walks.walks[at(question.walk)];
+          disk.lowestR.begin(question.walk);
+          disk.walkTallies[at(question.walk)] = path->tally(disk, entry, walk.last, [&](int i) {
+            disk.lowestR.add({i, repeated(i)});
+          });
+          continue;
+        }
         if (question.stretch < 0) {
           *question.answer = repeated(question.index);
           continue;
@@ -249,9 +396,14 @@ DiskRecords readDiskRecords(D88Image& image, const std::vector<int>& tracks) {
   };
   std::vector<Candidate> heap;
   std::vector<int> computedFor(records.size(), -1);  // by first record: the track done
+  // The answers below point into the lists, which must not move.
+  disk.lowestR.reserve(kLowestRecordsKept * D88Image::kTrackCount);
+  const auto manyStretches = [&](int track) {
+    return disk.trackStretches[track].size() > kStretchesTalliedApart;
+  };
   for (int track = 0; track < D88Image::kTrackCount; ++track) {
     const int first = disk.walks.walks[at(track)].first;
-    if (first < 0) continue;
+    if (first < 0 || manyStretches(track)) continue;
     // Tracks that start at one record have the same walk.
     if (computedFor[at(first)] >= 0) {
       // Copied first: adding may move the list it copies.
@@ -285,6 +437,7 @@ DiskRecords readDiskRecords(D88Image& image, const std::vector<int>& tracks) {
   for (int track = 0; track < D88Image::kTrackCount; ++track) {
     const int first = disk.walks.walks[at(track)].first;
     if (first < 0) continue;
+    if (manyStretches(track)) questions.asked.push_back({first, 0, nullptr, -1, track});
     for (WalkedRecord& lowest : disk.lowestR[track]) {
       questions.asked.push_back({first, lowest.index, &lowest.repeated, -1});
     }

@@ -23,6 +23,20 @@
 // A track's records of lowest R that the map draws, at most.
 constexpr std::size_t kLowestRecordsKept = 33;
 
+// A track whose walk takes more stretches than this has its WalkTally and
+// its records of lowest R found for the whole walk at once, in the
+// depth-first visit of the records, rather than stretch by stretch: where
+// tracks start inside each other's walks, a walk may take as many
+// stretches as it has records.
+constexpr std::size_t kStretchesTalliedApart = 16;
+
+// What is found of the whole walk of a track of many stretches.
+struct WalkTally {
+  bool found = false;  // false for a track of kStretchesTalliedApart stretches or fewer
+  int repeated = 0;    // records that an earlier record of the walk has the C, H, R and N of
+  int commonC = 0, commonH = 0, commonN = 0;  // the most common, as ByteTally tells
+};
+
 struct RecordStretch {
   int first = 0;   // the index of its first record in SharedWalks::records
   int last = 0;    // the index of its last record
@@ -69,6 +83,8 @@ class TrackLists {
     current = static_cast<std::size_t>(track);
     starts[current] = ends[current] = items.size();
   }
+  // Makes room for `count` items in all, so that adding up to them moves none.
+  void reserve(std::size_t count) { items.reserve(count); }
   void add(const T& item) {
     items.push_back(item);
     ends[current] = items.size();
@@ -119,6 +135,9 @@ struct DiskRecords {
   // For each track, the records of its walk with the lowest R, at most
   // kLowestRecordsKept of them, in R order (records of one R in walk order).
   TrackLists<WalkedRecord> lowestR;
+  // For each track of more than kStretchesTalliedApart stretches, the
+  // tallies of its whole walk.
+  std::array<WalkTally, D88Image::kTrackCount> walkTallies{};
   // For each record, how many records the walks visit after it (0 for the
   // last), and the index of the next record on from it with its C, H, R and
   // N (-1 when there is none). A track's walk repeats exactly those of its

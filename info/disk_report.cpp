@@ -8,6 +8,7 @@
 #include <set>
 
 #include "d88/coding.h"
+#include "info/byte_tally.h"
 #include "tool/extraction_plan.h"
 #include "tool/system_disk.h"
 
@@ -32,22 +33,6 @@ constexpr int kMaxDoubleDensityCylinders = 45;
 std::uint32_t tableEntry(const std::uint8_t* header, int track) {
   return decodeFixed32(header + kTrackTableOffset + 4 * track);
 }
-
-// How many times each value of a byte field was seen, and the most common
-// value so far: the smallest of those tied, 0 before any.
-class ByteTally {
- public:
-  void add(int value, int times) {
-    const int count = counts[static_cast<std::size_t>(value)] += times;
-    const int bestCount = counts[static_cast<std::size_t>(best)];
-    if (count > bestCount || (count == bestCount && value < best)) best = value;
-  }
-  int mostCommon() const { return best; }
-
- private:
-  std::array<int, 256> counts{};
-  int best = 0;
-};
 
 // A value of a byte field and how often a stretch's records hold it.
 using ValueCount = std::pair<std::uint8_t, int>;
@@ -170,6 +155,8 @@ TrackSummary summarizeTrack(const DiskRecords& disk, const StretchesFacts& facts
   // A record is repeated by the next one of its identifier within the walk,
   // which ends `depth` records before the end of the walks.
   const int lastDepth = disk.depth[static_cast<std::size_t>(last)];
+  // A walk of many stretches is tallied whole.
+  const WalkTally& whole = disk.walkTallies[static_cast<std::size_t>(track)];
   ByteTally cylinders, heads, sizeCodes;
   for (const int s : stretches) {
     const StretchFacts& f = facts.stretches[static_cast<std::size_t>(s)];
@@ -181,6 +168,7 @@ TrackSummary summarizeTrack(const DiskRecords& disk, const StretchesFacts& facts
     summary.truncated += f.truncated;
     summary.lengthMismatch += f.lengthMismatch;
     summary.dataBytes += f.dataBytes;
+    if (whole.found) continue;
     const auto depths = facts.sameNextDepths.begin();
     const auto sameNextDepthsEnd = depths + static_cast<std::ptrdiff_t>(f.sameNextDepthsTo);
     summary.duplicates += static_cast<int>(
@@ -193,6 +181,13 @@ TrackSummary summarizeTrack(const DiskRecords& disk, const StretchesFacts& facts
         fields[field]->add(facts.tallies[k].first, facts.tallies[k].second);
       }
     }
+  }
+  if (whole.found) {
+    summary.duplicates = whole.repeated;
+    summary.commonC = whole.commonC;
+    summary.commonH = whole.commonH;
+    summary.commonN = whole.commonN;
+    return summary;
   }
   summary.commonN = sizeCodes.mostCommon();
   summary.commonC = cylinders.mostCommon();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <memory>
 #include <vector>
 
 #include "info/digest.h"
@@ -29,22 +30,9 @@ struct DigestScratch {
   std::vector<std::uint8_t> data;  // a record's data read from a file
 };
 
-std::array<std::uint8_t, 32> sha256Bytes(Digest& digest) {
-  const std::string hex = digest.hex(DigestKind::kSha256);
-  const auto nibble = [](char digit) {
-    return static_cast<std::uint8_t>(digit <= '9' ? digit - '0' : digit - 'a' + 10);
-  };
-  std::array<std::uint8_t, 32> sha256{};
-  for (std::size_t at = 0; at + 1 < hex.size() && at / 2 < sha256.size(); at += 2) {
-    sha256[at / 2] = static_cast<std::uint8_t>(nibble(hex[at]) << 4 | nibble(hex[at + 1]));
-  }
-  return sha256;
-}
-
 void appendCount(std::vector<std::uint8_t>& bytes, std::uint32_t count) {
-  bytes.insert(bytes.end(),
-               {static_cast<std::uint8_t>(count), static_cast<std::uint8_t>(count >> 8),
-                static_cast<std::uint8_t>(count >> 16), static_cast<std::uint8_t>(count >> 24)});
+  for (int shift = 0; shift < 32; shift += 8)
+    bytes.push_back(static_cast<std::uint8_t>(count >> shift));
 }
 
 // The SHA-256 of one stretch's records, sorted by C, H, R, N (ties in walk
@@ -64,8 +52,8 @@ std::array<std::uint8_t, 32> stretchDigest(D88Image& image, const DiskRecords& d
   });
   std::sort(order.begin(), order.end());
   // The digest is fed in pieces of kDigestPieceBytes or more, not a call
-  // per record.
-  Digest digest({DigestKind::kSha256});
+  // per record; a stretch of fewer bytes is hashed at once.
+  std::unique_ptr<Digest> digest;
   std::vector<std::uint8_t>& bytes = scratch.bytes;
   bytes.clear();
   const std::uint8_t* memory = image.fileMemory();
@@ -82,17 +70,21 @@ std::array<std::uint8_t, 32> stretchDigest(D88Image& image, const DiskRecords& d
       data = scratch.data.data();
       length = image.readFileBytes(dataOffset, scratch.data.data(), record.dataPresent);
     }
-    bytes.insert(bytes.end(),
-                 {lowByte(record.c), lowByte(record.h), lowByte(record.r), lowByte(record.n),
-                  lowByte(record.deleted), lowByte(length), highByte(length)});
+    for (const int field : {record.c, record.h, record.r, record.n, record.deleted}) {
+      bytes.push_back(lowByte(field));
+    }
+    bytes.push_back(lowByte(length));
+    bytes.push_back(highByte(length));
     bytes.insert(bytes.end(), data, data + length);
     if (bytes.size() >= kDigestPieceBytes) {
-      digest.add(bytes.data(), bytes.size());
+      if (!digest) digest = std::make_unique<Digest>(std::initializer_list{DigestKind::kSha256});
+      digest->add(bytes.data(), bytes.size());
       bytes.clear();
     }
   }
-  digest.add(bytes.data(), bytes.size());
-  return sha256Bytes(digest);
+  if (!digest) return sha256Of(bytes.data(), bytes.size());
+  digest->add(bytes.data(), bytes.size());
+  return digest->sha256();
 }
 
 void addContent(Digest& digest, D88Image& image, const DiskRecords& disk,
@@ -146,9 +138,7 @@ void addContent(Digest& digest, D88Image& image, const DiskRecords& disk,
       const std::array<std::uint8_t, 32>& sha256 = digestOf(s);
       parts.insert(parts.end(), sha256.begin(), sha256.end());
     }
-    Digest track({DigestKind::kSha256});
-    track.add(parts.data(), parts.size());
-    const std::array<std::uint8_t, 32> sha256 = sha256Bytes(track);
+    const std::array<std::uint8_t, 32> sha256 = sha256Of(parts.data(), parts.size());
     bytes.insert(bytes.end(), sha256.begin(), sha256.end());
     digest.add(bytes.data(), bytes.size());
   }

@@ -163,6 +163,27 @@ DiskLayout overlappingTracksDisk() {
   return disk;
 }
 
+DiskLayout nestedWalksDisk(int records, std::uint16_t count) {
+  constexpr int kRecordBytes = 16;  // a header and no data
+  DiskLayout disk;
+  for (int k = 0; k < records; ++k) {
+    SectorRecord record{static_cast<std::uint8_t>(k % 2),
+                        static_cast<std::uint8_t>(k / 8 % 2),
+                        static_cast<std::uint8_t>(k % 4 + 1),
+                        static_cast<std::uint8_t>(k % 6 == 0 ? 0 : 1),
+                        {},
+                        count,
+                        {}};
+    if (k % 5 == 0) record.deleted = 0x10;
+    disk.tracks[0].push_back(record);
+  }
+  for (int track = 1; track < records && track < 164; ++track) {
+    disk.trackOffsetOverrides[track] =
+        static_cast<std::uint32_t>(kHeaderSize + track * kRecordBytes);
+  }
+  return disk;
+}
+
 Bytes sampleRunData(int track, int r, int sectorCount) {
   Bytes data;
   for (int i = 0; i < sectorCount; ++i) {

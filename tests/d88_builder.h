@@ -79,6 +79,16 @@ DiskLayout crowdedSystemDisk();
 // records and goes on through track 2's four, which its count of 6 doesn't
 // end, to the end of the file.
 DiskLayout overlappingTracksDisk();
+// A disk whose tracks start at one record after another: track 0 holds
+// `records` records of no data, each counting `count`, and track T, for T
+// from 1 while T < `records` and T < 164, starts at its record T. So each
+// walk passes the starts of the tracks after it, and, where the counts end
+// the walks, the ends of those before it; on a disk of few records a walk
+// is then as many stretches as records. The records' C (0, 1), H (0, 1), R
+// (1..4) and N (0, 1) repeat every 48 records, so that the walks repeat
+// identifiers and tie on the most common C; every fifth record is deleted.
+DiskLayout nestedWalksDisk(int records, std::uint16_t count);
+
 // The data that the sample disk holds for the run of `sectorCount` sectors
 // from (track, r), in the order the run visits them.
 Bytes sampleRunData(int track, int r, int sectorCount);

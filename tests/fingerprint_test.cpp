@@ -154,6 +154,21 @@ TEST(FingerprintTest, TracksThatShareSomeRecordsAreHashedInStretches) {
   addTrack(sequence, 2, c);
   EXPECT_EQ(reportedContent(buildDisk(disk)), sha256(sequence));
   EXPECT_EQ(reportedContentOfFile(buildDisk(disk)), sha256(sequence));
+
+  // A stretch is placed where a walk of it alone takes it, too: track 1
+  // now starts at track 2, and track 3 where track 1 did.
+  Bytes moved = buildDisk(disk);
+  putFixed32(moved, kTrackTableField + 4 * 3, getFixed32(moved, kTrackTableField + 4 * 1));
+  putFixed32(moved, kTrackTableField + 4 * 1, getFixed32(moved, kTrackTableField + 4 * 2));
+  Bytes track3Parts;
+  takenBefore(track3Parts, 1);
+  takenBefore(track3Parts, 2);
+  sequence.clear();
+  addTrack(sequence, 0, 6, hexBytes(sha256(track0Parts)));
+  addTrack(sequence, 1, c);
+  addTrack(sequence, 2, c);
+  addTrack(sequence, 3, 8, hexBytes(sha256(track3Parts)));
+  EXPECT_EQ(reportedContent(moved), sha256(sequence));
 }
 
 }  // namespace

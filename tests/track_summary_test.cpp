@@ -1,0 +1,131 @@
+// A track's summary and its records of lowest R (those the text map
+// draws) come from the stretches of the disk's records, or, for a walk of
+// many stretches, from one visit of the records for the whole walk. Either
+// way they must be exactly those of the track's walk taken record by
+// record: checked here on disks whose tracks start inside each other's
+// walks, with tracks of both kinds.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "d88/d88_image.h"
+#include "info/disk_report.h"
+#include "tests/d88_builder.h"
+
+namespace {
+
+// What the walk of one track holds, taken record by record.
+struct WalkedFacts {
+  int duplicates = 0;
+  int commonC = 0, commonH = 0, commonN = 0;
+  // The records of lowest R: file offset and whether an earlier record of
+  // the walk has its C, H, R and N.
+  std::vector<std::pair<std::int64_t, bool>> lowest;
+};
+
+// The most common of `counts`, the smallest of those tied.
+int mostCommon(const std::array<int, 256>& counts) {
+  return static_cast<int>(std::max_element(counts.begin(), counts.end()) - counts.begin());
+}
+
+WalkedFacts walkedFacts(D88Image& image, int track) {
+  struct Walked {
+    std::int64_t offset;
+    int r;
+    bool repeated;
+  };
+  std::vector<Walked> walked;
+  std::vector<std::uint32_t> seen;
+  std::array<std::array<int, 256>, 3> counts{};
+  WalkedFacts facts;
+  image.walkTrack(track, [&](const TrackRecord& record) {
+    const std::uint32_t id = recordId(record);
+    const bool repeated = std::find(seen.begin(), seen.end(), id) != seen.end();
+    seen.push_back(id);
+    facts.duplicates += repeated ? 1 : 0;
+    ++counts[0][record.c];
+    ++counts[1][record.h];
+    ++counts[2][record.n];
+    walked.push_back({record.headerOffset, record.r, repeated});
+    return true;
+  });
+  facts.commonC = mostCommon(counts[0]);
+  facts.commonH = mostCommon(counts[1]);
+  facts.commonN = mostCommon(counts[2]);
+  std::stable_sort(walked.begin(), walked.end(),
+                   [](const Walked& a, const Walked& b) { return a.r < b.r; });
+  for (std::size_t k = 0; k < walked.size() && k < kLowestRecordsKept; ++k) {
+    facts.lowest.emplace_back(walked[k].offset, walked[k].repeated);
+  }
+  return facts;
+}
+
+struct NestedCase {
+  const char* name;
+  DiskLayout disk;
+};
+
+// Two groups of nested walks on one disk, the second on track 100 and the
+// tracks after it, so that the visit of the records leaves the first
+// group's before it enters the second's.
+DiskLayout twoGroupsDisk() {
+  constexpr int kRecordBytes = 16;
+  DiskLayout disk = nestedWalksDisk(80, 20);
+  // No walk of the first group goes on into the second.
+  for (int track = 61; track < 80; ++track) disk.trackOffsetOverrides.erase(track);
+  const DiskLayout second = nestedWalksDisk(50, 20);
+  disk.tracks[100] = second.tracks.at(0);
+  // Track 130's walk ends at the group's last record.
+  for (int record = 1; record <= 30; ++record) {
+    disk.trackOffsetOverrides[100 + record] =
+        static_cast<std::uint32_t>(688 + (80 + record) * kRecordBytes);
+  }
+  // Its N are all 0, most of the first group's 1.
+  for (SectorRecord& record : disk.tracks[100]) record.n = 0;
+  return disk;
+}
+
+TEST(TrackSummaryTest, IsThatOfTheWalkTakenRecordByRecord) {
+  const NestedCase cases[] = {
+      // Every walk runs on to the end of the disk: track T is 60 - T
+      // stretches of one record.
+      {"to the end", nestedWalksDisk(60, 0xFFFF)},
+      // Each walk is 20 records, which other walks start and end inside.
+      {"20 each", nestedWalksDisk(80, 20)},
+      // Each walk is 12 records: 12 stretches at most.
+      {"12 each", nestedWalksDisk(80, 12)},
+      // Walks of 40 and more records over 200: their lowest R are not all.
+      {"long", nestedWalksDisk(200, 0xFFFF)},
+      {"two groups", twoGroupsDisk()},
+      {"overlapping", overlappingTracksDisk()},
+  };
+  for (const NestedCase& each : cases) {
+    SCOPED_TRACE(each.name);
+    const Bytes bytes = buildDisk(each.disk);
+    D88Image image;
+    ASSERT_TRUE(image.openBytes(bytes.data(), bytes.size()));
+    const DiskReport report = inspectDisk(image, 0);
+    ASSERT_TRUE(report.headerRead);
+    for (const TrackSummary& summary : report.tracks) {
+      SCOPED_TRACE("track " + std::to_string(summary.track));
+      const WalkedFacts expected = walkedFacts(image, summary.track);
+      EXPECT_EQ(summary.duplicates, expected.duplicates);
+      EXPECT_EQ(summary.commonC, expected.commonC);
+      EXPECT_EQ(summary.commonH, expected.commonH);
+      EXPECT_EQ(summary.commonN, expected.commonN);
+      std::vector<std::pair<std::int64_t, bool>> lowest;
+      for (const WalkedRecord& record : report.records->lowestR[summary.track]) {
+        lowest.emplace_back(report.records->walks.record(record.index).headerOffset,
+                            record.repeated);
+      }
+      EXPECT_EQ(lowest, expected.lowest);
+    }
+  }
+}
+
+}  // namespace

@@ -122,15 +122,28 @@ void addContent(Digest& digest, D88Image& image, const DiskRecords& disk,
     }
     // A walk that shares only some of its records with others is hashed
     // stretch by stretch, in walk order: a stretch no walk took before as
-    // its count and digest, one taken before by its place among those.
+    // its count and digest; stretches taken before, whose places follow
+    // one another, as the first one's place and how many they are.
     parts.clear();
+    int takenFrom = 0, takenCount = 0;
+    const auto endTaken = [&] {
+      if (takenCount == 0) return;
+      parts.push_back(1);
+      appendCount(parts, static_cast<std::uint32_t>(takenFrom));
+      appendCount(parts, static_cast<std::uint32_t>(takenCount));
+      takenCount = 0;
+    };
     for (const int s : stretches) {
       int& at = place[static_cast<std::size_t>(s)];
       if (at >= 0) {
-        parts.push_back(1);
-        appendCount(parts, static_cast<std::uint32_t>(at));
+        if (takenCount == 0 || at != takenFrom + takenCount) {
+          endTaken();
+          takenFrom = at;
+        }
+        ++takenCount;
         continue;
       }
+      endTaken();
       at = placed++;
       parts.push_back(0);
       appendCount(parts,
@@ -138,6 +151,7 @@ void addContent(Digest& digest, D88Image& image, const DiskRecords& disk,
       const std::array<std::uint8_t, 32>& sha256 = digestOf(s);
       parts.insert(parts.end(), sha256.begin(), sha256.end());
     }
+    endTaken();
     const std::array<std::uint8_t, 32> sha256 = sha256Of(parts.data(), parts.size());
     bytes.insert(bytes.end(), sha256.begin(), sha256.end());
     digest.add(bytes.data(), bytes.size());

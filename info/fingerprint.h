@@ -28,10 +28,13 @@
 //     1 byte   0
 //     4 bytes  its number of records, little-endian
 //     32 bytes the SHA-256 of its records, sorted and written as above;
-//   for one an earlier track's walk took:
+//   for each longest run of stretches, one after another in the walk, that
+//   earlier tracks' walks took and whose places follow one another (the
+//   place of a stretch being its place, from 0, in the order in which the
+//   walks of the formatted tracks in index order first took the stretches):
 //     1 byte   1
-//     4 bytes  its place, from 0, in the order in which the walks of the
-//              formatted tracks in index order first took the stretches.
+//     4 bytes  the first one's place, little-endian
+//     4 bytes  how many they are, little-endian.
 // Absent, unused, missing and unformatted tracks add nothing. A disk without
 // a formatted track has no content fingerprint. Tracks that start at one
 // place have the same records, which are hashed once.

@@ -122,8 +122,8 @@ TEST(FingerprintTest, CountsAWalkOfMoreThan65535RecordsWhole) {
 
 // A track whose walk shares only some of its records with others is hashed
 // in stretches, in walk order: a stretch first taken as its record count
-// and digest, one an earlier walk took as its place in the order in which
-// the walks first took them.
+// and digest, a run of those earlier walks took as the place of the first
+// in the order in which the walks first took them, and their number.
 TEST(FingerprintTest, TracksThatShareSomeRecordsAreHashedInStretches) {
   const DiskLayout disk = overlappingTracksDisk();
   const std::vector<SectorRecord>& track0 = disk.tracks.at(0);
@@ -139,14 +139,15 @@ TEST(FingerprintTest, TracksThatShareSomeRecordsAreHashedInStretches) {
     const Bytes digest = recordsDigest(records);
     parts.insert(parts.end(), digest.begin(), digest.end());
   };
-  const auto takenBefore = [](Bytes& parts, std::uint32_t place) {
+  const auto takenBefore = [](Bytes& parts, std::uint32_t place, std::uint32_t count) {
     parts.push_back(1);
     addLittleEndian(parts, place, 4);
+    addLittleEndian(parts, count, 4);
   };
   Bytes track0Parts, track1Parts;
   taken(track0Parts, a);
   taken(track0Parts, b);
-  takenBefore(track1Parts, 1);
+  takenBefore(track1Parts, 1, 1);
   taken(track1Parts, c);
   Bytes sequence;
   addTrack(sequence, 0, 6, hexBytes(sha256(track0Parts)));
@@ -156,13 +157,13 @@ TEST(FingerprintTest, TracksThatShareSomeRecordsAreHashedInStretches) {
   EXPECT_EQ(reportedContentOfFile(buildDisk(disk)), sha256(sequence));
 
   // A stretch is placed where a walk of it alone takes it, too: track 1
-  // now starts at track 2, and track 3 where track 1 did.
+  // now starts at track 2, and track 3 where track 1 did, so that it takes
+  // the stretches placed 1st and 2nd, one run.
   Bytes moved = buildDisk(disk);
   putFixed32(moved, kTrackTableField + 4 * 3, getFixed32(moved, kTrackTableField + 4 * 1));
   putFixed32(moved, kTrackTableField + 4 * 1, getFixed32(moved, kTrackTableField + 4 * 2));
   Bytes track3Parts;
-  takenBefore(track3Parts, 1);
-  takenBefore(track3Parts, 2);
+  takenBefore(track3Parts, 1, 2);
   sequence.clear();
   addTrack(sequence, 0, 6, hexBytes(sha256(track0Parts)));
   addTrack(sequence, 1, c);

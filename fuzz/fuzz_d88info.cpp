@@ -3,14 +3,18 @@
 // the brief form, only the findings, the map's colours), the rest is a D88
 // image in memory, listed once in that form. Then each disk's report, the
 // facts every form is written from, is checked against the reader's own
-// answers: the present tracks, the records each walk visits, the track
-// states, the findings' places, the system-disk verdict and what each
-// output's run supplies; with the map and the brief form, the web page's
-// map against every cell of each track, drawing as many runs as the first
-// byte's top two bits say, or with the colour bit as many as the page
-// draws. Small inputs, so that this runs a thousand times a second; fuzz_d88info_listing checks the
-// whole listing, JSON included, on larger ones.
+// answers: the present tracks, the records each walk visits, their
+// repeated identifiers and most common C, H and N, the track states, the
+// findings' places, the system-disk verdict and what each output's run
+// supplies; with the map and the brief form, the web page's map against
+// every cell of each track, drawing as many runs as the first byte's top
+// two bits say, or with the colour bit as many as the page draws. Small
+// inputs, so that this runs a thousand times a second;
+// fuzz_d88info_listing checks the whole listing, JSON included, on larger
+// ones.
 
+#include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -52,11 +56,30 @@ void checkTracks(D88Image& image, const DiskReport& disk) {
               "a shared run of records names an earlier track that starts there");
     }
     int records = 0;
-    const TrackEnd end = image.walkTrack(track, [&](const TrackRecord&) {
+    // The identifiers and the C, H and N of the walk's records, which the
+    // summary tallies for the whole walk or stretch by stretch.
+    static std::vector<std::uint32_t> ids;
+    ids.clear();
+    std::array<std::array<int, 256>, 3> values{};
+    const TrackEnd end = image.walkTrack(track, [&](const TrackRecord& record) {
       ++records;
+      ids.push_back(recordId(record));
+      ++values[0][static_cast<std::size_t>(record.c)];
+      ++values[1][static_cast<std::size_t>(record.h)];
+      ++values[2][static_cast<std::size_t>(record.n)];
       return true;
     });
     require(summary.records == records && summary.end == end, "the records the walk visits");
+    std::sort(ids.begin(), ids.end());
+    const auto distinct = std::unique(ids.begin(), ids.end()) - ids.begin();
+    require(summary.duplicates == records - distinct, "the records that repeat an identifier");
+    const auto common = [&](std::size_t field) {
+      // The first of the most common is the smallest.
+      return std::max_element(values[field].begin(), values[field].end()) - values[field].begin();
+    };
+    require(summary.commonC == common(0) && summary.commonH == common(1) &&
+                summary.commonN == common(2),
+            "the most common C, H and N");
     const TrackState state = records > 0                        ? TrackState::kFormatted
                              : end == TrackEnd::kHeaderCutShort ? TrackState::kMissing
                                                                 : TrackState::kUnformatted;

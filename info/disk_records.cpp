@@ -208,26 +208,99 @@ struct RepeatQuestions {
   std::vector<int> firstAt;
 };
 
+// The records as a forest whose roots are the records no walk goes on
+// from, each record's parent being the record its walks go on to.
+struct RecordForest {
+  // The records each record is reached from: children[firstChild[i]] up
+  // to children[firstChild[i + 1]].
+  std::vector<int> firstChild, children;
+  // Each record's place in a depth-first order of the forest, in which the
+  // records a record is reached from follow it, up to subtreeEnd.
+  std::vector<int> enteredAt, subtreeEnd;
+};
+
+// Builds the forest of `disk`'s records and sets their depths.
+RecordForest recordForest(DiskRecords& disk) {
+  const Records& records = disk.walks.records;
+  const std::size_t count = records.size();
+  RecordForest forest;
+  forest.firstChild.assign(count + 1, 0);
+  forest.children.resize(count);
+  for (const SharedWalks::Record& record : records) {
+    if (record.next >= 0) ++forest.firstChild[at(record.next) + 1];
+  }
+  for (std::size_t i = 0; i < count; ++i) forest.firstChild[i + 1] += forest.firstChild[i];
+  std::vector<int> filled(forest.firstChild.begin(), forest.firstChild.end() - 1);
+  for (std::size_t i = 0; i < count; ++i) {
+    if (records[i].next >= 0) {
+      forest.children[at(filled[at(records[i].next)]++)] = static_cast<int>(i);
+    }
+  }
+  disk.depth.assign(count, 0);
+  forest.enteredAt.assign(count, 0);
+  forest.subtreeEnd.assign(count, 0);
+  // Entries: a record to enter, or (as -1 - index) one to leave.
+  std::vector<int> stack;
+  int entered = 0;
+  for (std::size_t root = 0; root < count; ++root) {
+    if (records[root].next >= 0) continue;
+    stack.push_back(static_cast<int>(root));
+    while (!stack.empty()) {
+      const int entry = stack.back();
+      stack.pop_back();
+      if (entry < 0) {
+        forest.subtreeEnd[at(-1 - entry)] = entered;
+        continue;
+      }
+      const int next = records[at(entry)].next;
+      disk.depth[at(entry)] = next < 0 ? 0 : disk.depth[at(next)] + 1;
+      forest.enteredAt[at(entry)] = entered++;
+      stack.push_back(-1 - entry);
+      for (int c = forest.firstChild[at(entry)]; c < forest.firstChild[at(entry) + 1]; ++c) {
+        stack.push_back(forest.children[at(c)]);
+      }
+    }
+  }
+  return forest;
+}
+
+// The lowest of values set at places 0..size-1, over any range of places.
+class RangeLowest {
+ public:
+  explicit RangeLowest(std::size_t size) : size(size), tree(2 * size, kNone) {}
+  static constexpr std::int64_t kNone = INT64_MAX;
+
+  // Sets the value at `place` to `value` if that is lower.
+  void lower(std::size_t place, std::int64_t value) {
+    for (place += size; place > 0; place /= 2) tree[place] = std::min(tree[place], value);
+  }
+  // The lowest value at the places from `from` up to `to`, `to` not among
+  // them; kNone when none is set.
+  std::int64_t lowest(std::size_t from, std::size_t to) const {
+    std::int64_t result = kNone;
+    for (from += size, to += size; from < to; from /= 2, to /= 2) {
+      if (from % 2 == 1) result = std::min(result, tree[from++]);
+      if (to % 2 == 1) result = std::min(result, tree[--to]);
+    }
+    return result;
+  }
+
+ private:
+  std::size_t size;
+  std::vector<std::int64_t> tree;
+};
+
 // Visits the records from the ends of the walks back towards their starts,
 // depth first, keeping for each identifier the record of it nearest the
 // record being visited: the one a walk from there reaches first. Sets
-// `depth` and `sameNext` and answers the questions asked at each record.
-void visitBackwards(DiskRecords& disk, RepeatQuestions& questions) {
+// `sameNext` and answers the questions asked at each record.
+void visitBackwards(DiskRecords& disk, const RecordForest& forest, RepeatQuestions& questions) {
   const Records& records = disk.walks.records;
   const std::size_t count = records.size();
   int distinct = 0;
   const std::vector<int> id = denseIds(records, &distinct);
-  // The records each record is reached from, as one array.
-  std::vector<int> firstChild(count + 1, 0), children(count);
-  for (const SharedWalks::Record& record : records) {
-    if (record.next >= 0) ++firstChild[at(record.next) + 1];
-  }
-  for (std::size_t i = 0; i < count; ++i) firstChild[i + 1] += firstChild[i];
-  std::vector<int> filled(firstChild.begin(), firstChild.end() - 1);
-  for (std::size_t i = 0; i < count; ++i) {
-    if (records[i].next >= 0) children[at(filled[at(records[i].next)]++)] = static_cast<int>(i);
-  }
-  disk.depth.assign(count, 0);
+  const std::vector<int>& firstChild = forest.firstChild;
+  const std::vector<int>& children = forest.children;
   disk.sameNext.assign(count, -1);
   // Kept only where a walk of many stretches asks for them.
   static PathTallies tallies;
@@ -261,8 +334,6 @@ void visitBackwards(DiskRecords& disk, RepeatQuestions& questions) {
         if (path) path->leave(records[at(left)], sameNextDepth(left));
         continue;
       }
-      const int next = records[at(entry)].next;
-      disk.depth[at(entry)] = next < 0 ? 0 : disk.depth[at(next)] + 1;
       int& held = nearest[at(id[at(entry)])];
       sameNext[at(entry)] = held;
       held = entry;
@@ -320,54 +391,63 @@ DiskRecords readDiskRecords(D88Image& image, const std::vector<int>& tracks) {
     disk.stretches.push_back(stretch);
   }
 
-  // Each track's stretches, and where each stretch is listed: in the first
-  // track that takes it.
+  for (RecordStretch& stretch : disk.stretches) {
+    const int after = records[at(stretch.last)].next;
+    stretch.next = after < 0 ? -1 : stretchOf[at(after)];
+  }
+
+  // Each track's stretches.
   for (int track = 0; track < D88Image::kTrackCount; ++track) {
     const SharedWalks::Walk& walk = disk.walks.walks[at(track)];
     disk.trackStretches.begin(track);
     for (int position = 0, next = walk.first; position < walk.length;) {
       const int s = stretchOf[at(next)];
-      RecordStretch& stretch = disk.stretches[at(s)];
+      const RecordStretch& stretch = disk.stretches[at(s)];
       disk.trackStretches.add(s);
-      if (stretch.listedAt < 0) stretch.listedAt = track;
       position += stretch.length;
       next = records[at(stretch.last)].next;
     }
   }
 
-  // What each track's listing shows. For each stretch, the earlier walk
-  // that takes it and goes on furthest from it: its track, the stretch's
-  // place in it, and the records it has from there on.
-  std::vector<int> namedFrom(disk.stretches.size(), -1), placeIn(disk.stretches.size(), 0),
-      recordsLeft(disk.stretches.size(), 0);
+  const RecordForest forest = recordForest(disk);
+  // What each track's listing shows, found part by part, whatever the
+  // stretches of the walk. The earlier walks that take a record are those
+  // that start at it or at a record it is reached from, and go on to it;
+  // of those, the one that goes on furthest is the one whose last record is
+  // the least deep (the first such track). The walks listed so far are kept
+  // at the depth-first place of their first record, as their last record's
+  // depth and their track, so that the lowest over a record's subtree
+  // names that walk.
+  RangeLowest listed(records.size());
   for (int track = 0; track < D88Image::kTrackCount; ++track) {
-    const int length = disk.walks.walks[at(track)].length;
-    const auto stretches = disk.trackStretches[track];
+    const SharedWalks::Walk& walk = disk.walks.walks[at(track)];
     disk.listing.begin(track);
-    int position = 0;
-    for (auto s = stretches.begin(); s != stretches.end();) {
-      if (namedFrom[at(*s)] < 0) {
-        disk.listing.add({*s, {}});
-        position += disk.stretches[at(*s)].length;
-        ++s;
+    if (walk.first < 0) continue;
+    for (int position = 0, record = walk.first; position < walk.length;) {
+      const std::int64_t furthest =
+          listed.lowest(at(forest.enteredAt[at(record)]), at(forest.subtreeEnd[at(record)]));
+      const int depth = disk.depth[at(record)];
+      if (furthest == RangeLowest::kNone || furthest >> 8 > depth) {
+        // No earlier walk takes it: its stretch is listed here.
+        const int s = stretchOf[at(record)];
+        RecordStretch& stretch = disk.stretches[at(s)];
+        stretch.listedAt = track;
+        disk.listing.add({s, {}});
+        position += stretch.length;
+        record = records[at(stretch.last)].next;
         continue;
       }
-      const int count = std::min(length - position, recordsLeft[at(*s)]);
-      disk.listing.add({-1, {namedFrom[at(*s)], placeIn[at(*s)], count}});
-      // Both walks end where a stretch does.
-      for (const int end = position + count; position < end; ++s) {
-        position += disk.stretches[at(*s)].length;
-      }
+      const int named = static_cast<int>(furthest & 0xFF);
+      const SharedWalks::Walk& earlier = disk.walks.walks[at(named)];
+      const int count =
+          std::min(walk.length - position, depth - static_cast<int>(furthest >> 8) + 1);
+      disk.listing.add({-1, {named, disk.depth[at(earlier.first)] - depth, count}});
+      position += count;
+      // Where this walk goes on, the earlier one has ended.
+      record = records[at(earlier.last)].next;
     }
-    position = 0;
-    for (const int s : stretches) {
-      if (length - position > recordsLeft[at(s)]) {
-        namedFrom[at(s)] = track;
-        placeIn[at(s)] = position;
-        recordsLeft[at(s)] = length - position;
-      }
-      position += disk.stretches[at(s)].length;
-    }
+    listed.lower(at(forest.enteredAt[at(walk.first)]),
+                 std::int64_t{disk.depth[at(walk.last)]} << 8 | track);
   }
 
   // Each track's records of lowest R: the lowest of each of its stretches,
@@ -441,9 +521,8 @@ DiskRecords readDiskRecords(D88Image& image, const std::vector<int>& tracks) {
     for (WalkedRecord& lowest : disk.lowestR[track]) {
       questions.asked.push_back({first, lowest.index, &lowest.repeated, -1});
     }
-    for (const int s : disk.trackStretches[track]) {
-      if (disk.stretches[at(s)].listedAt == track)
-        questions.asked.push_back({first, 0, nullptr, s});
+    for (const ListingPart& part : disk.listing[track]) {
+      if (part.stretch >= 0) questions.asked.push_back({first, 0, nullptr, part.stretch});
     }
   }
   std::stable_sort(
@@ -453,6 +532,6 @@ DiskRecords readDiskRecords(D88Image& image, const std::vector<int>& tracks) {
   for (std::size_t q = questions.asked.size(); q-- > 0;) {
     questions.firstAt[at(questions.asked[q].first)] = static_cast<int>(q);
   }
-  visitBackwards(disk, questions);
+  visitBackwards(disk, forest, questions);
   return disk;
 }

@@ -41,6 +41,7 @@ struct RecordStretch {
   int first = 0;   // the index of its first record in SharedWalks::records
   int last = 0;    // the index of its last record
   int length = 0;  // its records
+  int next = -1;   // the stretch that walks go on to after it, or -1
   // The first track in index order whose walk takes it: the listing shows
   // its records there.
   int listedAt = -1;

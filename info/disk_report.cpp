@@ -37,14 +37,48 @@ std::uint32_t tableEntry(const std::uint8_t* header, int track) {
 // A value of a byte field and how often a stretch's records hold it.
 using ValueCount = std::pair<std::uint8_t, int>;
 
+// Counts that the records of a walk add up to: kept for each stretch as
+// summed from it to the end of the walks, so that a walk's are the
+// difference of two.
+struct RecordCounts {
+  int deleted = 0, crcErrors = 0, missingMarks = 0, fmRecords = 0, truncated = 0,
+      lengthMismatch = 0;
+  std::int64_t dataBytes = 0;
+  // Stretches whose records disagree on the count, or whose count the next
+  // stretch's differs from.
+  int countChanges = 0;
+
+  RecordCounts& operator+=(const RecordCounts& other) {
+    deleted += other.deleted;
+    crcErrors += other.crcErrors;
+    missingMarks += other.missingMarks;
+    fmRecords += other.fmRecords;
+    truncated += other.truncated;
+    lengthMismatch += other.lengthMismatch;
+    dataBytes += other.dataBytes;
+    countChanges += other.countChanges;
+    return *this;
+  }
+  RecordCounts& operator-=(const RecordCounts& other) {
+    deleted -= other.deleted;
+    crcErrors -= other.crcErrors;
+    missingMarks -= other.missingMarks;
+    fmRecords -= other.fmRecords;
+    truncated -= other.truncated;
+    lengthMismatch -= other.lengthMismatch;
+    dataBytes -= other.dataBytes;
+    countChanges -= other.countChanges;
+    return *this;
+  }
+};
+
 // What the records of one stretch add to the summary of a track whose walk
 // takes it. Its tallies and the depths of its records' DiskRecords::sameNext are held in
 // arrays shared by the disk's stretches (StretchesFacts).
 struct StretchFacts {
-  int deleted = 0, crcErrors = 0, missingMarks = 0, fmRecords = 0, truncated = 0,
-      lengthMismatch = 0;
-  std::int64_t dataBytes = 0;
-  int count = 0;  // the count every record states, or -1 when they differ
+  RecordCounts own;    // countChanges: 1 when its records disagree on the count
+  RecordCounts toEnd;  // its own and those of the stretches after it
+  int count = 0;       // the count every record states, or -1 when they differ
   // Its tallies of C, H and N: tallies[tallyFrom[k]] up to tallyFrom[k + 1].
   std::size_t tallyFrom[4] = {};
   std::size_t sameNextDepthsFrom = 0, sameNextDepthsTo = 0;  // sorted
@@ -102,22 +136,23 @@ StretchesFacts stretchFacts(const DiskRecords& disk) {
     f.sameNextDepthsFrom = all.sameNextDepths.size();
     forEachInStretch(walks, stretch, [&](int i, int) {
       const TrackRecord record = walks.record(i);
+      RecordCounts& own = f.own;
       if (record.count != f.count) f.count = -1;
-      if (record.deleted == kDeletedMark) ++f.deleted;
+      if (record.deleted == kDeletedMark) ++own.deleted;
       const bool missingMark = record.status == 0xE0 || record.status == 0xF0;
-      if (record.status == 0xA0 || record.status == 0xB0) ++f.crcErrors;
-      if (missingMark) ++f.missingMarks;
-      if (record.density == kFmDensity) ++f.fmRecords;
-      if (record.dataPresent < record.dataLength) ++f.truncated;
+      if (record.status == 0xA0 || record.status == 0xB0) ++own.crcErrors;
+      if (missingMark) ++own.missingMarks;
+      if (record.density == kFmDensity) ++own.fmRecords;
+      if (record.dataPresent < record.dataLength) ++own.truncated;
       // A sector whose data mark wasn't found has no data to be of any length.
       const bool noData = missingMark && record.dataLength == 0;
       if (!noData && (record.n > 7 || record.dataLength != kSizeCodeZeroBytes << record.n)) {
-        ++f.lengthMismatch;
+        ++own.lengthMismatch;
       }
       cylinders.add(record.c);
       heads.add(record.h);
       sizeCodes.add(record.n);
-      f.dataBytes += record.dataLength;
+      own.dataBytes += record.dataLength;
       const int same = disk.sameNext[static_cast<std::size_t>(i)];
       all.sameNextDepths.push_back(same < 0 ? -1 : disk.depth[static_cast<std::size_t>(same)]);
     });
@@ -131,6 +166,23 @@ StretchesFacts stretchFacts(const DiskRecords& disk) {
     f.tallyFrom[2] = all.tallies.size();
     sizeCodes.moveTo(all.tallies);
     f.tallyFrom[3] = all.tallies.size();
+    f.own.countChanges = f.count < 0 ? 1 : 0;
+  }
+  // The sums to the end of the walks, from the stretches nearest the end.
+  std::vector<int> order(disk.stretches.size());
+  for (std::size_t s = 0; s < order.size(); ++s) order[s] = static_cast<int>(s);
+  const auto depthOf = [&](int s) {
+    return disk.depth[static_cast<std::size_t>(disk.stretches[static_cast<std::size_t>(s)].first)];
+  };
+  std::sort(order.begin(), order.end(), [&](int a, int b) { return depthOf(a) < depthOf(b); });
+  for (const int s : order) {
+    StretchFacts& f = all.stretches[static_cast<std::size_t>(s)];
+    f.toEnd = f.own;
+    const int next = disk.stretches[static_cast<std::size_t>(s)].next;
+    if (next < 0) continue;
+    const StretchFacts& after = all.stretches[static_cast<std::size_t>(next)];
+    if (after.count != f.count) ++f.toEnd.countChanges;
+    f.toEnd += after.toEnd;
   }
   return all;
 }
@@ -152,23 +204,37 @@ TrackSummary summarizeTrack(const DiskRecords& disk, const StretchesFacts& facts
   summary.recordsEnd =
       std::min(disk.walks.fileSize,
                lastRecord.headerOffset + D88Image::kSectorHeaderSize + lastRecord.dataLength);
+  // The walk's counts: those from its first stretch to the end of the
+  // walks, less those from the stretch after its last. The count changes
+  // end at its last stretch's own.
+  const StretchFacts& firstFacts = facts.stretches[static_cast<std::size_t>(*stretches.begin())];
+  const StretchFacts& lastFacts = facts.stretches[static_cast<std::size_t>(stretches.back())];
+  RecordCounts counts = firstFacts.toEnd;
+  counts -= lastFacts.toEnd;
+  counts += lastFacts.own;
+  summary.countsDiffer = counts.countChanges > 0;
+  summary.deleted = counts.deleted;
+  summary.crcErrors = counts.crcErrors;
+  summary.missingMarks = counts.missingMarks;
+  summary.fmRecords = counts.fmRecords;
+  summary.truncated = counts.truncated;
+  summary.lengthMismatch = counts.lengthMismatch;
+  summary.dataBytes = counts.dataBytes;
   // A record is repeated by the next one of its identifier within the walk,
   // which ends `depth` records before the end of the walks.
   const int lastDepth = disk.depth[static_cast<std::size_t>(last)];
   // A walk of many stretches is tallied whole.
   const WalkTally& whole = disk.walkTallies[static_cast<std::size_t>(track)];
+  if (whole.found) {
+    summary.duplicates = whole.repeated;
+    summary.commonC = whole.commonC;
+    summary.commonH = whole.commonH;
+    summary.commonN = whole.commonN;
+    return summary;
+  }
   ByteTally cylinders, heads, sizeCodes;
   for (const int s : stretches) {
     const StretchFacts& f = facts.stretches[static_cast<std::size_t>(s)];
-    if (f.count != summary.statedCount) summary.countsDiffer = true;
-    summary.deleted += f.deleted;
-    summary.crcErrors += f.crcErrors;
-    summary.missingMarks += f.missingMarks;
-    summary.fmRecords += f.fmRecords;
-    summary.truncated += f.truncated;
-    summary.lengthMismatch += f.lengthMismatch;
-    summary.dataBytes += f.dataBytes;
-    if (whole.found) continue;
     const auto depths = facts.sameNextDepths.begin();
     const auto sameNextDepthsEnd = depths + static_cast<std::ptrdiff_t>(f.sameNextDepthsTo);
     summary.duplicates += static_cast<int>(
@@ -181,13 +247,6 @@ TrackSummary summarizeTrack(const DiskRecords& disk, const StretchesFacts& facts
         fields[field]->add(facts.tallies[k].first, facts.tallies[k].second);
       }
     }
-  }
-  if (whole.found) {
-    summary.duplicates = whole.repeated;
-    summary.commonC = whole.commonC;
-    summary.commonH = whole.commonH;
-    summary.commonN = whole.commonN;
-    return summary;
   }
   summary.commonN = sizeCodes.mostCommon();
   summary.commonC = cylinders.mostCommon();

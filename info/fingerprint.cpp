@@ -101,10 +101,6 @@ void addContent(Digest& digest, D88Image& image, const DiskRecords& disk,
     }
     return byStretch[at];
   };
-  // Each stretch's place in the order in which the tracks' walks first take
-  // them (-1 before), so that a stretch taken again is written as that.
-  std::vector<int> place(disk.stretches.size(), -1);
-  int placed = 0;
   std::vector<std::uint8_t> bytes, parts;
   for (const TrackSummary& summary : tracks) {
     if (!summary.formatted()) continue;
@@ -113,45 +109,29 @@ void addContent(Digest& digest, D88Image& image, const DiskRecords& disk,
     appendCount(bytes, static_cast<std::uint32_t>(summary.records));
     const auto stretches = disk.trackStretches[summary.track];
     if (stretches.size() == 1) {
-      const int s = *stretches.begin();
-      if (place[static_cast<std::size_t>(s)] < 0) place[static_cast<std::size_t>(s)] = placed++;
-      const std::array<std::uint8_t, 32>& sha256 = digestOf(s);
+      const std::array<std::uint8_t, 32>& sha256 = digestOf(*stretches.begin());
       bytes.insert(bytes.end(), sha256.begin(), sha256.end());
       digest.add(bytes.data(), bytes.size());
       continue;
     }
-    // A walk that shares only some of its records with others is hashed
-    // stretch by stretch, in walk order: a stretch no walk took before as
-    // its count and digest; stretches taken before, whose places follow
-    // one another, as the first one's place and how many they are.
+    // A walk that shares only some of its records with others is hashed as
+    // its listing shows it, part by part: a stretch listed here as its count
+    // and digest, records named from an earlier walk as where they are in it.
     parts.clear();
-    int takenFrom = 0, takenCount = 0;
-    const auto endTaken = [&] {
-      if (takenCount == 0) return;
-      parts.push_back(1);
-      appendCount(parts, static_cast<std::uint32_t>(takenFrom));
-      appendCount(parts, static_cast<std::uint32_t>(takenCount));
-      takenCount = 0;
-    };
-    for (const int s : stretches) {
-      int& at = place[static_cast<std::size_t>(s)];
-      if (at >= 0) {
-        if (takenCount == 0 || at != takenFrom + takenCount) {
-          endTaken();
-          takenFrom = at;
-        }
-        ++takenCount;
+    for (const ListingPart& part : disk.listing[summary.track]) {
+      if (part.stretch >= 0) {
+        parts.push_back(0);
+        appendCount(parts, static_cast<std::uint32_t>(
+                               disk.stretches[static_cast<std::size_t>(part.stretch)].length));
+        const std::array<std::uint8_t, 32>& sha256 = digestOf(part.stretch);
+        parts.insert(parts.end(), sha256.begin(), sha256.end());
         continue;
       }
-      endTaken();
-      at = placed++;
-      parts.push_back(0);
-      appendCount(parts,
-                  static_cast<std::uint32_t>(disk.stretches[static_cast<std::size_t>(s)].length));
-      const std::array<std::uint8_t, 32>& sha256 = digestOf(s);
-      parts.insert(parts.end(), sha256.begin(), sha256.end());
+      parts.push_back(1);
+      parts.push_back(lowByte(part.named.track));
+      appendCount(parts, static_cast<std::uint32_t>(part.named.from));
+      appendCount(parts, static_cast<std::uint32_t>(part.named.count));
     }
-    endTaken();
     const std::array<std::uint8_t, 32> sha256 = sha256Of(parts.data(), parts.size());
     bytes.insert(bytes.end(), sha256.begin(), sha256.end());
     digest.add(bytes.data(), bytes.size());

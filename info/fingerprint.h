@@ -23,18 +23,16 @@
 //              the data bytes.
 // A track whose walk is more than one stretch (info/disk_records.h: another
 // walk starts, ends or joins it inside it) has in place of those 32 bytes
-// the SHA-256 of, for each of its stretches in walk order,
-//   for a stretch that no earlier track's walk took:
+// the SHA-256 of the parts of its walk as d88info -s lists them, in walk
+// order: for a stretch listed at this track,
 //     1 byte   0
 //     4 bytes  its number of records, little-endian
 //     32 bytes the SHA-256 of its records, sorted and written as above;
-//   for each longest run of stretches, one after another in the walk, that
-//   earlier tracks' walks took and whose places follow one another (the
-//   place of a stretch being its place, from 0, in the order in which the
-//   walks of the formatted tracks in index order first took the stretches):
+//   for records named from an earlier track's walk,
 //     1 byte   1
-//     4 bytes  the first one's place, little-endian
-//     4 bytes  how many they are, little-endian.
+//     1 byte   that track's index
+//     4 bytes  the place of the first of them in that walk, from 0
+//     4 bytes  how many they are, both little-endian.
 // Absent, unused, missing and unformatted tracks add nothing. A disk without
 // a formatted track has no content fingerprint. Tracks that start at one
 // place have the same records, which are hashed once.

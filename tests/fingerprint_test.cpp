@@ -121,34 +121,35 @@ TEST(FingerprintTest, CountsAWalkOfMoreThan65535RecordsWhole) {
 }
 
 // A track whose walk shares only some of its records with others is hashed
-// in stretches, in walk order: a stretch first taken as its record count
-// and digest, a run of those earlier walks took as the place of the first
-// in the order in which the walks first took them, and their number.
-TEST(FingerprintTest, TracksThatShareSomeRecordsAreHashedInStretches) {
+// as -s lists it: a stretch listed there as its record count and digest,
+// records named from an earlier track's walk as that track, where they
+// start in its walk and how many they are.
+TEST(FingerprintTest, TracksThatShareSomeRecordsAreHashedAsListed) {
   const DiskLayout disk = overlappingTracksDisk();
   const std::vector<SectorRecord>& track0 = disk.tracks.at(0);
-  // Track 1 starts at track 0's third record, so track 0 is two stretches,
-  // the first taken 0th and the second 1st; track 1 takes the second again,
-  // then all of track 2, taken 2nd.
+  // Track 1 starts at track 0's third record, so track 0 is two stretches;
+  // track 1 takes the second, named from track 0, then all of track 2,
+  // listed there as track 2 comes later.
   const std::vector<SectorRecord> a(track0.begin(), track0.begin() + 2);
   const std::vector<SectorRecord> b(track0.begin() + 2, track0.end());
   const std::vector<SectorRecord>& c = disk.tracks.at(2);
-  const auto taken = [](Bytes& parts, const std::vector<SectorRecord>& records) {
+  const auto listed = [](Bytes& parts, const std::vector<SectorRecord>& records) {
     parts.push_back(0);
     addLittleEndian(parts, static_cast<std::uint32_t>(records.size()), 4);
     const Bytes digest = recordsDigest(records);
     parts.insert(parts.end(), digest.begin(), digest.end());
   };
-  const auto takenBefore = [](Bytes& parts, std::uint32_t place, std::uint32_t count) {
-    parts.push_back(1);
-    addLittleEndian(parts, place, 4);
+  const auto named = [](Bytes& parts, std::uint8_t track, std::uint32_t from,
+                        std::uint32_t count) {
+    parts.insert(parts.end(), {1, track});
+    addLittleEndian(parts, from, 4);
     addLittleEndian(parts, count, 4);
   };
   Bytes track0Parts, track1Parts;
-  taken(track0Parts, a);
-  taken(track0Parts, b);
-  takenBefore(track1Parts, 1, 1);
-  taken(track1Parts, c);
+  listed(track0Parts, a);
+  listed(track0Parts, b);
+  named(track1Parts, 0, 2, 4);
+  listed(track1Parts, c);
   Bytes sequence;
   addTrack(sequence, 0, 6, hexBytes(sha256(track0Parts)));
   addTrack(sequence, 1, 8, hexBytes(sha256(track1Parts)));
@@ -156,14 +157,15 @@ TEST(FingerprintTest, TracksThatShareSomeRecordsAreHashedInStretches) {
   EXPECT_EQ(reportedContent(buildDisk(disk)), sha256(sequence));
   EXPECT_EQ(reportedContentOfFile(buildDisk(disk)), sha256(sequence));
 
-  // A stretch is placed where a walk of it alone takes it, too: track 1
-  // now starts at track 2, and track 3 where track 1 did, so that it takes
-  // the stretches placed 1st and 2nd, one run.
+  // Track 1 now starts at track 2, and track 3 where track 1 did: it names
+  // track 0's last records, then track 1's, the first of the two tracks
+  // that take them and go on as far.
   Bytes moved = buildDisk(disk);
   putFixed32(moved, kTrackTableField + 4 * 3, getFixed32(moved, kTrackTableField + 4 * 1));
   putFixed32(moved, kTrackTableField + 4 * 1, getFixed32(moved, kTrackTableField + 4 * 2));
   Bytes track3Parts;
-  takenBefore(track3Parts, 1, 2);
+  named(track3Parts, 0, 2, 4);
+  named(track3Parts, 1, 0, 4);
   sequence.clear();
   addTrack(sequence, 0, 6, hexBytes(sha256(track0Parts)));
   addTrack(sequence, 1, c);

@@ -1,6 +1,8 @@
 // A track's summary and its records of lowest R (those the text map
-// draws) come from the stretches of the disk's records, or, for a walk of
-// many stretches, from one visit of the records for the whole walk. Either
+// draws) come from the stretches of the disk's records: its counts as the
+// difference of sums from two stretches to the end of the walks, its
+// tallies stretch by stretch or, for a walk of many stretches, from one
+// visit of the records for the whole walk. Either
 // way they must be exactly those of the track's walk taken record by
 // record: checked here on disks whose tracks start inside each other's
 // walks, with tracks of both kinds.
@@ -21,6 +23,8 @@ namespace {
 
 // What the walk of one track holds, taken record by record.
 struct WalkedFacts {
+  int deleted = 0, missingMarks = 0;
+  bool countsDiffer = false;
   int duplicates = 0;
   int commonC = 0, commonH = 0, commonN = 0;
   // The records of lowest R: file offset and whether an earlier record of
@@ -42,12 +46,17 @@ WalkedFacts walkedFacts(D88Image& image, int track) {
   std::vector<Walked> walked;
   std::vector<std::uint32_t> seen;
   std::array<std::array<int, 256>, 3> counts{};
+  int firstCount = 0;
   WalkedFacts facts;
   image.walkTrack(track, [&](const TrackRecord& record) {
     const std::uint32_t id = recordId(record);
     const bool repeated = std::find(seen.begin(), seen.end(), id) != seen.end();
     seen.push_back(id);
     facts.duplicates += repeated ? 1 : 0;
+    facts.deleted += record.deleted == 0x10 ? 1 : 0;
+    facts.missingMarks += record.status == 0xE0 || record.status == 0xF0 ? 1 : 0;
+    if (walked.empty()) firstCount = record.count;
+    facts.countsDiffer |= record.count != firstCount;
     ++counts[0][record.c];
     ++counts[1][record.h];
     ++counts[2][record.n];
@@ -90,6 +99,16 @@ DiskLayout twoGroupsDisk() {
   return disk;
 }
 
+// Walks to the end of the disk through one record whose count differs, and
+// records whose data mark is missing.
+DiskLayout countsAndMarksDisk() {
+  DiskLayout disk = nestedWalksDisk(60, 0xFFFF);
+  std::vector<SectorRecord>& records = disk.tracks[0];
+  records[30].count = 0xFFFE;
+  for (std::size_t k = 0; k < records.size(); k += 7) records[k].status = 0xF0;
+  return disk;
+}
+
 TEST(TrackSummaryTest, IsThatOfTheWalkTakenRecordByRecord) {
   const NestedCase cases[] = {
       // Every walk runs on to the end of the disk: track T is 60 - T
@@ -102,6 +121,7 @@ TEST(TrackSummaryTest, IsThatOfTheWalkTakenRecordByRecord) {
       // Walks of 40 and more records over 200: their lowest R are not all.
       {"long", nestedWalksDisk(200, 0xFFFF)},
       {"two groups", twoGroupsDisk()},
+      {"counts and marks", countsAndMarksDisk()},
       {"overlapping", overlappingTracksDisk()},
   };
   for (const NestedCase& each : cases) {
@@ -114,6 +134,9 @@ TEST(TrackSummaryTest, IsThatOfTheWalkTakenRecordByRecord) {
     for (const TrackSummary& summary : report.tracks) {
       SCOPED_TRACE("track " + std::to_string(summary.track));
       const WalkedFacts expected = walkedFacts(image, summary.track);
+      EXPECT_EQ(summary.deleted, expected.deleted);
+      EXPECT_EQ(summary.missingMarks, expected.missingMarks);
+      EXPECT_EQ(summary.countsDiffer, expected.countsDiffer);
       EXPECT_EQ(summary.duplicates, expected.duplicates);
       EXPECT_EQ(summary.commonC, expected.commonC);
       EXPECT_EQ(summary.commonH, expected.commonH);

@@ -230,6 +230,7 @@ class StretchMaps {
   bool repeatsFound = false;
   std::vector<std::uint32_t> keys;  // scratch: R and place, by record
   std::vector<int> indices;         // scratch: the records by place
+  std::vector<int> list;            // the stretches of the track whose runs are found
 };
 
 StretchMaps::StretchMaps(const DiskReport& disk, std::size_t maxRuns)
@@ -301,7 +302,8 @@ void StretchMaps::findStretch(std::size_t s) {
 
 TrackMapRuns StretchMaps::runsOf(const TrackSummary& summary) {
   const int track = summary.track;
-  const auto list = records.trackStretches[track];
+  list.clear();
+  forEachWalkStretch(records, track, [&](int s) { list.push_back(s); });
   // The sectors an output lacks: the first record of their R is drawn as
   // needed when it is short, a cell is added at their R when the track
   // has no record of it.
@@ -393,7 +395,6 @@ TrackMapRuns StretchMaps::runsOf(const TrackSummary& summary) {
 std::map<char, int> StretchMaps::cellsByMark(const TrackSummary& summary,
                                              const std::array<bool, 256>& markedR, int added,
                                              int lacking) {
-  const auto list = records.trackStretches[summary.track];
   std::map<char, int> cells;
   for (const int s : list) {
     const StretchCells& stretch = stretches[at(s)];
@@ -458,7 +459,7 @@ std::array<int, 2> StretchMaps::repeatsOf(int track) {
         end - std::lower_bound(begin + static_cast<std::ptrdiff_t>(from), end, lastDepth));
   };
   std::array<int, 2> repeats{};
-  for (const int s : records.trackStretches[track]) {
+  for (const int s : list) {
     const StretchCells& cells = stretches[at(s)];
     repeats[0] += atLeast(cells.goodFrom, cells.deletedFrom);
     repeats[1] += atLeast(cells.deletedFrom, cells.deletedTo);

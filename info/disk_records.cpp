@@ -217,10 +217,13 @@ struct RecordForest {
   // Each record's place in a depth-first order of the forest, in which the
   // records a record is reached from follow it, up to subtreeEnd.
   std::vector<int> enteredAt, subtreeEnd;
+  // For each record, how many stretches begin at it and the records after it.
+  std::vector<int> startsOn;
 };
 
-// Builds the forest of `disk`'s records and sets their depths.
-RecordForest recordForest(DiskRecords& disk) {
+// Builds the forest of `disk`'s records, `starts` those that begin a
+// stretch, and sets their depths.
+RecordForest recordForest(DiskRecords& disk, const std::vector<bool>& starts) {
   const Records& records = disk.walks.records;
   const std::size_t count = records.size();
   RecordForest forest;
@@ -239,6 +242,7 @@ RecordForest recordForest(DiskRecords& disk) {
   disk.depth.assign(count, 0);
   forest.enteredAt.assign(count, 0);
   forest.subtreeEnd.assign(count, 0);
+  forest.startsOn.assign(count, 0);
   // Entries: a record to enter, or (as -1 - index) one to leave.
   std::vector<int> stack;
   int entered = 0;
@@ -254,6 +258,8 @@ RecordForest recordForest(DiskRecords& disk) {
       }
       const int next = records[at(entry)].next;
       disk.depth[at(entry)] = next < 0 ? 0 : disk.depth[at(next)] + 1;
+      forest.startsOn[at(entry)] =
+          (starts[at(entry)] ? 1 : 0) + (next < 0 ? 0 : forest.startsOn[at(next)]);
       forest.enteredAt[at(entry)] = entered++;
       stack.push_back(-1 - entry);
       for (int c = forest.firstChild[at(entry)]; c < forest.firstChild[at(entry) + 1]; ++c) {
@@ -391,25 +397,28 @@ DiskRecords readDiskRecords(D88Image& image, const std::vector<int>& tracks) {
     disk.stretches.push_back(stretch);
   }
 
-  for (RecordStretch& stretch : disk.stretches) {
+  // The stretch after each, and the one each record that ends one ends.
+  std::vector<int> stretchEnding(records.size(), -1);
+  for (std::size_t s = 0; s < disk.stretches.size(); ++s) {
+    RecordStretch& stretch = disk.stretches[s];
     const int after = records[at(stretch.last)].next;
     stretch.next = after < 0 ? -1 : stretchOf[at(after)];
+    stretchEnding[at(stretch.last)] = static_cast<int>(s);
   }
 
-  // Each track's stretches.
+  const RecordForest forest = recordForest(disk, starts);
+  // Each track's stretches: as many as begin at its records, which are
+  // those that begin from its first record on, less those from the record
+  // after its last on.
   for (int track = 0; track < D88Image::kTrackCount; ++track) {
     const SharedWalks::Walk& walk = disk.walks.walks[at(track)];
-    disk.trackStretches.begin(track);
-    for (int position = 0, next = walk.first; position < walk.length;) {
-      const int s = stretchOf[at(next)];
-      const RecordStretch& stretch = disk.stretches[at(s)];
-      disk.trackStretches.add(s);
-      position += stretch.length;
-      next = records[at(stretch.last)].next;
-    }
+    if (walk.first < 0) continue;
+    const int after = records[at(walk.last)].next;
+    disk.walkStretches[at(track)] = {
+        stretchOf[at(walk.first)], stretchEnding[at(walk.last)],
+        forest.startsOn[at(walk.first)] - (after < 0 ? 0 : forest.startsOn[at(after)])};
   }
 
-  const RecordForest forest = recordForest(disk);
   // What each track's listing shows, found part by part, whatever the
   // stretches of the walk. The earlier walks that take a record are those
   // that start at it or at a record it is reached from, and go on to it;
@@ -430,8 +439,7 @@ DiskRecords readDiskRecords(D88Image& image, const std::vector<int>& tracks) {
       if (furthest == RangeLowest::kNone || furthest >> 8 > depth) {
         // No earlier walk takes it: its stretch is listed here.
         const int s = stretchOf[at(record)];
-        RecordStretch& stretch = disk.stretches[at(s)];
-        stretch.listedAt = track;
+        const RecordStretch& stretch = disk.stretches[at(s)];
         disk.listing.add({s, {}});
         position += stretch.length;
         record = records[at(stretch.last)].next;
@@ -479,7 +487,7 @@ DiskRecords readDiskRecords(D88Image& image, const std::vector<int>& tracks) {
   // The answers below point into the lists, which must not move.
   disk.lowestR.reserve(kLowestRecordsKept * D88Image::kTrackCount);
   const auto manyStretches = [&](int track) {
-    return disk.trackStretches[track].size() > kStretchesTalliedApart;
+    return static_cast<std::size_t>(disk.walkStretches[at(track)].count) > kStretchesTalliedApart;
   };
   for (int track = 0; track < D88Image::kTrackCount; ++track) {
     const int first = disk.walks.walks[at(track)].first;
@@ -496,7 +504,7 @@ DiskRecords readDiskRecords(D88Image& image, const std::vector<int>& tracks) {
     computedFor[at(first)] = track;
     heap.clear();
     std::uint64_t position = 0;
-    for (const int s : disk.trackStretches[track]) {
+    forEachWalkStretch(disk, track, [&](int s) {
       for (std::size_t k = lowestFrom[at(s)]; k < lowestFrom[at(s) + 1]; ++k) {
         const auto& [r, place, index] = stretchLowest[k];
         const Candidate candidate{std::uint64_t(r) << 40 | (position + std::uint64_t(place)),
@@ -504,7 +512,7 @@ DiskRecords readDiskRecords(D88Image& image, const std::vector<int>& tracks) {
         if (!keepIfLowest(heap, candidate)) break;
       }
       position += static_cast<std::uint64_t>(disk.stretches[at(s)].length);
-    }
+    });
     std::sort_heap(heap.begin(), heap.end());
     disk.lowestR.begin(track);
     for (const Candidate& candidate : heap) disk.lowestR.add({candidate.index, false});

@@ -42,9 +42,6 @@ struct RecordStretch {
   int last = 0;    // the index of its last record
   int length = 0;  // its records
   int next = -1;   // the stretch that walks go on to after it, or -1
-  // The first track in index order whose walk takes it: the listing shows
-  // its records there.
-  int listedAt = -1;
 };
 
 // Calls `visit(index, place)` for each record of `stretch` in order: its
@@ -56,6 +53,14 @@ void forEachInStretch(const SharedWalks& walks, const RecordStretch& stretch, Vi
     visit(i, k);
   }
 }
+
+// The stretches of a track's walk: the first, the last, and how many, each
+// one's RecordStretch::next being the one after it. None for a track
+// without records.
+struct WalkStretches {
+  int first = -1, last = -1;
+  int count = 0;
+};
 
 // A record of a track's walk, by its index in SharedWalks::records, and
 // whether an earlier record of the walk has its C, H, R and N.
@@ -122,8 +127,9 @@ struct ListingPart {
 struct DiskRecords {
   SharedWalks walks;
   std::vector<RecordStretch> stretches;
-  // For each track, the stretches its walk takes, in walk order.
-  TrackLists<int> trackStretches;
+  // For each track, the stretches its walk takes: forEachWalkStretch()
+  // visits them.
+  std::array<WalkStretches, D88Image::kTrackCount> walkStretches{};
   // For each track, what its listing shows of its walk, in walk order. A
   // stretch an earlier walk takes is named from the earlier walk that goes
   // on furthest with this one from there (the first such track), as many
@@ -150,6 +156,17 @@ struct DiskRecords {
 // Walks the tracks `tracks` of the disk selected in `image` and cuts their
 // records into stretches.
 DiskRecords readDiskRecords(D88Image& image, const std::vector<int>& tracks);
+
+// Calls `visit(stretch)` with the index of each stretch of track `track`'s
+// walk, in walk order.
+template <typename Visit>
+void forEachWalkStretch(const DiskRecords& disk, int track, Visit visit) {
+  const WalkStretches& walk = disk.walkStretches[static_cast<std::size_t>(track)];
+  for (int s = walk.first, k = 0; k < walk.count;
+       ++k, s = disk.stretches[static_cast<std::size_t>(s)].next) {
+    visit(s);
+  }
+}
 
 // Calls `visit` with each record of track `track`'s walk in walk order, as a
 // TrackRecord, until it returns false.

@@ -197,9 +197,9 @@ TrackSummary summarizeTrack(const DiskRecords& disk, const StretchesFacts& facts
                   : summary.end == TrackEnd::kUnformatted ? TrackState::kUnformatted
                                                           : TrackState::kMissing;
   if (summary.records == 0) return summary;
-  const auto stretches = disk.trackStretches[track];
+  const WalkStretches& stretches = disk.walkStretches[static_cast<std::size_t>(track)];
   summary.statedCount = disk.walks.records[static_cast<std::size_t>(walk.first)].count;
-  const int last = disk.stretches[static_cast<std::size_t>(stretches.back())].last;
+  const int last = walk.last;
   const TrackRecord lastRecord = disk.walks.record(last);
   summary.recordsEnd =
       std::min(disk.walks.fileSize,
@@ -207,8 +207,8 @@ TrackSummary summarizeTrack(const DiskRecords& disk, const StretchesFacts& facts
   // The walk's counts: those from its first stretch to the end of the
   // walks, less those from the stretch after its last. The count changes
   // end at its last stretch's own.
-  const StretchFacts& firstFacts = facts.stretches[static_cast<std::size_t>(*stretches.begin())];
-  const StretchFacts& lastFacts = facts.stretches[static_cast<std::size_t>(stretches.back())];
+  const StretchFacts& firstFacts = facts.stretches[static_cast<std::size_t>(stretches.first)];
+  const StretchFacts& lastFacts = facts.stretches[static_cast<std::size_t>(stretches.last)];
   RecordCounts counts = firstFacts.toEnd;
   counts -= lastFacts.toEnd;
   counts += lastFacts.own;
@@ -233,7 +233,7 @@ TrackSummary summarizeTrack(const DiskRecords& disk, const StretchesFacts& facts
     return summary;
   }
   ByteTally cylinders, heads, sizeCodes;
-  for (const int s : stretches) {
+  forEachWalkStretch(disk, track, [&](int s) {
     const StretchFacts& f = facts.stretches[static_cast<std::size_t>(s)];
     const auto depths = facts.sameNextDepths.begin();
     const auto sameNextDepthsEnd = depths + static_cast<std::ptrdiff_t>(f.sameNextDepthsTo);
@@ -247,7 +247,7 @@ TrackSummary summarizeTrack(const DiskRecords& disk, const StretchesFacts& facts
         fields[field]->add(facts.tallies[k].first, facts.tallies[k].second);
       }
     }
-  }
+  });
   summary.commonN = sizeCodes.mostCommon();
   summary.commonC = cylinders.mostCommon();
   summary.commonH = heads.mostCommon();

@@ -107,9 +107,9 @@ void addContent(Digest& digest, D88Image& image, const DiskRecords& disk,
     // A walk may visit more than 65,535 records: the count is written whole.
     bytes.assign({lowByte(summary.track)});
     appendCount(bytes, static_cast<std::uint32_t>(summary.records));
-    const auto stretches = disk.trackStretches[summary.track];
-    if (stretches.size() == 1) {
-      const std::array<std::uint8_t, 32>& sha256 = digestOf(*stretches.begin());
+    const WalkStretches& stretches = disk.walkStretches[static_cast<std::size_t>(summary.track)];
+    if (stretches.count == 1) {
+      const std::array<std::uint8_t, 32>& sha256 = digestOf(stretches.first);
       bytes.insert(bytes.end(), sha256.begin(), sha256.end());
       digest.add(bytes.data(), bytes.size());
       continue;

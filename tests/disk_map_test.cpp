@@ -114,6 +114,10 @@ std::vector<MapCase> mapCases() {
   }
   cases.push_back({"many runs", buildDisk(many)});
 
+  // Tracks that start inside each other's walks, walks of many stretches.
+  cases.push_back({"nested to the end", buildDisk(nestedWalksDisk(60, 0xFFFF))});
+  cases.push_back({"nested 20 each", buildDisk(nestedWalksDisk(80, 20))});
+
   cases.push_back({"crowded", buildDisk(crowdedSystemDisk())});
   return cases;
 }

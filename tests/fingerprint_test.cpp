@@ -139,8 +139,7 @@ TEST(FingerprintTest, TracksThatShareSomeRecordsAreHashedAsListed) {
     const Bytes digest = recordsDigest(records);
     parts.insert(parts.end(), digest.begin(), digest.end());
   };
-  const auto named = [](Bytes& parts, std::uint8_t track, std::uint32_t from,
-                        std::uint32_t count) {
+  const auto named = [](Bytes& parts, std::uint8_t track, std::uint32_t from, std::uint32_t count) {
     parts.insert(parts.end(), {1, track});
     addLittleEndian(parts, from, 4);
     addLittleEndian(parts, count, 4);

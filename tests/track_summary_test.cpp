@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "d88/d88_image.h"
+#include "info/disk_records.h"
 #include "info/disk_report.h"
 #include "tests/d88_builder.h"
 
@@ -109,8 +110,8 @@ DiskLayout countsAndMarksDisk() {
   return disk;
 }
 
-TEST(TrackSummaryTest, IsThatOfTheWalkTakenRecordByRecord) {
-  const NestedCase cases[] = {
+std::vector<NestedCase> nestedCases() {
+  return {
       // Every walk runs on to the end of the disk: track T is 60 - T
       // stretches of one record.
       {"to the end", nestedWalksDisk(60, 0xFFFF)},
@@ -124,13 +125,24 @@ TEST(TrackSummaryTest, IsThatOfTheWalkTakenRecordByRecord) {
       {"counts and marks", countsAndMarksDisk()},
       {"overlapping", overlappingTracksDisk()},
   };
-  for (const NestedCase& each : cases) {
+}
+
+// Calls `check(image, report)` with each case's disk, inspected.
+template <typename Check>
+void forEachInspected(Check check) {
+  for (const NestedCase& each : nestedCases()) {
     SCOPED_TRACE(each.name);
     const Bytes bytes = buildDisk(each.disk);
     D88Image image;
     ASSERT_TRUE(image.openBytes(bytes.data(), bytes.size()));
     const DiskReport report = inspectDisk(image, 0);
     ASSERT_TRUE(report.headerRead);
+    check(image, report);
+  }
+}
+
+TEST(TrackSummaryTest, IsThatOfTheWalkTakenRecordByRecord) {
+  forEachInspected([](D88Image& image, const DiskReport& report) {
     for (const TrackSummary& summary : report.tracks) {
       SCOPED_TRACE("track " + std::to_string(summary.track));
       const WalkedFacts expected = walkedFacts(image, summary.track);
@@ -148,7 +160,47 @@ TEST(TrackSummaryTest, IsThatOfTheWalkTakenRecordByRecord) {
       }
       EXPECT_EQ(lowest, expected.lowest);
     }
-  }
+  });
+}
+
+// The parts a track's listing shows, stretches listed there and records
+// named from earlier walks, are its walk, record by record; each record is
+// listed at one track only.
+TEST(TrackSummaryTest, ListingIsTheWalk) {
+  forEachInspected([](D88Image&, const DiskReport& report) {
+    const DiskRecords& records = *report.records;
+    const auto walkOf = [&](int track) {
+      std::vector<std::int64_t> offsets;
+      forEachRecord(records, track, [&](const TrackRecord& record) {
+        offsets.push_back(record.headerOffset);
+        return true;
+      });
+      return offsets;
+    };
+    std::vector<std::int64_t> listedAnywhere;
+    for (const TrackSummary& summary : report.tracks) {
+      SCOPED_TRACE("track " + std::to_string(summary.track));
+      std::vector<std::int64_t> listed;
+      forEachListed(
+          records, summary.track,
+          [&](const TrackRecord& record, bool) {
+            listed.push_back(record.headerOffset);
+            listedAnywhere.push_back(record.headerOffset);
+          },
+          [&](const ListedRecords& named) {
+            ASSERT_LT(named.track, summary.track);
+            ASSERT_GT(named.count, 0);
+            const std::vector<std::int64_t> earlier = walkOf(named.track);
+            ASSERT_LE(static_cast<std::size_t>(named.from + named.count), earlier.size());
+            listed.insert(listed.end(), earlier.begin() + named.from,
+                          earlier.begin() + named.from + named.count);
+          });
+      EXPECT_EQ(listed, walkOf(summary.track));
+    }
+    std::sort(listedAnywhere.begin(), listedAnywhere.end());
+    EXPECT_EQ(std::adjacent_find(listedAnywhere.begin(), listedAnywhere.end()),
+              listedAnywhere.end());
+  });
 }
 
 }  // namespace

@@ -5,8 +5,6 @@
 #include <tuple>
 #include <utility>
 
-#include "info/byte_tally.h"
-
 namespace {
 
 using Records = std::vector<SharedWalks::Record>;
@@ -114,12 +112,12 @@ class PathTallies {
     }
   }
 
-  // Keeps the tallies from record `index` on when the visit passes it.
+  // Keeps the tallies from record `index` on when the visit passes it: the
+  // counts of the values the disk holds, field by field.
   void copyWhenAt(int index) {
-    if (copyAt[at(index)] < 0) {
-      copyAt[at(index)] = static_cast<int>(copies.size());
-      copies.emplace_back();
-    }
+    if (copyAt[at(index)] >= 0) return;
+    copyAt[at(index)] = static_cast<int>(copies.size());
+    copies.resize(copies.size() + values[0].size() + values[1].size() + values[2].size());
   }
 
   // `sameNextDepth` is the depth of the record's sameNext, -1 for none.
@@ -129,7 +127,11 @@ class PathTallies {
       ++sameNextDepths[k];
     }
     byR[fieldOf(record, kR)].push_back(index);
-    if (copyAt[at(index)] >= 0) copies[at(copyAt[at(index)])] = counts;
+    if (copyAt[at(index)] < 0) return;
+    auto copy = copies.begin() + copyAt[at(index)];
+    for (std::size_t field = 0; field < 3; ++field) {
+      for (const int value : values[field]) *copy++ = counts[field][at(value)];
+    }
   }
   void leave(const SharedWalks::Record& record, int sameNextDepth) {
     change(record, -1);
@@ -154,15 +156,18 @@ class PathTallies {
     }
     tally.repeated = disk.depth[at(first)] + 1 - notRepeated;
     const int after = disk.walks.records[at(last)].next;
-    const Counts* past = after < 0 ? nullptr : &copies[at(copyAt[at(after)])];
+    const int* past = after < 0 ? nullptr : &copies[at(copyAt[at(after)])];
     int* common[3] = {&tally.commonC, &tally.commonH, &tally.commonN};
     for (std::size_t field = 0; field < 3; ++field) {
-      ByteTally tally;
+      // The most common: the smallest of those tied, as in every summary.
+      int most = 0;
       for (const int value : values[field]) {
-        const int times = counts[field][at(value)] - (past ? (*past)[field][at(value)] : 0);
-        if (times > 0) tally.add(value, times);
+        const int times = counts[field][at(value)] - (past ? *past++ : 0);
+        if (times > most) {
+          most = times;
+          *common[field] = value;
+        }
       }
-      *common[field] = tally.mostCommon();
     }
     std::size_t added = 0;
     for (const int r : values[kR]) {
@@ -178,8 +183,6 @@ class PathTallies {
   }
 
  private:
-  using Counts = std::array<std::array<int, 256>, 3>;  // C, H and N
-
   // The fields by number: C, H, N, then R.
   static constexpr std::size_t kR = 3;
   static std::size_t fieldOf(const SharedWalks::Record& record, std::size_t field) {
@@ -191,13 +194,13 @@ class PathTallies {
     for (std::size_t field = 0; field < 3; ++field) counts[field][fieldOf(record, field)] += by;
   }
 
-  Counts counts{};
+  std::array<std::array<int, 256>, 3> counts{};  // C, H and N
   // A Fenwick tree of how many records have each sameNext depth: entry k
   // (from 1) stands for depth k - 2.
   std::vector<int> sameNextDepths;
   std::array<std::vector<int>, 256> byR;
   std::vector<int> copyAt;  // by record: its copy in `copies`, or -1
-  std::vector<Counts> copies;
+  std::vector<int> copies;
   std::array<std::vector<int>, 4> values;  // by field, those the disk's records hold
 };
 

@@ -34,7 +34,7 @@ constexpr std::size_t kStretchesTalliedApart = 16;
 struct WalkTally {
   bool found = false;  // false for a track of kStretchesTalliedApart stretches or fewer
   int repeated = 0;    // records that an earlier record of the walk has the C, H, R and N of
-  int commonC = 0, commonH = 0, commonN = 0;  // the most common, as ByteTally tells
+  int commonC = 0, commonH = 0, commonN = 0;  // the most common, the smallest of those tied
 };
 
 struct RecordStretch {

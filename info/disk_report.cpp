@@ -8,7 +8,6 @@
 #include <set>
 
 #include "d88/coding.h"
-#include "info/byte_tally.h"
 #include "tool/extraction_plan.h"
 #include "tool/system_disk.h"
 
@@ -33,6 +32,22 @@ constexpr int kMaxDoubleDensityCylinders = 45;
 std::uint32_t tableEntry(const std::uint8_t* header, int track) {
   return decodeFixed32(header + kTrackTableOffset + 4 * track);
 }
+
+// How many times each value of a byte field was seen, and the most common
+// value so far: the smallest of those tied, 0 before any.
+class ByteTally {
+ public:
+  void add(int value, int times) {
+    const int count = counts[static_cast<std::size_t>(value)] += times;
+    const int bestCount = counts[static_cast<std::size_t>(best)];
+    if (count > bestCount || (count == bestCount && value < best)) best = value;
+  }
+  int mostCommon() const { return best; }
+
+ private:
+  std::array<int, 256> counts{};
+  int best = 0;
+};
 
 // A value of a byte field and how often a stretch's records hold it.
 using ValueCount = std::pair<std::uint8_t, int>;

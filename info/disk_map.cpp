@@ -78,6 +78,7 @@ std::vector<MapCell> drawnTrackCells(const DiskReport& disk, int track) {
   static_assert(kWanted <= kLowestRecordsKept, "the records of lowest R are those drawn");
   if (summary == nullptr || !summary->formatted()) return trackMapCells(disk, track);
   std::vector<MapCell> cells;
+  cells.reserve(kLowestRecordsKept);
   for (const WalkedRecord& lowest : disk.records->lowestR[track]) {
     cells.push_back(recordCell(disk.records->walks.record(lowest.index), lowest.repeated));
   }
@@ -88,6 +89,7 @@ std::vector<MapCell> drawnTrackCells(const DiskReport& disk, int track) {
 std::string trackText(const DiskReport& disk, int track) {
   const std::vector<MapCell> cells = drawnTrackCells(disk, track);
   std::string text;
+  text.reserve(kMaxTrackWidth + 1);
   for (const MapCell& cell : cells) {
     if (text.size() == kMaxTrackWidth) return text + "+";
     text += cell.mark;
@@ -228,9 +230,10 @@ class StretchMaps {
   std::vector<int> unknownFrom;
   std::vector<int> repeatDepths;
   bool repeatsFound = false;
-  std::vector<std::uint32_t> keys;  // scratch: R and place, by record
-  std::vector<int> indices;         // scratch: the records by place
-  std::vector<int> list;            // the stretches of the track whose runs are found
+  std::vector<std::uint32_t> keys;   // scratch: R and place, by record
+  std::vector<int> indices;          // scratch: the records by place
+  std::vector<int> list;             // the stretches of the track whose runs are found
+  std::vector<std::uint64_t> withR;  // scratch: by R, the places in `list` of those with it
 };
 
 StretchMaps::StretchMaps(const DiskReport& disk, std::size_t maxRuns)
@@ -338,10 +341,20 @@ TrackMapRuns StretchMaps::runsOf(const TrackSummary& summary) {
     }
     return true;
   };
-  // R by R, the stretches in walk order.
+  // R by R, the stretches in walk order: for each R, those that have
+  // records of it, as bits by their place in the list.
   std::array<std::uint64_t, 4> hasR{};
-  for (const int s : list) {
-    for (std::size_t w = 0; w < hasR.size(); ++w) hasR[w] |= stretches[at(s)].hasR[w];
+  const std::size_t words = (list.size() + 63) / 64;
+  withR.assign(256 * words, 0);
+  for (std::size_t place = 0; place < list.size(); ++place) {
+    const StretchCells& cells = stretches[at(list[place])];
+    for (std::size_t w = 0; w < hasR.size(); ++w) {
+      hasR[w] |= cells.hasR[w];
+      for (std::uint64_t bits = cells.hasR[w]; bits != 0; bits &= bits - 1) {
+        const auto r = w * 64 + static_cast<std::size_t>(__builtin_ctzll(bits));
+        withR[r * words + place / 64] |= std::uint64_t{1} << (place % 64);
+      }
+    }
   }
   std::size_t nextAdded = 0;
   std::vector<std::uint32_t> seen;  // the identifiers of the R at hand
@@ -355,24 +368,27 @@ TrackMapRuns StretchMaps::runsOf(const TrackSummary& summary) {
     seen.clear();
     const std::uint32_t* from = runFrom.data() + r * stretches.size();
     const std::uint32_t* to = from + stretches.size();
-    for (auto s = list.begin(); s != list.end() && !stopped; ++s) {
-      for (std::size_t k = from[*s]; k < to[*s] && !stopped; ++k) {
-        const StretchRun& run = runs[k];
-        char mark = run.mark;
-        if (run.open) {
-          if (std::find(seen.begin(), seen.end(), run.id) != seen.end()) {
-            mark = repeatedMark(mark);
-          } else {
-            // The track's first record of this R.
-            if (seen.empty() && markedR[r]) mark = kMapNeeded;
-            seen.push_back(run.id);
+    for (std::size_t w = 0; w < words && !stopped; ++w) {
+      for (std::uint64_t bits = withR[r * words + w]; bits != 0 && !stopped; bits &= bits - 1) {
+        const int* s = &list[w * 64 + static_cast<std::size_t>(__builtin_ctzll(bits))];
+        for (std::size_t k = from[*s]; k < to[*s] && !stopped; ++k) {
+          const StretchRun& run = runs[k];
+          char mark = run.mark;
+          if (run.open) {
+            if (std::find(seen.begin(), seen.end(), run.id) != seen.end()) {
+              mark = repeatedMark(mark);
+            } else {
+              // The track's first record of this R.
+              if (seen.empty() && markedR[r]) mark = kMapNeeded;
+              seen.push_back(run.id);
+            }
           }
+          stopped = !draw(cellOf(run.id, mark), run.count);
         }
-        stopped = !draw(cellOf(run.id, mark), run.count);
+        // What follows this stretch's last run kept is not known; it never
+        // comes before the runs drawn are complete (see above).
+        if (static_cast<int>(r) == unknownFrom[at(*s)]) stopped = true;
       }
-      // What follows this stretch's last run kept is not known; it never
-      // comes before the runs drawn are complete (see above).
-      if (static_cast<int>(r) == unknownFrom[at(*s)]) stopped = true;
     }
   }
   // Every record is drawn: then the cells added after them, and the records
@@ -534,17 +550,20 @@ std::vector<std::string> diskMapRows(const DiskReport& disk, bool colour) {
     std::snprintf(label, sizeof label, "C %3d ", cylinder);
     std::string row = label;
     for (const std::string& text : cells[static_cast<std::size_t>(cylinder)]) {
-      std::string group;
+      row += '|';
       for (const char mark : text) {
         if (colour && mark != '+') {
-          group += std::string(colourOf(mark)) + mark + "\x1b[0m";
+          row += colourOf(mark);
+          row += mark;
+          row += "\x1b[0m";
         } else {
-          group += mark;
+          row += mark;
         }
       }
-      row += "|" + group + std::string(width - text.size(), ' ');
+      row.append(width - text.size(), ' ');
     }
-    rows.push_back(row + "|");
+    row += '|';
+    rows.push_back(std::move(row));
   }
   return rows;
 }

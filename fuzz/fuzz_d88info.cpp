@@ -60,7 +60,8 @@ void checkTracks(D88Image& image, const DiskReport& disk) {
     // summary tallies for the whole walk or stretch by stretch.
     static std::vector<std::uint32_t> ids;
     ids.clear();
-    std::array<std::array<int, 256>, 3> values{};
+    // Back to zeros after each track.
+    static std::array<std::array<int, 256>, 3> values{};
     const TrackEnd end = image.walkTrack(track, [&](const TrackRecord& record) {
       ++records;
       ids.push_back(recordId(record));
@@ -80,6 +81,9 @@ void checkTracks(D88Image& image, const DiskReport& disk) {
     require(summary.commonC == common(0) && summary.commonH == common(1) &&
                 summary.commonN == common(2),
             "the most common C, H and N");
+    for (const std::uint32_t id : ids) {
+      values[0][id >> 24] = values[1][id >> 16 & 0xFF] = values[2][id & 0xFF] = 0;
+    }
     const TrackState state = records > 0                        ? TrackState::kFormatted
                              : end == TrackEnd::kHeaderCutShort ? TrackState::kMissing
                                                                 : TrackState::kUnformatted;

@@ -77,7 +77,8 @@ std::array<std::uint8_t, 32> stretchDigest(D88Image& image, const DiskRecords& d
     bytes.push_back(highByte(length));
     bytes.insert(bytes.end(), data, data + length);
     if (bytes.size() >= kDigestPieceBytes) {
-      if (!digest) digest = std::make_unique<Digest>(std::initializer_list{DigestKind::kSha256});
+      if (!digest)
+        digest = std::make_unique<Digest>(std::initializer_list<DigestKind>{DigestKind::kSha256});
       digest->add(bytes.data(), bytes.size());
       bytes.clear();
     }

@@ -57,29 +57,34 @@ void checkTracks(D88Image& image, const DiskReport& disk) {
     }
     int records = 0;
     // The identifiers and the C, H and N of the walk's records, which the
-    // summary tallies for the whole walk or stretch by stretch.
+    // summary tallies for the whole walk or stretch by stretch, and the
+    // most common of each (the smallest of those tied) as they are counted.
     static std::vector<std::uint32_t> ids;
     ids.clear();
     // Back to zeros after each track.
     static std::array<std::array<int, 256>, 3> values{};
+    std::array<int, 3> common{}, commonCount{};
+    const auto count = [&](std::size_t field, int value) {
+      const int times = ++values[field][static_cast<std::size_t>(value)];
+      if (times > commonCount[field] || (times == commonCount[field] && value < common[field])) {
+        common[field] = value;
+        commonCount[field] = times;
+      }
+    };
     const TrackEnd end = image.walkTrack(track, [&](const TrackRecord& record) {
       ++records;
       ids.push_back(recordId(record));
-      ++values[0][static_cast<std::size_t>(record.c)];
-      ++values[1][static_cast<std::size_t>(record.h)];
-      ++values[2][static_cast<std::size_t>(record.n)];
+      count(0, record.c);
+      count(1, record.h);
+      count(2, record.n);
       return true;
     });
     require(summary.records == records && summary.end == end, "the records the walk visits");
     std::sort(ids.begin(), ids.end());
     const auto distinct = std::unique(ids.begin(), ids.end()) - ids.begin();
     require(summary.duplicates == records - distinct, "the records that repeat an identifier");
-    const auto common = [&](std::size_t field) {
-      // The first of the most common is the smallest.
-      return std::max_element(values[field].begin(), values[field].end()) - values[field].begin();
-    };
-    require(summary.commonC == common(0) && summary.commonH == common(1) &&
-                summary.commonN == common(2),
+    require(summary.commonC == common[0] && summary.commonH == common[1] &&
+                summary.commonN == common[2],
             "the most common C, H and N");
     for (const std::uint32_t id : ids) {
       values[0][id >> 24] = values[1][id >> 16 & 0xFF] = values[2][id & 0xFF] = 0;

@@ -409,7 +409,7 @@ DiskRecords readDiskRecords(D88Image& image, const std::vector<int>& tracks) {
     stretchEnding[at(stretch.last)] = static_cast<int>(s);
   }
 
-  const RecordForest forest = recordForest(disk, starts);
+  RecordForest forest = recordForest(disk, starts);
   // Each track's stretches: as many as begin at its records, which are
   // those that begin from its first record on, less those from the record
   // after its last on.
@@ -460,6 +460,10 @@ DiskRecords readDiskRecords(D88Image& image, const std::vector<int>& tracks) {
     listed.lower(at(forest.enteredAt[at(walk.first)]),
                  std::int64_t{disk.depth[at(walk.last)]} << 8 | track);
   }
+  // What only the listing needed, given back before the visit below.
+  listed = RangeLowest(0);
+  forest.enteredAt = forest.subtreeEnd = forest.startsOn = {};
+  stretchEnding = {};
 
   // Each track's records of lowest R: the lowest of each of its stretches,
   // merged. Each stretch's are (R, place in the stretch, record index).

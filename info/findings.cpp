@@ -113,6 +113,13 @@ const char* findingCodeName(FindingCode code) {
 void DiskFindings::addTrack(FindingCode code, int cause, int track, std::int64_t records,
                             std::string detail, std::string groupDetail) {
   facts.push_back({code, cause, track, records, std::move(detail), std::move(groupDetail)});
+  const auto [lowest, added] = lowestTrack.emplace(std::pair{code, cause}, track);
+  if (!added) lowest->second = std::min(lowest->second, track);
+}
+
+bool DiskFindings::wordsNeeded(FindingCode code, int cause, int track) const {
+  const auto lowest = lowestTrack.find({code, cause});
+  return lowest == lowestTrack.end() || track < lowest->second;
 }
 
 void DiskFindings::addDisk(FindingCode code, std::string message) {
@@ -137,11 +144,19 @@ void DiskFindings::trackOutsideDisk(int track, std::uint32_t entry, OutsideDisk 
       to = "past the end of the file";
       break;
   }
+  if (!wordsNeeded(FindingCode::kTrackOutsideDisk, static_cast<int>(where), track)) {
+    addTrack(FindingCode::kTrackOutsideDisk, static_cast<int>(where), track, 0);
+    return;
+  }
   addTrack(FindingCode::kTrackOutsideDisk, static_cast<int>(where), track, 0,
            "its offset " + number(entry) + " points " + to, to);
 }
 
 void DiskFindings::idMismatch(int track, int c, int h, int wantedC, int wantedH) {
+  if (!wordsNeeded(FindingCode::kIdMismatch, 0, track)) {
+    addTrack(FindingCode::kIdMismatch, 0, track, 0);
+    return;
+  }
   const std::string says = "C " + number(c) + " H " + number(h);
   addTrack(FindingCode::kIdMismatch, 0, track, 0,
            "the records say " + says + ", where the track index means C " + number(wantedC) +
@@ -152,6 +167,10 @@ void DiskFindings::idMismatch(int track, int c, int h, int wantedC, int wantedH)
 void DiskFindings::countDisagrees(int track) { addTrack(FindingCode::kCountMismatch, 0, track, 0); }
 
 void DiskFindings::fewerRecordsThanCounted(int track, int counted, int found) {
+  if (!wordsNeeded(FindingCode::kCountMismatch, 1, track)) {
+    addTrack(FindingCode::kCountMismatch, 1, track, 0);
+    return;
+  }
   addTrack(
       FindingCode::kCountMismatch, 1, track, 0,
       "the records count " + number(counted) + " but " + number(found) +

@@ -9,6 +9,7 @@
 #define INFO_FINDINGS_H_
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -94,10 +95,14 @@ class DiskFindings {
   };
   void addTrack(FindingCode code, int cause, int track, std::int64_t records,
                 std::string detail = "", std::string groupDetail = "");
+  // Whether a fact of `code` and `cause` about `track` needs its words:
+  // only the lowest track's of a finding are told.
+  bool wordsNeeded(FindingCode code, int cause, int track) const;
   void addDisk(FindingCode code, std::string message);
 
   int disk;
   std::vector<TrackFact> facts;
+  std::map<std::pair<FindingCode, int>, int> lowestTrack;  // of the facts of each code and cause
   std::vector<std::pair<FindingCode, Finding>> diskFacts;
 };
 

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cerrno>
 #include <charconv>
+#include <cstdio>
 #include <iomanip>
 #include <iterator>
 #include <map>
@@ -222,18 +223,19 @@ std::string listedRecordsText(const ListedRecords& listed) {
 }
 
 void writeTrackText(Sink& sink, const DiskRecords& records, const TrackSummary& summary) {
-  std::ostringstream out;
-  out << "    track " << std::right << std::setw(3) << summary.track << ": ";
+  char head[32];
+  std::snprintf(head, sizeof head, "    track %3d: ", summary.track);
+  std::string out = head;
   if (!summary.formatted()) {
-    out << (summary.state == TrackState::kMissing ? "missing: past the end of the file\n"
-                                                  : "unformatted\n");
-    sink.write(out.str());
+    out += summary.state == TrackState::kMissing ? "missing: past the end of the file\n"
+                                                 : "unformatted\n";
+    sink.write(out);
     return;
   }
   // A run of records is listed once, at the first track that starts there.
   if (summary.sameAs >= 0) {
-    out << "the records of track " << summary.sameAs << " (the same offset)\n";
-    sink.write(out.str());
+    out += "the records of track " + std::to_string(summary.sameAs) + " (the same offset)\n";
+    sink.write(out);
     return;
   }
   const std::string lost =
@@ -243,13 +245,12 @@ void writeTrackText(Sink& sink, const DiskRecords& records, const TrackSummary& 
           : "";
   const std::string regular = regularTrackText(records, summary);
   if (!regular.empty()) {
-    out << regular << lost << '\n';
-    sink.write(out.str());
+    sink.write(out + regular + lost + '\n');
     return;
   }
   // The line of a track of 65,535 records is written a piece at a time.
   // Records that an earlier track's line lists are named, not repeated.
-  std::string text = out.str() + counted(summary.records, "record", "records") + ":";
+  std::string text = out + counted(summary.records, "record", "records") + ":";
   const char* separator = " ";
   const auto written = [&] {
     separator = ", ";

@@ -234,6 +234,7 @@ class StretchMaps {
   std::vector<int> indices;          // scratch: the records by place
   std::vector<int> list;             // the stretches of the track whose runs are found
   std::vector<std::uint64_t> withR;  // scratch: by R, the places in `list` of those with it
+  std::vector<std::uint32_t> seen;   // scratch: the identifiers of the R at hand
 };
 
 StretchMaps::StretchMaps(const DiskReport& disk, std::size_t maxRuns)
@@ -357,7 +358,6 @@ TrackMapRuns StretchMaps::runsOf(const TrackSummary& summary) {
     }
   }
   std::size_t nextAdded = 0;
-  std::vector<std::uint32_t> seen;  // the identifiers of the R at hand
   bool stopped = false;
   for (std::size_t r = 0; r < 256 && !stopped; ++r) {
     if ((hasR[r >> 6] >> (r & 63) & 1) == 0) continue;
@@ -411,11 +411,13 @@ TrackMapRuns StretchMaps::runsOf(const TrackSummary& summary) {
 std::map<char, int> StretchMaps::cellsByMark(const TrackSummary& summary,
                                              const std::array<bool, 256>& markedR, int added,
                                              int lacking) {
-  std::map<char, int> cells;
+  std::array<int, kOwnMarks.size()> own{};
   for (const int s : list) {
     const StretchCells& stretch = stretches[at(s)];
-    for (std::size_t k = 0; k < kOwnMarks.size(); ++k) cells[kOwnMarks[k]] += stretch.ownMarks[k];
+    for (std::size_t k = 0; k < own.size(); ++k) own[k] += stretch.ownMarks[k];
   }
+  std::map<char, int> cells;
+  for (std::size_t k = 0; k < own.size(); ++k) cells[kOwnMarks[k]] = own[k];
   const auto [good, deleted] = repeatsOf(summary.track);
   cells[kMapGood] -= good;
   cells[kMapDeleted] -= deleted;

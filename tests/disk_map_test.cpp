@@ -117,6 +117,8 @@ std::vector<MapCase> mapCases() {
   // Tracks that start inside each other's walks, walks of many stretches.
   cases.push_back({"nested to the end", buildDisk(nestedWalksDisk(60, 0xFFFF))});
   cases.push_back({"nested 20 each", buildDisk(nestedWalksDisk(80, 20))});
+  // Walks of more than 64 stretches.
+  cases.push_back({"nested long", buildDisk(nestedWalksDisk(200, 0xFFFF))});
 
   cases.push_back({"crowded", buildDisk(crowdedSystemDisk())});
   return cases;

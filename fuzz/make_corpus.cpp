@@ -63,6 +63,9 @@ int main(int argc, char** argv) {
   overlapping.trackOffsetOverrides[1] = 688 + 2 * (16 + 16);
   overlapping.trackOffsetOverrides[3] = 688 + 16;
   writeFile(dir + "/overlapping.d88", buildDisk(overlapping));
+  // Tracks that start at one record after another, whose walks of 20 each
+  // pass the starts and ends of the others: walks of many stretches.
+  writeFile(dir + "/nested.d88", buildDisk(nestedWalksDisk(40, 20)));
 
   // fuzz_d88info: an option byte, then a disk of a few records: the
   // boot sector, one of PROG's, a deleted and a short one.
@@ -77,6 +80,12 @@ int main(int argc, char** argv) {
     seed.insert(seed.end(), smallDisk.begin(), smallDisk.end());
     writeFile(dir + "/forms-" + std::to_string(options) + ".bin", seed);
   }
+  // The nested walks listed in brief with the map, so that the page's map
+  // of walks of many stretches is checked.
+  Bytes nested = {0x0C};
+  const Bytes nestedDisk = buildDisk(nestedWalksDisk(40, 20));
+  nested.insert(nested.end(), nestedDisk.begin(), nestedDisk.end());
+  writeFile(dir + "/forms-nested-12.bin", nested);
   // An LHA archive, which no tool on the machine writes, for the archive
   // target; fuzz/run makes the other kinds.
   writeFile(dir + "/archive/system.lzh",

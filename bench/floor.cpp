@@ -17,8 +17,8 @@
 #include <vector>
 
 #include "d88/d88_image.h"
-#include "tool/extraction_plan.h"
-#include "tool/system_disk.h"
+#include "plan/extraction_plan.h"
+#include "plan/system_disk.h"
 
 namespace {
 

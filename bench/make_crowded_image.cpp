@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <exception>
 
-#include "tests/d88_builder.h"
+#include "d88_builder.h"
 
 int main(int argc, char** argv) {
   if (argc != 2 || argv[1][0] == '-') {

@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "d88/d88_image.h"
-#include "info/disk_map.h"
-#include "info/disk_report.h"
 #include "info/listing.h"
+#include "inspect/disk_map.h"
+#include "inspect/disk_report.h"
 
 int main(int argc, char** argv) {
   if (argc != 2) {

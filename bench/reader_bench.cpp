@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "d88/d88_image.h"
-#include "tests/d88_builder.h"
-#include "tests/temp_dir.h"
-#include "tool/extraction_plan.h"
-#include "tool/system_disk.h"
+#include "d88_builder.h"
+#include "plan/extraction_plan.h"
+#include "plan/system_disk.h"
+#include "temp_dir.h"
 
 namespace {
 

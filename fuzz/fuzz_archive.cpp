@@ -12,8 +12,8 @@
 #include <string>
 
 #include "archive/image_archive.h"
+#include "contract.h"
 #include "d88/file_signature.h"
-#include "fuzz/contract.h"
 #include "info/archive_listing.h"
 
 namespace {

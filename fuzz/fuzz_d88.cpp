@@ -11,10 +11,10 @@
 #include <cstring>
 #include <vector>
 
+#include "contract.h"
 #include "d88/d88_image.h"
-#include "fuzz/contract.h"
-#include "tool/extraction_plan.h"
-#include "tool/system_disk.h"
+#include "plan/extraction_plan.h"
+#include "plan/system_disk.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static const std::vector<Cut> plan = extractionPlan();

@@ -21,15 +21,15 @@
 #include <string>
 #include <vector>
 
+#include "contract.h"
 #include "d88/d88_image.h"
 #include "d88/image_file_check.h"
-#include "fuzz/contract.h"
-#include "fuzz/reader_answers.h"
-#include "info/disk_map.h"
-#include "info/disk_report.h"
 #include "info/listing.h"
-#include "tool/extraction_plan.h"
-#include "tool/system_disk.h"
+#include "inspect/disk_map.h"
+#include "inspect/disk_report.h"
+#include "plan/extraction_plan.h"
+#include "plan/system_disk.h"
+#include "reader_answers.h"
 
 namespace {
 

@@ -17,12 +17,12 @@
 #include <string>
 #include <vector>
 
+#include "contract.h"
 #include "d88/d88_image.h"
-#include "fuzz/contract.h"
-#include "fuzz/reader_answers.h"
 #include "info/listing.h"
-#include "tool/extraction_plan.h"
-#include "tool/system_disk.h"
+#include "plan/extraction_plan.h"
+#include "plan/system_disk.h"
+#include "reader_answers.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include <set>
 #include <string>
 
-#include "tests/d88_builder.h"
-#include "tests/lha_archive.h"
+#include "d88_builder.h"
+#include "lha_archive.h"
 
 namespace {
 

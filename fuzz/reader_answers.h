@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "d88/d88_image.h"
-#include "tool/extraction_plan.h"
+#include "plan/extraction_plan.h"
 
 // The table entry of `track` of the selected disk.
 inline std::uint32_t tableEntry(D88Image& image, int track) {

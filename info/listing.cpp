@@ -14,13 +14,13 @@
 #include <vector>
 
 #include "d88/image_file_check.h"
-#include "info/disk_map.h"
-#include "info/disk_report.h"
-#include "info/findings.h"
-#include "info/platform.h"
-#include "tool/escaped_text.h"
-#include "tool/system_disk.h"
-#include "tool/unicode_text.h"
+#include "inspect/disk_map.h"
+#include "inspect/disk_report.h"
+#include "inspect/findings.h"
+#include "plan/system_disk.h"
+#include "text/escaped_text.h"
+#include "text/shift_jis.h"
+#include "text/unicode_text.h"
 
 namespace {
 

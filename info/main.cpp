@@ -21,11 +21,11 @@
 #include "d88/image_file_check.h"
 #include "info/archive_listing.h"
 #include "info/listing.h"
-#include "info/options.h"
 #include "info/platform.h"
 #include "info/progress.h"
-#include "tool/escaped_text.h"
-#include "tool/unicode_text.h"
+#include "options.h"
+#include "text/escaped_text.h"
+#include "text/unicode_text.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include <vector>
 
-#include "tool/command_option.h"
+#include "text/command_option.h"
 
 // What the command line asks for.
 struct Options {

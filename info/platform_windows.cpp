@@ -4,43 +4,6 @@
 #include <cstdio>
 
 #include "info/platform.h"
-#include "tool/escaped_text.h"
-
-namespace {
-
-constexpr UINT kShiftJisCodePage = 932;
-
-// One character's bytes, `length` 1 or 2, as UTF-8; empty when they are no
-// Shift_JIS character.
-std::string decodeCharacter(const char* bytes, int length) {
-  wchar_t wide[2];
-  const int units =
-      MultiByteToWideChar(kShiftJisCodePage, MB_ERR_INVALID_CHARS, bytes, length, wide, 2);
-  if (units <= 0) return "";
-  char utf8[8];
-  const int size =
-      WideCharToMultiByte(CP_UTF8, 0, wide, units, utf8, sizeof utf8, nullptr, nullptr);
-  return size > 0 ? std::string(utf8, static_cast<std::size_t>(size)) : "";
-}
-
-}  // namespace
-
-std::string utf8FromShiftJis(const std::string& bytes) {
-  std::string text;
-  for (std::size_t i = 0; i < bytes.size();) {
-    const int length =
-        i + 1 < bytes.size() && IsDBCSLeadByteEx(kShiftJisCodePage, bytes[i]) ? 2 : 1;
-    const std::string character = decodeCharacter(bytes.data() + i, length);
-    if (character.empty()) {
-      text += escapedByte(static_cast<unsigned char>(bytes[i]));
-      ++i;
-    } else {
-      text += escapedText(character);
-      i += static_cast<std::size_t>(length);
-    }
-  }
-  return text;
-}
 
 bool isTerminal(std::FILE* stream) { return _isatty(_fileno(stream)) != 0; }
 

@@ -1,12 +1,12 @@
-#include "tests/archive_builder.h"
+#include "archive_builder.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
-#include "tests/lha_archive.h"
-#include "tests/process.h"
-#include "tests/temp_dir.h"
+#include "lha_archive.h"
+#include "process.h"
+#include "temp_dir.h"
 
 const char* archiveKindName(ArchiveKind kind) {
   switch (kind) {

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/d88_builder.h"
-#include "tests/lha_archive.h"
+#include "d88_builder.h"
+#include "lha_archive.h"
 
 enum class ArchiveKind { kZipStored, kZipDeflated, kSevenZip, kLha, kTar, kGzip, kXz, kBzip2 };
 

@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "archive/image_archive.h"
-#include "tests/archive_builder.h"
-#include "tests/d88_builder.h"
-#include "tests/d88cut_harness.h"
-#include "tests/process.h"
+#include "archive_builder.h"
+#include "d88_builder.h"
+#include "d88cut_harness.h"
+#include "process.h"
 
 namespace {
 

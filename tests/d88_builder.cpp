@@ -1,4 +1,4 @@
-#include "tests/d88_builder.h"
+#include "d88_builder.h"
 
 #include <algorithm>
 #include <cstdio>

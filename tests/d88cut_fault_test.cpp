@@ -9,7 +9,7 @@
 #include <map>
 #include <regex>
 
-#include "tests/d88cut_harness.h"
+#include "d88cut_harness.h"
 
 #ifndef SIGNAL_SHIM_PATH
 #define SIGNAL_SHIM_PATH ""  // none on Windows

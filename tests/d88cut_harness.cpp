@@ -1,4 +1,4 @@
-#include "tests/d88cut_harness.h"
+#include "d88cut_harness.h"
 
 #include <algorithm>
 #include <filesystem>

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "tests/d88_builder.h"
-#include "tests/process.h"
-#include "tests/temp_dir.h"
+#include "d88_builder.h"
+#include "process.h"
+#include "temp_dir.h"
 
 extern const std::string kOpenError;   // Shift_JIS, with its line feed
 extern const std::string kRecognised;  // Shift_JIS, with its line feed

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/d88cut_harness.h"
+#include "d88cut_harness.h"
 
 namespace fs = std::filesystem;
 

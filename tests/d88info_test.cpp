@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "tests/d88_builder.h"
-#include "tests/d88cut_harness.h"
-#include "tests/process.h"
+#include "d88_builder.h"
+#include "d88cut_harness.h"
+#include "process.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 // runs of every cell of each track (trackMapCells(), which the text map is
 // tested against), taken one by one.
 
-#include "info/disk_map.h"
+#include "inspect/disk_map.h"
 
 #include <gtest/gtest.h>
 
@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "d88/d88_image.h"
-#include "info/disk_report.h"
-#include "tests/d88_builder.h"
-#include "tests/d88cut_harness.h"
+#include "d88_builder.h"
+#include "d88cut_harness.h"
+#include "inspect/disk_report.h"
 
 namespace {
 

@@ -8,10 +8,10 @@
 #include <tuple>
 
 #include "d88/d88_image.h"
-#include "info/digest.h"
-#include "info/disk_report.h"
-#include "tests/d88_builder.h"
-#include "tests/temp_dir.h"
+#include "d88_builder.h"
+#include "inspect/digest.h"
+#include "inspect/disk_report.h"
+#include "temp_dir.h"
 
 namespace {
 

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "tests/archive_builder.h"
-#include "tests/d88_builder.h"
-#include "tests/temp_dir.h"
+#include "archive_builder.h"
+#include "d88_builder.h"
+#include "temp_dir.h"
 
 namespace {
 

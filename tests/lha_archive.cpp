@@ -1,4 +1,4 @@
-#include "tests/lha_archive.h"
+#include "lha_archive.h"
 
 namespace {
 

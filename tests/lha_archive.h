@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/d88_builder.h"
+#include "d88_builder.h"
 
 // A file to put in an archive: its name there and its bytes.
 struct ArchiveFile {

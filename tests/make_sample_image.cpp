@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <exception>
 
-#include "tests/d88_builder.h"
+#include "d88_builder.h"
 
 int main(int argc, char** argv) {
   // An option is never taken for a file name: "--help" would write one.

@@ -16,9 +16,9 @@
 #include <stdexcept>
 #include <thread>
 
-#include "tests/d88_builder.h"
-#include "tests/process.h"
-#include "tests/temp_dir.h"
+#include "d88_builder.h"
+#include "process.h"
+#include "temp_dir.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 #include <stdexcept>
 #include <string>
 
-#include "tests/d88_builder.h"
-#include "tests/process.h"
-#include "tests/temp_dir.h"
+#include "d88_builder.h"
+#include "process.h"
+#include "temp_dir.h"
 
 const bool kHaveFifos = false;
 const bool kHaveFileSizeLimit = false;

@@ -9,7 +9,7 @@
 #include <cstdio>
 #include <string>
 
-#include "tests/temp_dir.h"
+#include "temp_dir.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <istream>
 #include <random>
 
-#include "tests/d88_builder.h"
-#include "tests/temp_dir.h"
+#include "d88_builder.h"
+#include "temp_dir.h"
 
 namespace {
 

@@ -16,9 +16,9 @@
 #include <vector>
 
 #include "d88/d88_image.h"
-#include "info/disk_records.h"
-#include "info/disk_report.h"
-#include "tests/d88_builder.h"
+#include "d88_builder.h"
+#include "inspect/disk_records.h"
+#include "inspect/disk_report.h"
 
 namespace {
 

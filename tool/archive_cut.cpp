@@ -1,11 +1,11 @@
-#include "tool/archive_cut.h"
+#include "archive_cut.h"
 
 #include <string>
 
-#include "tool/console.h"
-#include "tool/d88cut.h"
-#include "tool/disk_walk.h"
-#include "tool/escaped_text.h"
+#include "console.h"
+#include "d88cut.h"
+#include "disk_walk.h"
+#include "text/escaped_text.h"
 
 int cutArchive(const FileSignature&) {
   const std::string archivePath = escapedPath(imagePath);

@@ -1,4 +1,4 @@
-#include "tool/console.h"
+#include "console.h"
 
 #include <cerrno>
 #include <cstdarg>
@@ -6,8 +6,8 @@
 #include <cstring>
 #include <string>
 
-#include "tool/platform.h"
-#include "tool/unicode_text.h"
+#include "platform.h"
+#include "text/unicode_text.h"
 
 namespace {
 

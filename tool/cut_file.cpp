@@ -1,9 +1,9 @@
-#include "tool/cut_file.h"
+#include "cut_file.h"
 
-#include "tool/console.h"
-#include "tool/d88cut.h"
-#include "tool/output_file.h"
-#include "tool/run_reader.h"
+#include "console.h"
+#include "d88cut.h"
+#include "output_file.h"
+#include "plan/run_reader.h"
 
 bool cutFile(const char* name, int track, int c, int h, int r, int n, int skip, int length) {
   const Cut cut = {name, track, c, h, r, n, skip, length};

@@ -8,7 +8,7 @@
 #include <cstdint>
 
 #include "d88/d88_image.h"
-#include "tool/extraction_plan.h"
+#include "plan/extraction_plan.h"
 
 extern D88Image diskImage;
 // Zero at start and never cleared between reads.

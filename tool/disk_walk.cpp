@@ -1,9 +1,9 @@
-#include "tool/disk_walk.h"
+#include "disk_walk.h"
 
-#include "tool/console.h"
-#include "tool/cut_file.h"
-#include "tool/d88cut.h"
-#include "tool/system_disk.h"
+#include "console.h"
+#include "cut_file.h"
+#include "d88cut.h"
+#include "plan/system_disk.h"
 
 namespace {
 

@@ -7,14 +7,14 @@
 #include <system_error>
 #include <vector>
 
+#include "archive_cut.h"
+#include "console.h"
 #include "d88/image_file_check.h"
-#include "tool/archive_cut.h"
-#include "tool/console.h"
-#include "tool/d88cut.h"
-#include "tool/disk_walk.h"
-#include "tool/escaped_text.h"
-#include "tool/options.h"
-#include "tool/unicode_text.h"
+#include "d88cut.h"
+#include "disk_walk.h"
+#include "options.h"
+#include "text/escaped_text.h"
+#include "text/unicode_text.h"
 
 D88Image diskImage;
 std::uint8_t transferBuffer[kTransferBufferSize];

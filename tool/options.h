@@ -4,7 +4,7 @@
 #ifndef TOOL_OPTIONS_H_
 #define TOOL_OPTIONS_H_
 
-#include "tool/command_option.h"
+#include "text/command_option.h"
 
 // What a command line that holds an option asks for.
 struct CutRequest {

@@ -1,4 +1,4 @@
-#include "tool/output_file.h"
+#include "output_file.h"
 
 #include <cerrno>
 #include <cstring>
@@ -7,8 +7,8 @@
 #include <string>
 #include <system_error>
 
-#include "tool/console.h"
-#include "tool/platform.h"
+#include "console.h"
+#include "platform.h"
 
 namespace {
 

@@ -1,5 +1,4 @@
 #include <fcntl.h>
-#include <iconv.h>
 #include <langinfo.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -12,7 +11,8 @@
 #include <cstring>
 #include <string>
 
-#include "tool/platform.h"
+#include "platform.h"
+#include "shift_jis_line.h"
 
 namespace {
 
@@ -150,32 +150,8 @@ bool prepareStandardStreams() {
   return outputClosed;
 }
 
-namespace {
-
-// `line` converted from Shift_JIS to UTF-8; empty when it can't be.
-std::string utf8FromShiftJis(const char* line) {
-  const iconv_t converter = iconv_open("UTF-8", "CP932");
-  if (converter == reinterpret_cast<iconv_t>(-1)) return "";
-  std::string in = line;
-  std::string out(4 * in.size(), '\0');
-  char* inPointer = in.data();
-  std::size_t inLeft = in.size();
-  char* outPointer = out.data();
-  std::size_t outLeft = out.size();
-  const bool converted = iconv(converter, &inPointer, &inLeft, &outPointer, &outLeft) !=
-                             static_cast<std::size_t>(-1) &&
-                         inLeft == 0;
-  iconv_close(converter);
-  if (!converted) return "";
-  out.resize(out.size() - outLeft);
-  return out;
-}
-
-}  // namespace
-
 void writeShiftJisLine(std::FILE* stream, const char* line) {
   const bool utf8Terminal =
       ::isatty(::fileno(stream)) == 1 && std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
-  const std::string utf8 = utf8Terminal ? utf8FromShiftJis(line) : "";
-  std::fputs(utf8.empty() ? line : utf8.c_str(), stream);
+  std::fputs(utf8Terminal ? utf8ShiftJisLine(line).c_str() : line, stream);
 }

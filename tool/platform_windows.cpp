@@ -7,12 +7,11 @@
 #include <cstring>
 #include <string>
 
-#include "tool/platform.h"
-#include "tool/unicode_text.h"
+#include "platform.h"
+#include "shift_jis_line.h"
+#include "text/unicode_text.h"
 
 namespace {
-
-constexpr UINT kShiftJisCodePage = 932;
 
 // `text` in the code page `codePage` as UTF-16; empty when it can't be
 // converted. `strict` refuses bytes that are no character instead of
@@ -148,10 +147,9 @@ void writeShiftJisLine(std::FILE* stream, const char* line) {
   DWORD mode = 0;
   const bool onConsole = console != INVALID_HANDLE_VALUE && GetConsoleMode(console, &mode);
   // A console shows the characters, as UTF-16, whatever its code page.
-  const std::string text = onConsole ? utf8FromWide(wideFrom(kShiftJisCodePage, line, true)) : "";
-  if (text.empty()) {
-    std::fputs(line, stream);  // a file or a pipe gets the bytes themselves
+  if (onConsole) {
+    writeText(stream, utf8ShiftJisLine(line));
   } else {
-    writeText(stream, text);
+    std::fputs(line, stream);  // a file or a pipe gets the bytes themselves
   }
 }

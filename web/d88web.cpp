@@ -15,12 +15,12 @@
 #include <vector>
 
 #include "d88/d88_image.h"
-#include "info/disk_map.h"
-#include "info/disk_report.h"
 #include "info/listing.h"
-#include "tool/extraction_plan.h"
-#include "tool/run_reader.h"
-#include "tool/system_disk.h"
+#include "inspect/disk_map.h"
+#include "inspect/disk_report.h"
+#include "plan/extraction_plan.h"
+#include "plan/run_reader.h"
+#include "plan/system_disk.h"
 
 namespace {
 

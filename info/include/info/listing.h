@@ -1,0 +1,91 @@
+// The forms in which d88info shows an image: an aligned text listing for a
+// person (with a map of each disk if asked), one line per disk (brief), only
+// the findings (check), or a JSON document on one line for programs. All
+// hold the same facts and are written disk by disk as each is inspected, so
+// memory stays flat whatever the image holds. Over many images, the disks
+// that hold the same content can be listed in groups.
+
+#ifndef INFO_LISTING_H_
+#define INFO_LISTING_H_
+
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "d88/d88_image.h"
+#include "inspect/disk_report.h"
+#include "inspect/findings.h"
+
+struct ListingOptions {
+  bool sectors = false;  // every record of every present track
+  bool json = false;
+  bool map = false;         // a grid of each disk's sectors
+  bool colour = false;      // colour the map with terminal escapes
+  bool brief = false;       // one line per disk
+  bool check = false;       // only the findings, one per line
+  bool duplicates = false;  // nothing per image: the caller lists the groups
+  bool separated = false;   // the text listing starts with a blank line
+  // The image's name inside the archive at the image path, for an image
+  // that is an archive's member: it is shown as ARCHIVE:MEMBER, and JSON
+  // gives it as "member". Empty for an image file.
+  std::string member;
+  // Asked once the disks are inspected: whether the file changed since it
+  // was opened (then the listing has the finding file-changed).
+  std::function<bool()> fileChanged;
+  // Called with each disk's report once the disk is listed, for a caller
+  // that wants the facts behind the listing; the image may be used in it.
+  std::function<void(const DiskReport&)> listed;
+};
+
+// One disk, as the groups of disks with the same content list it.
+struct DiskEntry {
+  std::string image;
+  int disk = 0;
+  std::string nameBytes;
+  std::string contentSha256;
+  std::string member;  // inside the archive `image`; empty for an image file
+};
+
+// What the listing of one image found.
+struct ImageOutcome {
+  int findings = 0;              // of its disks and of the file as a whole
+  std::vector<DiskEntry> disks;  // every disk whose header was read
+};
+
+// Inspects every disk of `image`, which must be open, writes its listing to
+// `out` and fills `*outcome`. Returns false when a write failed, with
+// `*error` set to the errno value.
+bool writeListing(std::FILE* out, D88Image& image, const std::string& imagePath,
+                  const ListingOptions& options, ImageOutcome* outcome, int* error);
+
+// The same listing as a string, for callers that hold it whole (the fuzz
+// target, the web page).
+std::string listingText(D88Image& image, const std::string& imagePath,
+                        const ListingOptions& options, ImageOutcome* outcome);
+
+// A finding about an input that holds no disk to list (an archive that is
+// damaged, a member too large to read), written in the listing's form: a
+// line in text (after a blank line when `options.separated`), brief and
+// check; in JSON a document with no disk and the finding; nothing for
+// --duplicates.
+std::string fileFindingText(const std::string& imagePath, const Finding& finding,
+                            const ListingOptions& options);
+
+// A member of an archive that is no disk image (`options.member`), named
+// with `why` it was skipped: a line in text and brief, in JSON a document
+// with no disk and "skipped"; nothing for --check and --duplicates.
+std::string skippedMemberText(const std::string& imagePath, const std::string& why,
+                              const ListingOptions& options);
+
+// An archive that holds no member at all, in the same forms: "ARCHIVE: no
+// member", a document with no disk.
+std::string emptyArchiveText(const std::string& imagePath, const ListingOptions& options);
+
+// Groups `disks` by their content fingerprint and writes each group of two
+// or more, in the order of their first disk; in JSON, as one document.
+// Disks without content (no formatted track) are in no group.
+// Returns false when a write failed, with `*error` set.
+bool writeDuplicates(std::FILE* out, const std::vector<DiskEntry>& disks, bool json, int* error);
+
+#endif  // INFO_LISTING_H_

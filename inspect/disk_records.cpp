@@ -1,0 +1,552 @@
+#include "inspect/disk_records.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <tuple>
+#include <utility>
+
+namespace {
+
+using Records = std::vector<SharedWalks::Record>;
+
+std::size_t at(int index) { return static_cast<std::size_t>(index); }
+
+int rOf(const SharedWalks::Record& record) { return static_cast<int>(record.id >> 8 & 0xFF); }
+
+// Keeps `candidate` in `heap`, a max-heap of the kLowestRecordsKept lowest
+// seen so far, when it is among them; returns whether it was kept.
+template <typename T>
+bool keepIfLowest(std::vector<T>& heap, const T& candidate) {
+  if (heap.size() < kLowestRecordsKept) {
+    heap.push_back(candidate);
+  } else if (candidate < heap.front()) {
+    std::pop_heap(heap.begin(), heap.end());
+    heap.pop_back();
+    heap.push_back(candidate);
+  } else {
+    return false;
+  }
+  std::push_heap(heap.begin(), heap.end());
+  return true;
+}
+
+// Which records begin a stretch.
+std::vector<bool> stretchStarts(const SharedWalks& walks) {
+  const Records& records = walks.records;
+  std::vector<bool> starts(records.size(), false);
+  std::vector<int> reachedFrom(records.size(), 0);
+  for (const SharedWalks::Record& record : records) {
+    if (record.next >= 0) ++reachedFrom[at(record.next)];
+  }
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    if (reachedFrom[i] > 1) starts[i] = true;
+  }
+  for (const SharedWalks::Walk& walk : walks.walks) {
+    if (walk.first < 0) continue;
+    starts[at(walk.first)] = true;
+    const int after = records[at(walk.last)].next;
+    if (after >= 0) starts[at(after)] = true;
+  }
+  return starts;
+}
+
+// The records by their C, H, R and N, numbered from 0 in the order of the
+// identifiers, so that a table indexed by them can stand for a map.
+std::vector<int> denseIds(const Records& records, int* distinct) {
+  std::vector<std::uint64_t> keys(records.size());
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    keys[i] = std::uint64_t{records[i].id} << 32 | i;
+  }
+  std::sort(keys.begin(), keys.end());
+  std::vector<int> dense(records.size());
+  int number = -1;
+  for (std::size_t k = 0; k < keys.size(); ++k) {
+    if (k == 0 || keys[k] >> 32 != keys[k - 1] >> 32) ++number;
+    dense[static_cast<std::size_t>(keys[k] & 0xFFFFFFFF)] = number;
+  }
+  *distinct = number + 1;
+  return dense;
+}
+
+// A question asked when the depth-first visit below reaches a walk's first
+// record `first`: is the record `index` repeated in that walk (the answer
+// goes to `*answer`); with `stretch` set, is each record of that stretch
+// repeated where it is listed, at the walk's track (the answers go to
+// DiskRecords::repeatedWhereListed); with `walk` set, what are the tallies
+// and the records of lowest R of that track's walk?
+struct RepeatQuestion {
+  int first;
+  int index;
+  bool* answer;
+  int stretch;
+  int walk = -1;
+};
+
+// Tallies of the records from the one the depth-first visit is at to the
+// end of the walks, kept as the visit enters and leaves records, so that a
+// walk of many stretches is tallied at once: the C, H and N of the records,
+// the depths of their DiskRecords::sameNext, and the records of each R in
+// walk order. A walk's records are those from its first record on, less
+// those from the record after its last; the tallies of the latter are
+// copied as the visit passes it. Held from disk to disk, so that a chain
+// of small disks doesn't allocate their room again for each.
+class PathTallies {
+ public:
+  // Makes them ready for a disk of `records`.
+  void prepare(const Records& records) {
+    counts = {};
+    sameNextDepths.assign(records.size() + 2, 0);
+    for (std::vector<int>& stack : byR) stack.clear();
+    copyAt.assign(records.size(), -1);
+    copies.clear();
+    // The values the records hold, in order: a walk's are among them.
+    std::array<std::array<bool, 256>, 4> held{};
+    for (const SharedWalks::Record& record : records) {
+      for (std::size_t field = 0; field < 4; ++field) held[field][fieldOf(record, field)] = true;
+    }
+    for (std::size_t field = 0; field < 4; ++field) {
+      values[field].clear();
+      for (int value = 0; value < 256; ++value) {
+        if (held[field][at(value)]) values[field].push_back(value);
+      }
+    }
+  }
+
+  // Keeps the tallies from record `index` on when the visit passes it: the
+  // counts of the values the disk holds, field by field.
+  void copyWhenAt(int index) {
+    if (copyAt[at(index)] >= 0) return;
+    copyAt[at(index)] = static_cast<int>(copies.size());
+    copies.resize(copies.size() + values[0].size() + values[1].size() + values[2].size());
+  }
+
+  // `sameNextDepth` is the depth of the record's sameNext, -1 for none.
+  void enter(int index, const SharedWalks::Record& record, int sameNextDepth) {
+    change(record, +1);
+    for (std::size_t k = at(sameNextDepth + 2); k < sameNextDepths.size(); k += k & (~k + 1)) {
+      ++sameNextDepths[k];
+    }
+    byR[fieldOf(record, kR)].push_back(index);
+    if (copyAt[at(index)] < 0) return;
+    auto copy = copies.begin() + copyAt[at(index)];
+    for (std::size_t field = 0; field < 3; ++field) {
+      for (const int value : values[field]) *copy++ = counts[field][at(value)];
+    }
+  }
+  void leave(const SharedWalks::Record& record, int sameNextDepth) {
+    change(record, -1);
+    for (std::size_t k = at(sameNextDepth + 2); k < sameNextDepths.size(); k += k & (~k + 1)) {
+      --sameNextDepths[k];
+    }
+    byR[fieldOf(record, kR)].pop_back();
+  }
+
+  // The tallies of the walk from the record the visit is at, `first`, to
+  // `last`, and its records of lowest R by `addLowest(index)`, in R order.
+  template <typename AddLowest>
+  WalkTally tally(const DiskRecords& disk, int first, int last, AddLowest addLowest) const {
+    WalkTally tally;
+    tally.found = true;
+    const int lastDepth = disk.depth[at(last)];
+    // The records from `first` on whose sameNext lies before `last`'s depth
+    // are those the walk doesn't repeat.
+    int notRepeated = 0;
+    for (std::size_t k = at(lastDepth + 1); k > 0; k -= k & (~k + 1)) {
+      notRepeated += sameNextDepths[k];
+    }
+    tally.repeated = disk.depth[at(first)] + 1 - notRepeated;
+    const int after = disk.walks.records[at(last)].next;
+    const int* past = after < 0 ? nullptr : &copies[at(copyAt[at(after)])];
+    int* common[3] = {&tally.commonC, &tally.commonH, &tally.commonN};
+    for (std::size_t field = 0; field < 3; ++field) {
+      // The most common: the smallest of those tied, as in every summary.
+      int most = 0;
+      for (const int value : values[field]) {
+        const int times = counts[field][at(value)] - (past ? *past++ : 0);
+        if (times > most) {
+          most = times;
+          *common[field] = value;
+        }
+      }
+    }
+    std::size_t added = 0;
+    for (const int r : values[kR]) {
+      if (added == kLowestRecordsKept) break;
+      const std::vector<int>& records = byR[at(r)];
+      for (auto k = records.rbegin(); k != records.rend() && added < kLowestRecordsKept; ++k) {
+        if (disk.depth[at(*k)] < lastDepth) break;
+        addLowest(*k);
+        ++added;
+      }
+    }
+    return tally;
+  }
+
+ private:
+  // The fields by number: C, H, N, then R.
+  static constexpr std::size_t kR = 3;
+  static std::size_t fieldOf(const SharedWalks::Record& record, std::size_t field) {
+    constexpr int kShift[4] = {24, 16, 0, 8};
+    return record.id >> kShift[field] & 0xFF;
+  }
+
+  void change(const SharedWalks::Record& record, int by) {
+    for (std::size_t field = 0; field < 3; ++field) counts[field][fieldOf(record, field)] += by;
+  }
+
+  std::array<std::array<int, 256>, 3> counts{};  // C, H and N
+  // A Fenwick tree of how many records have each sameNext depth: entry k
+  // (from 1) stands for depth k - 2.
+  std::vector<int> sameNextDepths;
+  std::array<std::vector<int>, 256> byR;
+  std::vector<int> copyAt;  // by record: its copy in `copies`, or -1
+  std::vector<int> copies;
+  std::array<std::vector<int>, 4> values;  // by field, those the disk's records hold
+};
+
+// The questions, all in one array, ordered by the record they are asked at,
+// and where each record's begin (-1 for a record asked nothing).
+struct RepeatQuestions {
+  std::vector<RepeatQuestion> asked;
+  std::vector<int> firstAt;
+};
+
+// The records as a forest whose roots are the records no walk goes on
+// from, each record's parent being the record its walks go on to.
+struct RecordForest {
+  // The records each record is reached from: children[firstChild[i]] up
+  // to children[firstChild[i + 1]].
+  std::vector<int> firstChild, children;
+  // Each record's place in a depth-first order of the forest, in which the
+  // records a record is reached from follow it, up to subtreeEnd.
+  std::vector<int> enteredAt, subtreeEnd;
+  // For each record, how many stretches begin at it and the records after it.
+  std::vector<int> startsOn;
+};
+
+// Builds the forest of `disk`'s records, `starts` those that begin a
+// stretch, and sets their depths.
+RecordForest recordForest(DiskRecords& disk, const std::vector<bool>& starts) {
+  const Records& records = disk.walks.records;
+  const std::size_t count = records.size();
+  RecordForest forest;
+  forest.firstChild.assign(count + 1, 0);
+  forest.children.resize(count);
+  for (const SharedWalks::Record& record : records) {
+    if (record.next >= 0) ++forest.firstChild[at(record.next) + 1];
+  }
+  for (std::size_t i = 0; i < count; ++i) forest.firstChild[i + 1] += forest.firstChild[i];
+  std::vector<int> filled(forest.firstChild.begin(), forest.firstChild.end() - 1);
+  for (std::size_t i = 0; i < count; ++i) {
+    if (records[i].next >= 0) {
+      forest.children[at(filled[at(records[i].next)]++)] = static_cast<int>(i);
+    }
+  }
+  disk.depth.assign(count, 0);
+  forest.enteredAt.assign(count, 0);
+  forest.subtreeEnd.assign(count, 0);
+  forest.startsOn.assign(count, 0);
+  // Entries: a record to enter, or (as -1 - index) one to leave.
+  std::vector<int> stack;
+  int entered = 0;
+  for (std::size_t root = 0; root < count; ++root) {
+    if (records[root].next >= 0) continue;
+    stack.push_back(static_cast<int>(root));
+    while (!stack.empty()) {
+      const int entry = stack.back();
+      stack.pop_back();
+      if (entry < 0) {
+        forest.subtreeEnd[at(-1 - entry)] = entered;
+        continue;
+      }
+      const int next = records[at(entry)].next;
+      disk.depth[at(entry)] = next < 0 ? 0 : disk.depth[at(next)] + 1;
+      forest.startsOn[at(entry)] =
+          (starts[at(entry)] ? 1 : 0) + (next < 0 ? 0 : forest.startsOn[at(next)]);
+      forest.enteredAt[at(entry)] = entered++;
+      stack.push_back(-1 - entry);
+      for (int c = forest.firstChild[at(entry)]; c < forest.firstChild[at(entry) + 1]; ++c) {
+        stack.push_back(forest.children[at(c)]);
+      }
+    }
+  }
+  return forest;
+}
+
+// The lowest of values set at places 0..size-1, over any range of places.
+class RangeLowest {
+ public:
+  explicit RangeLowest(std::size_t size) : size(size), tree(2 * size, kNone) {}
+  static constexpr std::int64_t kNone = INT64_MAX;
+
+  // Sets the value at `place` to `value` if that is lower.
+  void lower(std::size_t place, std::int64_t value) {
+    for (place += size; place > 0; place /= 2) tree[place] = std::min(tree[place], value);
+  }
+  // The lowest value at the places from `from` up to `to`, `to` not among
+  // them; kNone when none is set.
+  std::int64_t lowest(std::size_t from, std::size_t to) const {
+    std::int64_t result = kNone;
+    for (from += size, to += size; from < to; from /= 2, to /= 2) {
+      if (from % 2 == 1) result = std::min(result, tree[from++]);
+      if (to % 2 == 1) result = std::min(result, tree[--to]);
+    }
+    return result;
+  }
+
+ private:
+  std::size_t size;
+  std::vector<std::int64_t> tree;
+};
+
+// Visits the records from the ends of the walks back towards their starts,
+// depth first, keeping for each identifier the record of it nearest the
+// record being visited: the one a walk from there reaches first. Sets
+// `sameNext` and answers the questions asked at each record.
+void visitBackwards(DiskRecords& disk, const RecordForest& forest, RepeatQuestions& questions) {
+  const Records& records = disk.walks.records;
+  const std::size_t count = records.size();
+  int distinct = 0;
+  const std::vector<int> id = denseIds(records, &distinct);
+  const std::vector<int>& firstChild = forest.firstChild;
+  const std::vector<int>& children = forest.children;
+  disk.sameNext.assign(count, -1);
+  // Kept only where a walk of many stretches asks for them.
+  static PathTallies tallies;
+  PathTallies* path = nullptr;
+  for (const RepeatQuestion& question : questions.asked) {
+    if (question.walk < 0) continue;
+    if (!path) {
+      path = &tallies;
+      path->prepare(records);
+    }
+    const int after = records[at(disk.walks.walks[at(question.walk)].last)].next;
+    if (after >= 0) path->copyWhenAt(after);
+  }
+  const auto sameNextDepth = [&](int index) {
+    const int same = disk.sameNext[at(index)];
+    return same < 0 ? -1 : disk.depth[at(same)];
+  };
+  std::vector<int> nearest(static_cast<std::size_t>(distinct), -1);
+  std::vector<int>& sameNext = disk.sameNext;
+  // Entries: a record to enter, or (as -1 - index) one to leave.
+  std::vector<int> stack;
+  for (std::size_t root = 0; root < count; ++root) {
+    if (records[root].next >= 0) continue;
+    stack.push_back(static_cast<int>(root));
+    while (!stack.empty()) {
+      const int entry = stack.back();
+      stack.pop_back();
+      if (entry < 0) {
+        const int left = -1 - entry;
+        nearest[at(id[at(left)])] = sameNext[at(left)];
+        if (path) path->leave(records[at(left)], sameNextDepth(left));
+        continue;
+      }
+      int& held = nearest[at(id[at(entry)])];
+      sameNext[at(entry)] = held;
+      held = entry;
+      if (path) path->enter(entry, records[at(entry)], sameNextDepth(entry));
+      const auto repeated = [&](int index) { return nearest[at(id[at(index)])] != index; };
+      for (int q = questions.firstAt[at(entry)];
+           q >= 0 && at(q) < questions.asked.size() && questions.asked[at(q)].first == entry; ++q) {
+        const RepeatQuestion& question = questions.asked[at(q)];
+        if (question.walk >= 0) {
+          const SharedWalks::Walk& walk = disk.walks.walks[at(question.walk)];
+          disk.lowestR.begin(question.walk);
+          disk.walkTallies[at(question.walk)] = path->tally(disk, entry, walk.last, [&](int i) {
+            disk.lowestR.add({i, repeated(i)});
+          });
+          continue;
+        }
+        if (question.stretch < 0) {
+          *question.answer = repeated(question.index);
+          continue;
+        }
+        const RecordStretch& stretch = disk.stretches[at(question.stretch)];
+        forEachInStretch(disk.walks, stretch,
+                         [&](int i, int) { disk.repeatedWhereListed[at(i)] = repeated(i); });
+      }
+      stack.push_back(-1 - entry);
+      for (int c = firstChild[at(entry)]; c < firstChild[at(entry) + 1]; ++c) {
+        stack.push_back(children[at(c)]);
+      }
+    }
+  }
+}
+
+}  // namespace
+
+DiskRecords readDiskRecords(D88Image& image, const std::vector<int>& tracks) {
+  DiskRecords disk;
+  disk.walks = image.walkTracks(tracks);
+  const Records& records = disk.walks.records;
+  const std::vector<bool> starts = stretchStarts(disk.walks);
+
+  // The stretches, and the one each record that begins one begins.
+  std::vector<int> stretchOf(records.size(), -1);
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    if (!starts[i]) continue;
+    RecordStretch stretch;
+    stretch.first = static_cast<int>(i);
+    stretch.last = stretch.first;
+    stretch.length = 1;
+    for (int next = records[i].next; next >= 0 && !starts[at(next)];
+         next = records[at(next)].next) {
+      stretch.last = next;
+      ++stretch.length;
+    }
+    stretchOf[i] = static_cast<int>(disk.stretches.size());
+    disk.stretches.push_back(stretch);
+  }
+
+  // The stretch after each, and the one each record that ends one ends.
+  std::vector<int> stretchEnding(records.size(), -1);
+  for (std::size_t s = 0; s < disk.stretches.size(); ++s) {
+    RecordStretch& stretch = disk.stretches[s];
+    const int after = records[at(stretch.last)].next;
+    stretch.next = after < 0 ? -1 : stretchOf[at(after)];
+    stretchEnding[at(stretch.last)] = static_cast<int>(s);
+  }
+
+  RecordForest forest = recordForest(disk, starts);
+  // Each track's stretches: as many as begin at its records, which are
+  // those that begin from its first record on, less those from the record
+  // after its last on.
+  for (int track = 0; track < D88Image::kTrackCount; ++track) {
+    const SharedWalks::Walk& walk = disk.walks.walks[at(track)];
+    if (walk.first < 0) continue;
+    const int after = records[at(walk.last)].next;
+    disk.walkStretches[at(track)] = {
+        stretchOf[at(walk.first)], stretchEnding[at(walk.last)],
+        forest.startsOn[at(walk.first)] - (after < 0 ? 0 : forest.startsOn[at(after)])};
+  }
+
+  // What each track's listing shows, found part by part, whatever the
+  // stretches of the walk. The earlier walks that take a record are those
+  // that start at it or at a record it is reached from, and go on to it;
+  // of those, the one that goes on furthest is the one whose last record is
+  // the least deep (the first such track). The walks listed so far are kept
+  // at the depth-first place of their first record, as their last record's
+  // depth and their track, so that the lowest over a record's subtree
+  // names that walk.
+  RangeLowest listed(records.size());
+  for (int track = 0; track < D88Image::kTrackCount; ++track) {
+    const SharedWalks::Walk& walk = disk.walks.walks[at(track)];
+    disk.listing.begin(track);
+    if (walk.first < 0) continue;
+    for (int position = 0, record = walk.first; position < walk.length;) {
+      const std::int64_t furthest =
+          listed.lowest(at(forest.enteredAt[at(record)]), at(forest.subtreeEnd[at(record)]));
+      const int depth = disk.depth[at(record)];
+      if (furthest == RangeLowest::kNone || furthest >> 8 > depth) {
+        // No earlier walk takes it: its stretch is listed here.
+        const int s = stretchOf[at(record)];
+        const RecordStretch& stretch = disk.stretches[at(s)];
+        disk.listing.add({s, {}});
+        position += stretch.length;
+        record = records[at(stretch.last)].next;
+        continue;
+      }
+      const int named = static_cast<int>(furthest & 0xFF);
+      const SharedWalks::Walk& earlier = disk.walks.walks[at(named)];
+      const int count =
+          std::min(walk.length - position, depth - static_cast<int>(furthest >> 8) + 1);
+      disk.listing.add({-1, {named, disk.depth[at(earlier.first)] - depth, count}});
+      position += count;
+      // Where this walk goes on, the earlier one has ended.
+      record = records[at(earlier.last)].next;
+    }
+    listed.lower(at(forest.enteredAt[at(walk.first)]),
+                 std::int64_t{disk.depth[at(walk.last)]} << 8 | track);
+  }
+  // What only the listing needed, given back before the visit below.
+  listed = RangeLowest(0);
+  forest.enteredAt = forest.subtreeEnd = forest.startsOn = {};
+  stretchEnding = {};
+
+  // Each track's records of lowest R: the lowest of each of its stretches,
+  // merged. Each stretch's are (R, place in the stretch, record index).
+  // A heap of the lowest so far keeps each stretch's; all of them are held
+  // in one array, each stretch's from lowestFrom[s] to lowestFrom[s + 1].
+  std::vector<std::tuple<int, int, int>> stretchLowest;
+  std::vector<std::size_t> lowestFrom = {0};
+  std::vector<std::tuple<int, int, int>> lowest;
+  for (std::size_t s = 0; s < disk.stretches.size(); ++s) {
+    lowest.clear();
+    const RecordStretch& stretch = disk.stretches[s];
+    forEachInStretch(disk.walks, stretch, [&](int i, int k) {
+      keepIfLowest(lowest, std::tuple<int, int, int>{rOf(records[at(i)]), k, i});
+    });
+    std::sort_heap(lowest.begin(), lowest.end());
+    stretchLowest.insert(stretchLowest.end(), lowest.begin(), lowest.end());
+    lowestFrom.push_back(stretchLowest.size());
+  }
+  // Kept in a heap of the lowest so far: a stretch's next candidate, whose
+  // R is no lower, is not looked at once one is turned away.
+  struct Candidate {
+    std::uint64_t key;  // R, then the position in the walk
+    int index;
+    bool operator<(const Candidate& other) const { return key < other.key; }
+  };
+  std::vector<Candidate> heap;
+  std::vector<int> computedFor(records.size(), -1);  // by first record: the track done
+  // The answers below point into the lists, which must not move.
+  disk.lowestR.reserve(kLowestRecordsKept * D88Image::kTrackCount);
+  const auto manyStretches = [&](int track) {
+    return static_cast<std::size_t>(disk.walkStretches[at(track)].count) > kStretchesTalliedApart;
+  };
+  for (int track = 0; track < D88Image::kTrackCount; ++track) {
+    const int first = disk.walks.walks[at(track)].first;
+    if (first < 0 || manyStretches(track)) continue;
+    // Tracks that start at one record have the same walk.
+    if (computedFor[at(first)] >= 0) {
+      // Copied first: adding may move the list it copies.
+      const auto earlier = disk.lowestR[computedFor[at(first)]];
+      const std::vector<WalkedRecord> same(earlier.begin(), earlier.end());
+      disk.lowestR.begin(track);
+      for (const WalkedRecord& lowest : same) disk.lowestR.add(lowest);
+      continue;
+    }
+    computedFor[at(first)] = track;
+    heap.clear();
+    std::uint64_t position = 0;
+    forEachWalkStretch(disk, track, [&](int s) {
+      for (std::size_t k = lowestFrom[at(s)]; k < lowestFrom[at(s) + 1]; ++k) {
+        const auto& [r, place, index] = stretchLowest[k];
+        const Candidate candidate{std::uint64_t(r) << 40 | (position + std::uint64_t(place)),
+                                  index};
+        if (!keepIfLowest(heap, candidate)) break;
+      }
+      position += static_cast<std::uint64_t>(disk.stretches[at(s)].length);
+    });
+    std::sort_heap(heap.begin(), heap.end());
+    disk.lowestR.begin(track);
+    for (const Candidate& candidate : heap) disk.lowestR.add({candidate.index, false});
+  }
+
+  // What is repeated where: asked at each walk's first record, once the
+  // answers' places no longer move.
+  RepeatQuestions questions;
+  disk.repeatedWhereListed = std::make_unique<bool[]>(records.size());
+  for (int track = 0; track < D88Image::kTrackCount; ++track) {
+    const int first = disk.walks.walks[at(track)].first;
+    if (first < 0) continue;
+    if (manyStretches(track)) questions.asked.push_back({first, 0, nullptr, -1, track});
+    for (WalkedRecord& lowest : disk.lowestR[track]) {
+      questions.asked.push_back({first, lowest.index, &lowest.repeated, -1});
+    }
+    for (const ListingPart& part : disk.listing[track]) {
+      if (part.stretch >= 0) questions.asked.push_back({first, 0, nullptr, part.stretch});
+    }
+  }
+  std::stable_sort(
+      questions.asked.begin(), questions.asked.end(),
+      [](const RepeatQuestion& a, const RepeatQuestion& b) { return a.first < b.first; });
+  questions.firstAt.assign(records.size(), -1);
+  for (std::size_t q = questions.asked.size(); q-- > 0;) {
+    questions.firstAt[at(questions.asked[q].first)] = static_cast<int>(q);
+  }
+  visitBackwards(disk, forest, questions);
+  return disk;
+}

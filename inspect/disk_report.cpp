@@ -1,0 +1,570 @@
+#include "inspect/disk_report.h"
+
+#include <algorithm>
+#include <array>
+#include <limits>
+#include <map>
+#include <memory>
+#include <set>
+
+#include "d88/coding.h"
+#include "plan/extraction_plan.h"
+#include "plan/system_disk.h"
+
+namespace {
+
+// Byte offsets in a disk header that the reader doesn't decode.
+constexpr int kNameFieldSize = 17;  // the name and its terminating zero
+constexpr int kWriteProtectOffset = 0x1A;
+constexpr int kTrackTableOffset = 32;
+// Some tools write a header of 672 bytes, with a table of 160 tracks.
+constexpr int kShortHeaderSize = 672;
+constexpr int kShortHeaderTracks = 160;
+
+constexpr int kFmDensity = 0x40;
+constexpr int kDeletedMark = 0x10;
+
+// A track of more bytes than this holds high-density data.
+constexpr int kHighDensityTrackBytes = 5000;
+// A disk of more cylinders than this is a double-track (80-cylinder) one.
+constexpr int kMaxDoubleDensityCylinders = 45;
+
+std::uint32_t tableEntry(const std::uint8_t* header, int track) {
+  return decodeFixed32(header + kTrackTableOffset + 4 * track);
+}
+
+// How many times each value of a byte field was seen, and the most common
+// value so far: the smallest of those tied, 0 before any.
+class ByteTally {
+ public:
+  void add(int value, int times) {
+    const int count = counts[static_cast<std::size_t>(value)] += times;
+    const int bestCount = counts[static_cast<std::size_t>(best)];
+    if (count > bestCount || (count == bestCount && value < best)) best = value;
+  }
+  int mostCommon() const { return best; }
+
+ private:
+  std::array<int, 256> counts{};
+  int best = 0;
+};
+
+// A value of a byte field and how often a stretch's records hold it.
+using ValueCount = std::pair<std::uint8_t, int>;
+
+// Counts that the records of a walk add up to: kept for each stretch as
+// summed from it to the end of the walks, so that a walk's are the
+// difference of two.
+struct RecordCounts {
+  int deleted = 0, crcErrors = 0, missingMarks = 0, fmRecords = 0, truncated = 0,
+      lengthMismatch = 0;
+  std::int64_t dataBytes = 0;
+  // Stretches whose records disagree on the count, or whose count the next
+  // stretch's differs from.
+  int countChanges = 0;
+
+  RecordCounts& operator+=(const RecordCounts& other) {
+    deleted += other.deleted;
+    crcErrors += other.crcErrors;
+    missingMarks += other.missingMarks;
+    fmRecords += other.fmRecords;
+    truncated += other.truncated;
+    lengthMismatch += other.lengthMismatch;
+    dataBytes += other.dataBytes;
+    countChanges += other.countChanges;
+    return *this;
+  }
+  RecordCounts& operator-=(const RecordCounts& other) {
+    deleted -= other.deleted;
+    crcErrors -= other.crcErrors;
+    missingMarks -= other.missingMarks;
+    fmRecords -= other.fmRecords;
+    truncated -= other.truncated;
+    lengthMismatch -= other.lengthMismatch;
+    dataBytes -= other.dataBytes;
+    countChanges -= other.countChanges;
+    return *this;
+  }
+};
+
+// What the records of one stretch add to the summary of a track whose walk
+// takes it. Its tallies and the depths of its records' DiskRecords::sameNext are held in
+// arrays shared by the disk's stretches (StretchesFacts).
+struct StretchFacts {
+  RecordCounts own;    // countChanges: 1 when its records disagree on the count
+  RecordCounts toEnd;  // its own and those of the stretches after it
+  int count = 0;       // the count every record states, or -1 when they differ
+  // Its tallies of C, H and N: tallies[tallyFrom[k]] up to tallyFrom[k + 1].
+  std::size_t tallyFrom[4] = {};
+  std::size_t sameNextDepthsFrom = 0, sameNextDepthsTo = 0;  // sorted
+};
+
+struct StretchesFacts {
+  std::vector<StretchFacts> stretches;
+  std::vector<ValueCount> tallies;
+  std::vector<int> sameNextDepths;
+};
+
+// Counts values of a byte field, then appends each value seen and its count.
+class TallyScratch {
+ public:
+  void add(int value) {
+    if (counts[static_cast<std::size_t>(value)]++ == 0) seen.push_back(value);
+  }
+  void moveTo(std::vector<ValueCount>& tallies) {
+    for (const int value : seen) {
+      tallies.emplace_back(static_cast<std::uint8_t>(value),
+                           counts[static_cast<std::size_t>(value)]);
+      counts[static_cast<std::size_t>(value)] = 0;
+    }
+    seen.clear();
+  }
+
+ private:
+  std::array<int, 256> counts{};
+  std::vector<int> seen;
+};
+
+template <typename Key>
+Key mostCommon(const std::map<Key, int>& tally) {
+  Key best{};
+  int bestCount = 0;
+  for (const auto& [key, count] : tally) {
+    if (count > bestCount) {
+      best = key;
+      bestCount = count;
+    }
+  }
+  return best;
+}
+
+StretchesFacts stretchFacts(const DiskRecords& disk) {
+  const SharedWalks& walks = disk.walks;
+  StretchesFacts all;
+  all.stretches.resize(disk.stretches.size());
+  all.sameNextDepths.reserve(walks.records.size());
+  TallyScratch cylinders, heads, sizeCodes;
+  for (std::size_t s = 0; s < disk.stretches.size(); ++s) {
+    const RecordStretch& stretch = disk.stretches[s];
+    StretchFacts& f = all.stretches[s];
+    f.count = walks.records[static_cast<std::size_t>(stretch.first)].count;
+    f.sameNextDepthsFrom = all.sameNextDepths.size();
+    forEachInStretch(walks, stretch, [&](int i, int) {
+      const TrackRecord record = walks.record(i);
+      RecordCounts& own = f.own;
+      if (record.count != f.count) f.count = -1;
+      if (record.deleted == kDeletedMark) ++own.deleted;
+      const bool missingMark = record.status == 0xE0 || record.status == 0xF0;
+      if (record.status == 0xA0 || record.status == 0xB0) ++own.crcErrors;
+      if (missingMark) ++own.missingMarks;
+      if (record.density == kFmDensity) ++own.fmRecords;
+      if (record.dataPresent < record.dataLength) ++own.truncated;
+      // A sector whose data mark wasn't found has no data to be of any length.
+      const bool noData = missingMark && record.dataLength == 0;
+      if (!noData && (record.n > 7 || record.dataLength != kSizeCodeZeroBytes << record.n)) {
+        ++own.lengthMismatch;
+      }
+      cylinders.add(record.c);
+      heads.add(record.h);
+      sizeCodes.add(record.n);
+      own.dataBytes += record.dataLength;
+      const int same = disk.sameNext[static_cast<std::size_t>(i)];
+      all.sameNextDepths.push_back(same < 0 ? -1 : disk.depth[static_cast<std::size_t>(same)]);
+    });
+    f.sameNextDepthsTo = all.sameNextDepths.size();
+    std::sort(all.sameNextDepths.begin() + static_cast<std::ptrdiff_t>(f.sameNextDepthsFrom),
+              all.sameNextDepths.end());
+    f.tallyFrom[0] = all.tallies.size();
+    cylinders.moveTo(all.tallies);
+    f.tallyFrom[1] = all.tallies.size();
+    heads.moveTo(all.tallies);
+    f.tallyFrom[2] = all.tallies.size();
+    sizeCodes.moveTo(all.tallies);
+    f.tallyFrom[3] = all.tallies.size();
+    f.own.countChanges = f.count < 0 ? 1 : 0;
+  }
+  // The sums to the end of the walks, from the stretches nearest the end.
+  std::vector<int> order(disk.stretches.size());
+  for (std::size_t s = 0; s < order.size(); ++s) order[s] = static_cast<int>(s);
+  const auto depthOf = [&](int s) {
+    return disk.depth[static_cast<std::size_t>(disk.stretches[static_cast<std::size_t>(s)].first)];
+  };
+  std::sort(order.begin(), order.end(), [&](int a, int b) { return depthOf(a) < depthOf(b); });
+  for (const int s : order) {
+    StretchFacts& f = all.stretches[static_cast<std::size_t>(s)];
+    f.toEnd = f.own;
+    const int next = disk.stretches[static_cast<std::size_t>(s)].next;
+    if (next < 0) continue;
+    const StretchFacts& after = all.stretches[static_cast<std::size_t>(next)];
+    if (after.count != f.count) ++f.toEnd.countChanges;
+    f.toEnd += after.toEnd;
+  }
+  return all;
+}
+
+TrackSummary summarizeTrack(const DiskRecords& disk, const StretchesFacts& facts, int track) {
+  TrackSummary summary;
+  summary.track = track;
+  const SharedWalks::Walk& walk = disk.walks.walks[static_cast<std::size_t>(track)];
+  summary.end = walk.end;
+  summary.records = walk.length;
+  summary.state = summary.records > 0                     ? TrackState::kFormatted
+                  : summary.end == TrackEnd::kUnformatted ? TrackState::kUnformatted
+                                                          : TrackState::kMissing;
+  if (summary.records == 0) return summary;
+  const WalkStretches& stretches = disk.walkStretches[static_cast<std::size_t>(track)];
+  summary.statedCount = disk.walks.records[static_cast<std::size_t>(walk.first)].count;
+  const int last = walk.last;
+  const TrackRecord lastRecord = disk.walks.record(last);
+  summary.recordsEnd =
+      std::min(disk.walks.fileSize,
+               lastRecord.headerOffset + D88Image::kSectorHeaderSize + lastRecord.dataLength);
+  // The walk's counts: those from its first stretch to the end of the
+  // walks, less those from the stretch after its last. The count changes
+  // end at its last stretch's own.
+  const StretchFacts& firstFacts = facts.stretches[static_cast<std::size_t>(stretches.first)];
+  const StretchFacts& lastFacts = facts.stretches[static_cast<std::size_t>(stretches.last)];
+  RecordCounts counts = firstFacts.toEnd;
+  counts -= lastFacts.toEnd;
+  counts += lastFacts.own;
+  summary.countsDiffer = counts.countChanges > 0;
+  summary.deleted = counts.deleted;
+  summary.crcErrors = counts.crcErrors;
+  summary.missingMarks = counts.missingMarks;
+  summary.fmRecords = counts.fmRecords;
+  summary.truncated = counts.truncated;
+  summary.lengthMismatch = counts.lengthMismatch;
+  summary.dataBytes = counts.dataBytes;
+  // A record is repeated by the next one of its identifier within the walk,
+  // which ends `depth` records before the end of the walks.
+  const int lastDepth = disk.depth[static_cast<std::size_t>(last)];
+  // A walk of many stretches is tallied whole.
+  const WalkTally& whole = disk.walkTallies[static_cast<std::size_t>(track)];
+  if (whole.found) {
+    summary.duplicates = whole.repeated;
+    summary.commonC = whole.commonC;
+    summary.commonH = whole.commonH;
+    summary.commonN = whole.commonN;
+    return summary;
+  }
+  ByteTally cylinders, heads, sizeCodes;
+  forEachWalkStretch(disk, track, [&](int s) {
+    const StretchFacts& f = facts.stretches[static_cast<std::size_t>(s)];
+    const auto depths = facts.sameNextDepths.begin();
+    const auto sameNextDepthsEnd = depths + static_cast<std::ptrdiff_t>(f.sameNextDepthsTo);
+    summary.duplicates += static_cast<int>(
+        sameNextDepthsEnd -
+        std::lower_bound(depths + static_cast<std::ptrdiff_t>(f.sameNextDepthsFrom),
+                         sameNextDepthsEnd, lastDepth));
+    ByteTally* fields[3] = {&cylinders, &heads, &sizeCodes};
+    for (int field = 0; field < 3; ++field) {
+      for (std::size_t k = f.tallyFrom[field]; k < f.tallyFrom[field + 1]; ++k) {
+        fields[field]->add(facts.tallies[k].first, facts.tallies[k].second);
+      }
+    }
+  });
+  summary.commonN = sizeCodes.mostCommon();
+  summary.commonC = cylinders.mostCommon();
+  summary.commonH = heads.mostCommon();
+  return summary;
+}
+
+void findRecordProblems(DiskFindings& findings, const TrackSummary& t) {
+  if (t.countsDiffer) {
+    findings.countDisagrees(t.track);
+  } else if (t.formatted() && t.records < t.statedCount) {
+    findings.fewerRecordsThanCounted(t.track, t.statedCount, t.records);
+  }
+  const std::pair<FindingCode, int> counts[] = {{FindingCode::kRecordTruncated, t.truncated},
+                                                {FindingCode::kLengthMismatch, t.lengthMismatch},
+                                                {FindingCode::kDuplicateSector, t.duplicates},
+                                                {FindingCode::kDeletedData, t.deleted},
+                                                {FindingCode::kCrcError, t.crcErrors},
+                                                {FindingCode::kMissingMark, t.missingMarks}};
+  for (const auto& [code, records] : counts) {
+    if (records > 0) findings.records(code, t.track, records);
+  }
+}
+
+// The cylinder and head that track index `track` stands for.
+std::pair<int, int> placeOf(const DiskGeometry& layout, int track) {
+  if (layout.oneTrackPerIndex) return {track, 0};
+  return {track / 2, track % 2};
+}
+
+DiskGeometry inferGeometry(const std::vector<TrackSummary>& tracks, DiskFindings& findings) {
+  DiskGeometry layout;
+  std::map<int, int> counts, sectorBytes;
+  std::map<std::int64_t, int> trackBytes;
+  std::set<int> heads;
+  std::int64_t fm = 0, records = 0;
+  int twoHeadVotes = 0, oneHeadVotes = 0;
+  for (const TrackSummary& t : tracks) {
+    if (t.state == TrackState::kUnformatted) ++layout.unformattedTracks;
+    if (t.state == TrackState::kMissing) ++layout.missingTracks;
+    if (!t.formatted()) continue;
+    ++layout.formattedTracks;
+    ++counts[t.records];
+    ++sectorBytes[kSizeCodeZeroBytes << std::min(t.commonN, 7)];
+    ++trackBytes[t.dataBytes];
+    fm += t.fmRecords;
+    records += t.records;
+    if (t.commonC == t.track / 2) ++twoHeadVotes;
+    if (t.commonC == t.track && t.commonH == 0) ++oneHeadVotes;
+  }
+  if (layout.formattedTracks == 0) return layout;
+  // Some writers store a one-sided disk's tracks at consecutive indices;
+  // the records tell, when most of them say so.
+  layout.oneTrackPerIndex = oneHeadVotes > twoHeadVotes;
+  int maxCylinder = 0;
+  for (const TrackSummary& t : tracks) {
+    if (!t.formatted()) continue;
+    const auto [cylinder, head] = placeOf(layout, t.track);
+    maxCylinder = std::max(maxCylinder, cylinder);
+    heads.insert(head);
+    if (t.commonC != cylinder || t.commonH != head) {
+      findings.idMismatch(t.track, t.commonC, t.commonH, cylinder, head);
+    }
+  }
+  layout.cylinders = maxCylinder + 1;
+  layout.heads = static_cast<int>(heads.size());
+  layout.sectorsPerTrack = mostCommon(counts);
+  layout.sectorBytes = mostCommon(sectorBytes);
+  layout.encoding = fm == 0 ? "MFM" : fm == records ? "FM" : "mixed";
+  const bool twoSided = layout.heads > 1;
+  if (mostCommon(trackBytes) > kHighDensityTrackBytes) {
+    layout.inferredMedia = "2HD";
+  } else if (layout.cylinders > kMaxDoubleDensityCylinders) {
+    layout.inferredMedia = twoSided ? "2DD" : "1DD";
+  } else {
+    layout.inferredMedia = twoSided ? "2D" : "1D";
+  }
+  return layout;
+}
+
+// Whether the header is one of 672 bytes, with a table of 160 tracks. In
+// such a header entries 160..163 are the first track's bytes, so only the
+// 160 entries that every header has can tell where it starts.
+bool hasShortHeader(const std::uint8_t* header) {
+  std::uint32_t firstTrack = 0;
+  for (int track = 0; track < kShortHeaderTracks; ++track) {
+    const std::uint32_t entry = tableEntry(header, track);
+    if (entry != 0 && (firstTrack == 0 || entry < firstTrack)) firstTrack = entry;
+  }
+  return firstTrack == kShortHeaderSize;
+}
+
+// The table entries that point outside the disk.
+void findTableProblems(DiskReport& report, const D88Image& image, bool shortHeader,
+                       DiskFindings& findings) {
+  const std::uint8_t* header = image.diskHeader();
+  const int headerSize = shortHeader ? kShortHeaderSize : D88Image::kDiskHeaderSize;
+  const int tableTracks = shortHeader ? kShortHeaderTracks : D88Image::kTrackCount;
+  const std::int64_t extent = image.diskExtent();
+  const bool sizeValid = report.sizeField >= static_cast<std::uint32_t>(D88Image::kDiskHeaderSize);
+  for (int track = 0; track < tableTracks; ++track) {
+    const std::uint32_t entry = tableEntry(header, track);
+    if (entry == 0) continue;
+    if (entry < static_cast<std::uint32_t>(headerSize)) {
+      findings.trackOutsideDisk(track, entry, OutsideDisk::kIntoHeader, report.sizeField);
+    } else if (extent >= 0 && std::int64_t{entry} > extent) {
+      findings.trackOutsideDisk(track, entry,
+                                sizeValid ? OutsideDisk::kPastSizeField : OutsideDisk::kPastFileEnd,
+                                report.sizeField);
+    }
+  }
+}
+
+void findDiskProblems(DiskReport& report, const D88Image& image, bool shortHeader,
+                      DiskFindings& findings) {
+  const std::int64_t fileSize = image.fileSize();
+  const std::int64_t held = std::max<std::int64_t>(0, fileSize - report.fileOffset);
+  const std::uint32_t size = report.sizeField;
+  if (size < static_cast<std::uint32_t>(D88Image::kDiskHeaderSize)) {
+    findings.sizeFieldInvalid(size, held);
+  } else if (size > static_cast<std::uint32_t>(std::numeric_limits<std::int32_t>::max())) {
+    findings.sizeFieldTooLarge(size);
+  } else {
+    if (std::int64_t{report.fileOffset} + size > fileSize) {
+      int first = -1, last = -1, missing = 0;
+      for (const TrackSummary& t : report.tracks) {
+        if (t.state != TrackState::kMissing) continue;
+        if (first < 0) first = t.track;
+        last = t.track;
+        ++missing;
+      }
+      findings.diskTruncated(size, held, first, last, missing);
+    }
+    std::int64_t recordsEnd = 0;
+    for (const TrackSummary& t : report.tracks) recordsEnd = std::max(recordsEnd, t.recordsEnd);
+    const std::int64_t sizeEnd = std::int64_t{report.fileOffset} + size;
+    if (recordsEnd > sizeEnd) findings.sizeFieldShort(size, recordsEnd - sizeEnd);
+  }
+  if (shortHeader) findings.shortHeader();
+  findTableProblems(report, image, shortHeader, findings);
+  if (!report.layout.inferredMedia.empty()) {
+    const std::string stated = mediaTypeName(report.mediaType);
+    if (stated != report.layout.inferredMedia) {
+      findings.mediaMismatch(stated, report.layout.inferredMedia, layoutShape(report.layout));
+    }
+  }
+}
+
+// Where the disk ends as found; see DiskReport::spanEnd.
+std::int64_t spanEndOf(const DiskReport& report, const D88Image& image) {
+  const std::int64_t fileSize = image.fileSize();
+  if (report.sizeField < static_cast<std::uint32_t>(D88Image::kDiskHeaderSize)) return fileSize;
+  std::int64_t end = std::int64_t{report.fileOffset} + report.sizeField;
+  if (report.index == image.diskCount() - 1) {
+    for (const TrackSummary& t : report.tracks) end = std::max(end, t.recordsEnd);
+  }
+  return std::min(end, fileSize);
+}
+
+void judgeSystemDisk(DiskReport& report, D88Image& image, std::uint8_t* buffer) {
+  report.systemDisk = isSystemDisk(image, buffer);
+  if (report.systemDisk) {
+    for (const Cut& cut : extractionPlan()) {
+      const RunRead run = readRun(image, cut, buffer);
+      report.outputs.push_back(
+          {cut.name, cut.length, run.supplied, run.gaps, run.readErrorSectors});
+    }
+    return;
+  }
+  constexpr int kLabelOffset = 1;
+  const int bootBytes = image.readSector(0, 0, 0, 1, 1, buffer, kBootSectorBytes);
+  const int labelBytes = std::clamp(bootBytes - kLabelOffset, 0, kSystemDiskLabelSize);
+  report.bootLabelBytes.assign(reinterpret_cast<const char*>(buffer) + kLabelOffset,
+                               static_cast<std::size_t>(labelBytes));
+  if (bootBytes == 0 && findTrack(report, 0) != nullptr) {
+    image.walkTrack(0, [&](const TrackRecord& record) {
+      if (record.c != 0 || record.h != 0 || record.r != 1) return true;
+      report.bootSectorOtherN = record.n;
+      return false;
+    });
+  }
+  report.systemDiskReason = bootBytes == 0                                    ? "no-boot-sector"
+                            : bootBytes < kLabelOffset + kSystemDiskLabelSize ? "boot-sector-short"
+                                                                              : "label-differs";
+}
+
+}  // namespace
+
+DiskReport inspectDisk(D88Image& image, int index) {
+  // Every read goes through one buffer as large as d88cut's, so that a
+  // disk's verdict comes from exactly the reads d88cut makes.
+  static std::vector<std::uint8_t> buffer(kTransferBufferSize);
+  image.setSectorRange(kFirstSector, kLastSector);
+
+  DiskReport report;
+  report.index = index;
+  report.fileOffset = image.diskFileOffset(index);
+  report.headerRead = image.selectDisk(index);
+  if (!report.headerRead) return report;
+  const std::uint8_t* header = image.diskHeader();
+  report.name = image.diskName();
+  const std::uint8_t* nameEnd = std::find(header, header + kNameFieldSize, 0);
+  report.nameBytes.assign(header, nameEnd);
+  report.mediaType = image.mediaType();
+  report.sizeField = image.diskSizeField();
+  report.writeProtected = header[kWriteProtectOffset] != 0;
+  const bool shortHeader = hasShortHeader(header);
+  const int tableTrackCount = shortHeader ? kShortHeaderTracks : D88Image::kTrackCount;
+  const std::int64_t extent = image.diskExtent();
+  // The tracks of the table: an entry with no room for a record header
+  // before the disk's end marks an unused track.
+  std::vector<int> tableTracks;
+  for (int track = 0; track < tableTrackCount; ++track) {
+    if (!image.trackPresent(track)) continue;
+    const std::int64_t entry = tableEntry(header, track);
+    if (entry + D88Image::kSectorHeaderSize > extent) {
+      ++report.unusedEntries;
+      continue;
+    }
+    tableTracks.push_back(track);
+  }
+  report.presentTracks = static_cast<int>(tableTracks.size());
+  auto records = std::make_shared<DiskRecords>(readDiskRecords(image, tableTracks));
+  const StretchesFacts facts = stretchFacts(*records);
+  // Tracks that start at one place have the same walk: the first of them
+  // is the one listed.
+  std::map<std::int64_t, int> byStart;
+  for (const int track : tableTracks) {
+    const std::int64_t start = report.fileOffset + tableEntry(header, track);
+    TrackSummary summary = summarizeTrack(*records, facts, track);
+    summary.start = start;
+    const auto [at, added] = byStart.emplace(start, track);
+    if (!added) summary.sameAs = at->second;
+    report.tracks.push_back(summary);
+  }
+  report.records = std::move(records);
+  report.spanEnd = spanEndOf(report, image);
+  // The stored bytes are hashed meanwhile when the image is in memory.
+  std::future<DiskFingerprint> stored = startStoredChecksums(
+      image, report.fileOffset, std::max<std::int64_t>(0, report.spanEnd - report.fileOffset));
+  DiskFindings findings(index);
+  report.layout = inferGeometry(report.tracks, findings);
+  findDiskProblems(report, image, shortHeader, findings);
+  for (const TrackSummary& track : report.tracks) findRecordProblems(findings, track);
+  report.findings = findings.finish();
+  judgeSystemDisk(report, image, buffer.data());
+  const std::string content = contentSha256(image, *report.records, report.tracks);
+  report.fingerprint = stored.get();
+  report.fingerprint.contentSha256 = content;
+  return report;
+}
+
+const TrackSummary* findTrack(const DiskReport& disk, int track) {
+  const auto found = std::lower_bound(
+      disk.tracks.begin(), disk.tracks.end(), track,
+      [](const TrackSummary& summary, int wanted) { return summary.track < wanted; });
+  return found != disk.tracks.end() && found->track == track ? &*found : nullptr;
+}
+
+int TrackSummary::missingRecords() const {
+  return end == TrackEnd::kHeaderCutShort && records < statedCount ? statedCount - records : 0;
+}
+
+std::string layoutShape(const DiskGeometry& layout) {
+  return counted(layout.cylinders, "cylinder", "cylinders") + ", " +
+         counted(layout.heads, "head", "heads") + ", " + std::to_string(layout.sectorsPerTrack) +
+         " x " + std::to_string(layout.sectorBytes) + " bytes";
+}
+
+bool DiskReport::cutsCompletely() const {
+  return systemDisk && std::all_of(outputs.begin(), outputs.end(), [](const OutputVerdict& output) {
+           return output.supplied == output.length;
+         });
+}
+
+std::vector<Finding> chainFindings(const D88Image& image, const DiskReport* lastDisk) {
+  std::vector<Finding> findings;
+  if (lastDisk == nullptr || !lastDisk->headerRead) return findings;
+  const std::int64_t chainEnd = lastDisk->spanEnd;
+  const std::int64_t fileSize = image.fileSize();
+  if (chainEnd >= fileSize) return findings;
+  if (image.diskCount() == D88Image::kMaxDisks &&
+      fileSize - chainEnd >= D88Image::kDiskHeaderSize) {
+    findings.push_back(moreDisksFinding(fileSize - chainEnd, chainEnd));
+  } else {
+    findings.push_back(trailingBytesFinding(fileSize - chainEnd, chainEnd));
+  }
+  return findings;
+}
+
+std::string mediaTypeName(int mediaType) {
+  switch (mediaType) {
+    case 0x00:
+      return "2D";
+    case 0x10:
+      return "2DD";
+    case 0x20:
+      return "2HD";
+    case 0x30:
+      return "1D";
+    case 0x40:
+      return "1DD";
+    default:
+      return "";
+  }
+}

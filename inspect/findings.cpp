@@ -1,0 +1,311 @@
+#include "inspect/findings.h"
+
+#include <algorithm>
+#include <map>
+#include <tuple>
+
+namespace {
+
+std::string number(std::int64_t value) { return std::to_string(value); }
+
+// "track 6", or "tracks 6 to 9 (4)" for several.
+std::string whereText(int first, int last, int tracks) {
+  if (tracks == 1) return "track " + number(first);
+  return "tracks " + number(first) + " to " + number(last) + " (" + number(tracks) + ")";
+}
+
+// The verb after a count of records: "1 record has", "2 records have".
+std::string recordsDo(std::int64_t records, const char* singularVerb, const char* pluralVerb) {
+  return counted(records, "record", "records") + " " + (records == 1 ? singularVerb : pluralVerb);
+}
+
+// The message of the facts of one code and cause, told once.
+std::string trackMessage(FindingCode code, int cause, const std::string& where, int tracks,
+                         std::int64_t records, const std::string& firstDetail,
+                         const std::string& groupDetail) {
+  const bool one = tracks == 1;
+  switch (code) {
+    case FindingCode::kTrackOutsideDisk:
+      return where + ": " + (one ? firstDetail : "their offsets point " + groupDetail);
+    case FindingCode::kIdMismatch:
+      return one ? where + ": " + firstDetail
+                 : where + ": the records name another cylinder or head than the track index (" +
+                       groupDetail + ")";
+    case FindingCode::kCountMismatch:
+      if (cause == 0) return where + ": the records disagree on their count";
+      return one ? where + ": " + firstDetail
+                 : where + ": fewer records than their count says (" + groupDetail + ")";
+    case FindingCode::kRecordTruncated:
+      return where + ": " + recordsDo(records, "is", "are") + " cut short by the end of the file";
+    case FindingCode::kLengthMismatch:
+      return where + ": " + recordsDo(records, "has", "have") +
+             " a data length other than 128 << N";
+    case FindingCode::kDuplicateSector:
+      return where + ": " + recordsDo(records, "repeats", "repeat") +
+             " the C H R N of an earlier one";
+    case FindingCode::kCrcError:
+      return where + ": " + recordsDo(records, "has", "have") +
+             " a CRC-error status (0xA0 or 0xB0)";
+    case FindingCode::kMissingMark:
+      return where + ": " + recordsDo(records, "has", "have") +
+             " a missing-mark status (0xE0 or 0xF0)";
+    case FindingCode::kDeletedData:
+      return where + ": " + recordsDo(records, "carries", "carry") + " the deleted-data mark";
+    default:
+      return where + ": " + firstDetail;
+  }
+}
+
+}  // namespace
+
+std::string counted(std::int64_t count, const char* singular, const char* plural) {
+  return number(count) + " " + (count == 1 ? singular : plural);
+}
+
+const char* findingCodeName(FindingCode code) {
+  switch (code) {
+    case FindingCode::kNotAnImage:
+      return "not-an-image";
+    case FindingCode::kFileChanged:
+      return "file-changed";
+    case FindingCode::kDiskTruncated:
+      return "disk-truncated";
+    case FindingCode::kSizeFieldInvalid:
+      return "size-field-invalid";
+    case FindingCode::kSizeFieldTooLarge:
+      return "size-field-too-large";
+    case FindingCode::kSizeFieldShort:
+      return "size-field-short";
+    case FindingCode::kShortHeader:
+      return "short-header";
+    case FindingCode::kTrackOutsideDisk:
+      return "track-outside-disk";
+    case FindingCode::kMediaMismatch:
+      return "media-mismatch";
+    case FindingCode::kIdMismatch:
+      return "id-mismatch";
+    case FindingCode::kCountMismatch:
+      return "count-mismatch";
+    case FindingCode::kRecordTruncated:
+      return "record-truncated";
+    case FindingCode::kLengthMismatch:
+      return "length-mismatch";
+    case FindingCode::kDuplicateSector:
+      return "duplicate-sector";
+    case FindingCode::kCrcError:
+      return "crc-error";
+    case FindingCode::kMissingMark:
+      return "missing-mark";
+    case FindingCode::kDeletedData:
+      return "deleted-data";
+    case FindingCode::kMoreDisks:
+      return "more-disks";
+    case FindingCode::kTrailingBytes:
+      return "trailing-bytes";
+    case FindingCode::kArchiveDamaged:
+      return "archive-damaged";
+    case FindingCode::kMemberTooLarge:
+      return "member-too-large";
+  }
+  return "";
+}
+
+void DiskFindings::addTrack(FindingCode code, int cause, int track, std::int64_t records,
+                            std::string detail, std::string groupDetail) {
+  facts.push_back({code, cause, track, records, std::move(detail), std::move(groupDetail)});
+  const auto [lowest, added] = lowestTrack.emplace(std::pair{code, cause}, track);
+  if (!added) lowest->second = std::min(lowest->second, track);
+}
+
+bool DiskFindings::wordsNeeded(FindingCode code, int cause, int track) const {
+  const auto lowest = lowestTrack.find({code, cause});
+  return lowest == lowestTrack.end() || track < lowest->second;
+}
+
+void DiskFindings::addDisk(FindingCode code, std::string message) {
+  Finding finding;
+  finding.code = findingCodeName(code);
+  finding.disk = disk;
+  finding.message = std::move(message);
+  diskFacts.emplace_back(code, std::move(finding));
+}
+
+void DiskFindings::trackOutsideDisk(int track, std::uint32_t entry, OutsideDisk where,
+                                    std::uint32_t sizeField) {
+  std::string to;
+  switch (where) {
+    case OutsideDisk::kIntoHeader:
+      to = "into the disk header";
+      break;
+    case OutsideDisk::kPastSizeField:
+      to = "past the disk's size field (" + number(sizeField) + ")";
+      break;
+    case OutsideDisk::kPastFileEnd:
+      to = "past the end of the file";
+      break;
+  }
+  if (!wordsNeeded(FindingCode::kTrackOutsideDisk, static_cast<int>(where), track)) {
+    addTrack(FindingCode::kTrackOutsideDisk, static_cast<int>(where), track, 0);
+    return;
+  }
+  addTrack(FindingCode::kTrackOutsideDisk, static_cast<int>(where), track, 0,
+           "its offset " + number(entry) + " points " + to, to);
+}
+
+void DiskFindings::idMismatch(int track, int c, int h, int wantedC, int wantedH) {
+  if (!wordsNeeded(FindingCode::kIdMismatch, 0, track)) {
+    addTrack(FindingCode::kIdMismatch, 0, track, 0);
+    return;
+  }
+  const std::string says = "C " + number(c) + " H " + number(h);
+  addTrack(FindingCode::kIdMismatch, 0, track, 0,
+           "the records say " + says + ", where the track index means C " + number(wantedC) +
+               " H " + number(wantedH),
+           "track " + number(track) + "'s records say " + says);
+}
+
+void DiskFindings::countDisagrees(int track) { addTrack(FindingCode::kCountMismatch, 0, track, 0); }
+
+void DiskFindings::fewerRecordsThanCounted(int track, int counted, int found) {
+  if (!wordsNeeded(FindingCode::kCountMismatch, 1, track)) {
+    addTrack(FindingCode::kCountMismatch, 1, track, 0);
+    return;
+  }
+  addTrack(
+      FindingCode::kCountMismatch, 1, track, 0,
+      "the records count " + number(counted) + " but " + number(found) +
+          (found == 1 ? " was" : " were") + " found",
+      "track " + number(track) + ": " + number(counted) + " counted, " + number(found) + " found");
+}
+
+void DiskFindings::records(FindingCode code, int track, std::int64_t records) {
+  addTrack(code, 0, track, records);
+}
+
+void DiskFindings::diskTruncated(std::uint32_t sizeField, std::int64_t bytesHeld, int firstMissing,
+                                 int lastMissing, int missingTracks) {
+  std::string message = "the size field says " + number(sizeField) + " bytes, but the file holds " +
+                        counted(bytesHeld, "byte", "bytes") + " from the disk's start";
+  if (missingTracks > 0) {
+    message += "; " + whereText(firstMissing, lastMissing, missingTracks) +
+               (missingTracks == 1 ? " lies" : " lie") + " past the end of the file";
+  }
+  addDisk(FindingCode::kDiskTruncated, message);
+  if (missingTracks > 0) {
+    Finding& finding = diskFacts.back().second;
+    finding.track = firstMissing;
+    finding.lastTrack = lastMissing;
+    finding.trackCount = missingTracks;
+  }
+}
+
+void DiskFindings::sizeFieldInvalid(std::uint32_t sizeField, std::int64_t assumedBytes) {
+  addDisk(FindingCode::kSizeFieldInvalid,
+          "the size field says " + number(sizeField) +
+              ", less than the 688-byte header: the disk ends the chain and is taken to run to "
+              "the end of the file (" +
+              counted(assumedBytes, "byte", "bytes") + ")");
+}
+
+void DiskFindings::sizeFieldTooLarge(std::uint32_t sizeField) {
+  addDisk(FindingCode::kSizeFieldTooLarge,
+          "the size field says " + number(sizeField) +
+              ", 2^31 or more: no track can be reached, so every track is taken as absent");
+}
+
+void DiskFindings::sizeFieldShort(std::uint32_t sizeField, std::int64_t bytesShort) {
+  addDisk(FindingCode::kSizeFieldShort, "the size field says " + number(sizeField) +
+                                            ", but the records run " +
+                                            counted(bytesShort, "byte", "bytes") + " past it");
+}
+
+void DiskFindings::shortHeader() {
+  addDisk(FindingCode::kShortHeader,
+          "the first track starts at 672: the header has a table of 160 tracks, and entries "
+          "160 to 163 are track data");
+}
+
+void DiskFindings::mediaMismatch(const std::string& stated, const std::string& inferred,
+                                 const std::string& layout) {
+  addDisk(FindingCode::kMediaMismatch,
+          "the media byte says " + (stated.empty() ? "nothing known" : stated) +
+              ", but the tracks are laid out as " + inferred + " (" + layout + ")");
+}
+
+std::vector<Finding> DiskFindings::finish() const {
+  std::vector<std::pair<FindingCode, Finding>> all = diskFacts;
+  // The facts of one code and cause, in the order of their tracks.
+  std::map<std::pair<FindingCode, int>, std::vector<const TrackFact*>> groups;
+  for (const TrackFact& fact : facts) groups[{fact.code, fact.cause}].push_back(&fact);
+  for (auto& [key, group] : groups) {
+    std::stable_sort(group.begin(), group.end(),
+                     [](const TrackFact* a, const TrackFact* b) { return a->track < b->track; });
+    Finding finding;
+    finding.code = findingCodeName(key.first);
+    finding.disk = disk;
+    finding.track = group.front()->track;
+    finding.lastTrack = group.back()->track;
+    finding.trackCount = static_cast<int>(group.size());
+    std::int64_t records = 0;
+    for (const TrackFact* fact : group) records += fact->records;
+    finding.message = trackMessage(
+        key.first, key.second, whereText(finding.track, finding.lastTrack, finding.trackCount),
+        finding.trackCount, records, group.front()->detail, group.front()->groupDetail);
+    all.emplace_back(key.first, std::move(finding));
+  }
+  std::stable_sort(all.begin(), all.end(), [](const auto& a, const auto& b) {
+    return std::tie(a.first, a.second.track) < std::tie(b.first, b.second.track);
+  });
+  std::vector<Finding> findings;
+  for (auto& entry : all) findings.push_back(std::move(entry.second));
+  return findings;
+}
+
+Finding notAnImageFinding(const std::string& why, const std::string& looksLike) {
+  Finding finding;
+  finding.code = findingCodeName(FindingCode::kNotAnImage);
+  finding.message = "not a D88 image: " + why;
+  finding.looksLike = looksLike;
+  return finding;
+}
+
+Finding fileChangedFinding() {
+  Finding finding;
+  finding.code = findingCodeName(FindingCode::kFileChanged);
+  finding.message =
+      "the file's size or modification time changed while it was read: what is listed may mix "
+      "its old and new bytes";
+  return finding;
+}
+
+Finding moreDisksFinding(std::int64_t moreBytes, std::int64_t fromOffset) {
+  Finding finding;
+  finding.code = findingCodeName(FindingCode::kMoreDisks);
+  finding.message = "the file goes on after the 64 disks that are looked at: " +
+                    counted(moreBytes, "more byte", "more bytes") + " from offset " +
+                    number(fromOffset);
+  return finding;
+}
+
+Finding trailingBytesFinding(std::int64_t bytes, std::int64_t fromOffset) {
+  Finding finding;
+  finding.code = findingCodeName(FindingCode::kTrailingBytes);
+  finding.message = counted(bytes, "byte", "bytes") + " after the last disk, from offset " +
+                    number(fromOffset) + (bytes == 1 ? ", is no disk" : ", are no disk");
+  return finding;
+}
+
+Finding archiveDamagedFinding(const std::string& reason) {
+  Finding finding;
+  finding.code = findingCodeName(FindingCode::kArchiveDamaged);
+  finding.message = "the archive can't be read on: " + reason;
+  return finding;
+}
+
+Finding memberTooLargeFinding(std::size_t limitBytes) {
+  Finding finding;
+  finding.code = findingCodeName(FindingCode::kMemberTooLarge);
+  finding.message =
+      "the member holds more than " + std::to_string(limitBytes >> 20) + " MiB and was not read";
+  return finding;
+}

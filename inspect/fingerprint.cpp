@@ -1,0 +1,189 @@
+#include "inspect/fingerprint.h"
+
+#include <algorithm>
+#include <array>
+#include <memory>
+#include <vector>
+
+#include "inspect/digest.h"
+#include "inspect/disk_report.h"
+
+namespace {
+
+// Bytes read from the file at a time for the stored checksums.
+constexpr int kChunkBytes = 1 << 20;
+// Disks of at least this many bytes in memory are hashed on a thread of
+// their own.
+constexpr std::int64_t kThreadedChecksumBytes = 256 << 10;
+// The content digest is fed at least this many bytes at a time.
+constexpr std::size_t kDigestPieceBytes = 64 << 10;
+
+std::uint8_t lowByte(int value) { return static_cast<std::uint8_t>(value & 0xFF); }
+std::uint8_t highByte(int value) { return static_cast<std::uint8_t>((value >> 8) & 0xFF); }
+
+// Room kept from one stretch's digest to the next, so that a disk of many
+// large tracks is hashed without allocating for each.
+struct DigestScratch {
+  std::vector<std::uint64_t> order;
+  std::vector<int> indices;
+  std::vector<std::uint8_t> bytes;
+  std::vector<std::uint8_t> data;  // a record's data read from a file
+};
+
+void appendCount(std::vector<std::uint8_t>& bytes, std::uint32_t count) {
+  for (int shift = 0; shift < 32; shift += 8)
+    bytes.push_back(static_cast<std::uint8_t>(count >> shift));
+}
+
+// The SHA-256 of one stretch's records, sorted by C, H, R, N (ties in walk
+// order).
+std::array<std::uint8_t, 32> stretchDigest(D88Image& image, const DiskRecords& disk,
+                                           const RecordStretch& stretch, DigestScratch& scratch) {
+  const std::vector<SharedWalks::Record>& records = disk.walks.records;
+  // One key per record: its identifier, then its place in the stretch.
+  std::vector<std::uint64_t>& order = scratch.order;
+  std::vector<int>& indices = scratch.indices;
+  order.clear();
+  indices.clear();
+  forEachInStretch(disk.walks, stretch, [&](int i, int k) {
+    order.push_back(std::uint64_t{records[static_cast<std::size_t>(i)].id} << 32 |
+                    static_cast<std::uint32_t>(k));
+    indices.push_back(i);
+  });
+  std::sort(order.begin(), order.end());
+  // The digest is fed in pieces of kDigestPieceBytes or more, not a call
+  // per record; a stretch of fewer bytes is hashed at once.
+  std::unique_ptr<Digest> digest;
+  std::vector<std::uint8_t>& bytes = scratch.bytes;
+  bytes.clear();
+  const std::uint8_t* memory = image.fileMemory();
+  for (const std::uint64_t key : order) {
+    const TrackRecord record =
+        disk.walks.record(indices[static_cast<std::size_t>(key & 0xFFFFFFFF)]);
+    const std::int64_t dataOffset = record.headerOffset + D88Image::kSectorHeaderSize;
+    const std::uint8_t* data = nullptr;
+    int length = record.dataPresent;
+    if (memory != nullptr) {
+      data = memory + dataOffset;
+    } else {
+      scratch.data.resize(0xFFFF);
+      data = scratch.data.data();
+      length = image.readFileBytes(dataOffset, scratch.data.data(), record.dataPresent);
+    }
+    for (const int field : {record.c, record.h, record.r, record.n, record.deleted}) {
+      bytes.push_back(lowByte(field));
+    }
+    bytes.push_back(lowByte(length));
+    bytes.push_back(highByte(length));
+    bytes.insert(bytes.end(), data, data + length);
+    if (bytes.size() >= kDigestPieceBytes) {
+      if (!digest)
+        digest = std::make_unique<Digest>(std::initializer_list<DigestKind>{DigestKind::kSha256});
+      digest->add(bytes.data(), bytes.size());
+      bytes.clear();
+    }
+  }
+  if (!digest) return sha256Of(bytes.data(), bytes.size());
+  digest->add(bytes.data(), bytes.size());
+  return digest->sha256();
+}
+
+void addContent(Digest& digest, D88Image& image, const DiskRecords& disk,
+                const std::vector<TrackSummary>& tracks) {
+  // Each stretch is hashed once, however many walks take it.
+  std::vector<std::array<std::uint8_t, 32>> byStretch(disk.stretches.size());
+  std::vector<bool> hashed(disk.stretches.size(), false);
+  DigestScratch scratch;
+  auto digestOf = [&](int s) -> const std::array<std::uint8_t, 32>& {
+    const auto at = static_cast<std::size_t>(s);
+    if (!hashed[at]) {
+      byStretch[at] = stretchDigest(image, disk, disk.stretches[at], scratch);
+      hashed[at] = true;
+    }
+    return byStretch[at];
+  };
+  std::vector<std::uint8_t> bytes, parts;
+  for (const TrackSummary& summary : tracks) {
+    if (!summary.formatted()) continue;
+    // A walk may visit more than 65,535 records: the count is written whole.
+    bytes.assign({lowByte(summary.track)});
+    appendCount(bytes, static_cast<std::uint32_t>(summary.records));
+    const WalkStretches& stretches = disk.walkStretches[static_cast<std::size_t>(summary.track)];
+    if (stretches.count == 1) {
+      const std::array<std::uint8_t, 32>& sha256 = digestOf(stretches.first);
+      bytes.insert(bytes.end(), sha256.begin(), sha256.end());
+      digest.add(bytes.data(), bytes.size());
+      continue;
+    }
+    // A walk that shares only some of its records with others is hashed as
+    // its listing shows it, part by part: a stretch listed here as its count
+    // and digest, records named from an earlier walk as where they are in it.
+    parts.clear();
+    for (const ListingPart& part : disk.listing[summary.track]) {
+      if (part.stretch >= 0) {
+        parts.push_back(0);
+        appendCount(parts, static_cast<std::uint32_t>(
+                               disk.stretches[static_cast<std::size_t>(part.stretch)].length));
+        const std::array<std::uint8_t, 32>& sha256 = digestOf(part.stretch);
+        parts.insert(parts.end(), sha256.begin(), sha256.end());
+        continue;
+      }
+      parts.push_back(1);
+      parts.push_back(lowByte(part.named.track));
+      appendCount(parts, static_cast<std::uint32_t>(part.named.from));
+      appendCount(parts, static_cast<std::uint32_t>(part.named.count));
+    }
+    const std::array<std::uint8_t, 32> sha256 = sha256Of(parts.data(), parts.size());
+    bytes.insert(bytes.end(), sha256.begin(), sha256.end());
+    digest.add(bytes.data(), bytes.size());
+  }
+}
+
+}  // namespace
+
+std::future<DiskFingerprint> startStoredChecksums(D88Image& image, std::int64_t fileOffset,
+                                                  std::int64_t bytes) {
+  const std::int64_t end = std::min(fileOffset + bytes, image.fileSize());
+  auto finish = [](Digest& digest) {
+    DiskFingerprint fingerprint;
+    fingerprint.crc32 = digest.hex(DigestKind::kCrc32);
+    fingerprint.sha1 = digest.hex(DigestKind::kSha1);
+    return fingerprint;
+  };
+  const std::uint8_t* memory = image.fileMemory();
+  if (memory != nullptr) {
+    // A small disk is hashed where it is asked for: a thread of its own
+    // would cost more than it saves.
+    const bool threaded = kDigestOnAnyThread && end - fileOffset >= kThreadedChecksumBytes;
+    return std::async(threaded ? std::launch::async : std::launch::deferred, [=] {
+      Digest digest({DigestKind::kCrc32, DigestKind::kSha1});
+      if (end > fileOffset) {
+        digest.add(memory + fileOffset, static_cast<std::size_t>(end - fileOffset));
+      }
+      return finish(digest);
+    });
+  }
+  return std::async(std::launch::deferred, [&image, fileOffset, end, finish] {
+    std::vector<std::uint8_t> buffer(kChunkBytes);
+    Digest digest({DigestKind::kCrc32, DigestKind::kSha1});
+    for (std::int64_t at = fileOffset; at < end;) {
+      const int wanted = static_cast<int>(std::min<std::int64_t>(kChunkBytes, end - at));
+      const int got = image.readFileBytes(at, buffer.data(), wanted);
+      if (got <= 0) break;
+      digest.add(buffer.data(), static_cast<std::size_t>(got));
+      at += got;
+    }
+    return finish(digest);
+  });
+}
+
+std::string contentSha256(D88Image& image, const DiskRecords& records,
+                          const std::vector<TrackSummary>& tracks) {
+  if (std::none_of(tracks.begin(), tracks.end(),
+                   [](const TrackSummary& track) { return track.formatted(); })) {
+    return "";
+  }
+  Digest digest({DigestKind::kSha256});
+  addContent(digest, image, records, tracks);
+  return digest.hex(DigestKind::kSha256);
+}

@@ -1,0 +1,143 @@
+// What d88info finds out about each disk of an image: its header, the
+// records of each track as the sector search sees them, the layout they
+// make, every place where the file and its headers disagree (findings), and
+// whether d88cut would recognise the disk and what it would cut from it. The
+// facts come from the reader's own walks and from the reads d88cut makes, so
+// they match what it does.
+
+#ifndef INSPECT_DISK_REPORT_H_
+#define INSPECT_DISK_REPORT_H_
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "d88/d88_image.h"
+#include "inspect/disk_records.h"
+#include "inspect/findings.h"
+#include "inspect/fingerprint.h"
+#include "plan/run_reader.h"
+
+// A sector of size code n holds this many bytes shifted left by n.
+constexpr int kSizeCodeZeroBytes = 128;
+
+// What a track of the table holds. A table entry that leaves no room for a
+// record header inside the disk (some writers fill unused entries with the
+// disk's size) is no track at all and has no summary.
+enum class TrackState {
+  kFormatted,    // the walk visits at least one record
+  kUnformatted,  // the first record counts 0
+  kMissing,      // the track starts where the file has ended
+};
+
+// The records of one track of the table, summed up.
+struct TrackSummary {
+  int track = 0;
+  std::int64_t start = 0;  // the file offset of its first record
+  // An earlier track that starts where this one does, and so has the same
+  // records; -1 when there is none. Its records are walked once, for both.
+  int sameAs = -1;
+  TrackEnd end = TrackEnd::kAbsent;
+  TrackState state = TrackState::kMissing;
+  int records = 0;  // records the walk visited
+  bool formatted() const { return state == TrackState::kFormatted; }
+  // Records that the count promises but the file, cut short, doesn't hold.
+  int missingRecords() const;
+  std::int64_t recordsEnd = 0;  // the file offset after the last record's data, within the file
+  int statedCount = 0;          // the first record's count
+  bool countsDiffer = false;    // the records disagree on the count
+  int deleted = 0, crcErrors = 0, missingMarks = 0, otherStatus = 0;
+  int truncated = 0;       // records whose data the end of the file cuts short
+  int lengthMismatch = 0;  // records whose data length isn't 128 << N
+  int duplicates = 0;      // records with the identifier of an earlier one
+  int fmRecords = 0;
+  std::int64_t dataBytes = 0;    // the data lengths, summed
+  int commonC = 0, commonH = 0;  // the most common cylinder and head of the records
+  int commonN = 0;               // the most common size code
+};
+
+// How the disk is laid out. Cylinders and heads come from the track indices
+// that hold formatted tracks (cylinder = index / 2, head = index mod 2, or,
+// where most tracks' records say so, one head with cylinder = index); the
+// records' own C and H only decide between the two. Sectors per track and
+// their size are the most common ones.
+struct DiskGeometry {
+  int cylinders = 0, heads = 0, sectorsPerTrack = 0, sectorBytes = 0;
+  bool oneTrackPerIndex = false;  // one head, a cylinder per track index
+  std::string encoding;           // "MFM", "FM", "mixed", or empty with no records
+  int formattedTracks = 0, unformattedTracks = 0, missingTracks = 0;
+  std::string inferredMedia;  // "2D", "2DD", "2HD", "1D", "1DD", or empty
+};
+
+// "40 cylinders, 2 heads, 16 x 256 bytes".
+std::string layoutShape(const DiskGeometry& layout);
+
+// How much of one output of the extraction plan a disk supplies.
+struct OutputVerdict {
+  std::string name;
+  int length = 0;            // bytes of the output file
+  int supplied = 0;          // bytes of it that records supply; d88cut writes zeros for the rest
+  std::vector<RunGap> gaps;  // the run's sectors that are missing or short
+  int readErrorSectors = 0;
+};
+
+struct DiskReport {
+  int index = 0;
+  int fileOffset = 0;
+  // False when the header could not be read again; nothing below is known.
+  bool headerRead = false;
+  std::string name;       // the reader's name: up to 16 bytes before the first zero
+  std::string nameBytes;  // the whole name field up to its first zero, 17 bytes at most
+  int mediaType = 0;
+  std::uint32_t sizeField = 0;
+  bool writeProtected = false;
+  int presentTracks = 0;             // tracks of the table: formatted, unformatted or missing
+  int unusedEntries = 0;             // table entries at the disk's end, which hold no track
+  std::vector<TrackSummary> tracks;  // every track of the table, in index order
+  // The file offset where the disk ends as found: where its size field says,
+  // or where its last record ends when that is later on the chain's last
+  // disk, or the end of the file for a size field below 688; never past the
+  // end of the file. The stored checksums cover the disk's bytes up to it.
+  std::int64_t spanEnd = 0;
+  DiskGeometry layout;
+  bool systemDisk = false;
+  // When it isn't: "no-boot-sector", "boot-sector-short" or "label-differs",
+  // and bytes 1..17 of the boot sector as far as it has them.
+  std::string systemDiskReason;
+  std::string bootLabelBytes;
+  int bootSectorOtherN = -1;  // no-boot-sector: the N of track 0's C 0 H 0 R 1, if it has one
+  std::vector<OutputVerdict> outputs;  // for a system disk, in the plan's order
+  std::vector<Finding> findings;
+  DiskFingerprint fingerprint;  // contentSha256 empty when no track is formatted
+  // The records of the tracks' walks, which every form of the listing shows
+  // from; null when the header could not be read.
+  std::shared_ptr<const DiskRecords> records;
+  // A system disk every output of which its records supply in full.
+  bool cutsCompletely() const;
+};
+
+// Reports disk `index` of `image`, which must be open, and leaves it
+// selected. Sets the image's sector range to the extraction plan's.
+DiskReport inspectDisk(D88Image& image, int index);
+
+// The summary of track `track` in `disk`, or nullptr when it is no track of
+// the table (absent, unused, or outside the disk).
+const TrackSummary* findTrack(const DiskReport& disk, int track);
+
+// The findings about the chain as a whole: more disks than are looked at,
+// bytes after the last disk. `lastDisk` is the report of the last disk.
+std::vector<Finding> chainFindings(const D88Image& image, const DiskReport* lastDisk);
+
+// The identifier C H R N of `record` as one number: two records of a track
+// with the same number are duplicates.
+inline std::uint32_t recordId(const TrackRecord& record) {
+  return static_cast<std::uint32_t>(record.c) << 24 | static_cast<std::uint32_t>(record.h) << 16 |
+         static_cast<std::uint32_t>(record.r) << 8 | static_cast<std::uint32_t>(record.n);
+}
+
+// The media type's name: "2D", "2DD", "2HD", "1D" or "1DD"; empty for any
+// other value.
+std::string mediaTypeName(int mediaType);
+
+#endif  // INSPECT_DISK_REPORT_H_

@@ -1,3 +1,0 @@
-#include "tool/escaped_text.h"
-
-std::string escapedPath(const std::string& path) { return escapedText(path); }

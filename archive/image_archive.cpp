@@ -22,20 +22,22 @@ bool endsWith(const std::string& text, const std::string& suffix) {
 
 }  // namespace
 
-const FileSignature* archiveSignature(D88Image& image) {
-  static_assert(kSignatureBytes <= D88Image::kDiskHeaderSize, "the first header holds a signature");
+const d88::FileSignature* archiveSignature(d88::D88Image& image) {
+  static_assert(d88::kSignatureBytes <= d88::D88Image::kDiskHeaderSize,
+                "the first header holds a signature");
   // The first disk's header is the file's first bytes, which the reader
   // has read already; a file too short for one is read here.
-  std::uint8_t head[kSignatureBytes];
+  std::uint8_t head[d88::kSignatureBytes];
   const std::uint8_t* bytes = head;
   int got = 0;
   if (image.diskCount() > 0 && image.selectDisk(0)) {
     bytes = image.diskHeader();
-    got = static_cast<int>(kSignatureBytes);
+    got = static_cast<int>(d88::kSignatureBytes);
   } else {
-    got = image.readFileBytes(0, head, static_cast<int>(kSignatureBytes));
+    got = image.readFileBytes(0, head, static_cast<int>(d88::kSignatureBytes));
   }
-  const FileSignature* signature = findFileSignature(bytes, static_cast<std::size_t>(got));
+  const d88::FileSignature* signature =
+      d88::findFileSignature(bytes, static_cast<std::size_t>(got));
   return signature != nullptr && signature->archive ? signature : nullptr;
 }
 
@@ -49,11 +51,11 @@ bool hasImageExtension(const std::string& name) {
 
 bool plausibleD88Header(const std::uint8_t* head, std::size_t headSize, std::uint64_t memberSize) {
   constexpr std::size_t kSizeField = 28;
-  if (headSize < static_cast<std::size_t>(D88Image::kDiskHeaderSize)) return false;
+  if (headSize < static_cast<std::size_t>(d88::D88Image::kDiskHeaderSize)) return false;
   const std::uint32_t sizeField = head[kSizeField] | head[kSizeField + 1] << 8 |
                                   head[kSizeField + 2] << 16 |
                                   static_cast<std::uint32_t>(head[kSizeField + 3]) << 24;
-  return sizeField >= static_cast<std::uint32_t>(D88Image::kDiskHeaderSize) &&
+  return sizeField >= static_cast<std::uint32_t>(d88::D88Image::kDiskHeaderSize) &&
          sizeField <= memberSize;
 }
 

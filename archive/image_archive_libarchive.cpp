@@ -151,7 +151,8 @@ MemberRead ImageArchive::next(ArchiveMember* member) {
 
   // The first header tells an image that isn't named as one.
   std::vector<std::uint8_t>& bytes = member->bytes;
-  const std::size_t head = std::max<std::size_t>(D88Image::kDiskHeaderSize, kSignatureBytes);
+  const std::size_t head =
+      std::max<std::size_t>(d88::D88Image::kDiskHeaderSize, d88::kSignatureBytes);
   const DataRead headRead = s.readData(bytes, head);
   if (headRead == DataRead::kFailed) {
     bytes.clear();
@@ -162,7 +163,7 @@ MemberRead ImageArchive::next(ArchiveMember* member) {
                              : headRead == DataRead::kComplete ? bytes.size()
                                                                : s.limit;
   if (!hasImageExtension(member->name) && !plausibleD88Header(bytes.data(), bytes.size(), size)) {
-    const FileSignature* signature = findFileSignature(bytes.data(), bytes.size());
+    const d88::FileSignature* signature = d88::findFileSignature(bytes.data(), bytes.size());
     member->looksLike = signature != nullptr ? signature->looksLike : nullptr;
     bytes.clear();
     return MemberRead::kSkipped;

@@ -22,9 +22,9 @@
 
 namespace {
 
-constexpr int kHeaderSize = D88Image::kDiskHeaderSize;
-constexpr int kTracks = D88Image::kTrackCount;
-constexpr int kSectorHeaderSize = D88Image::kSectorHeaderSize;
+constexpr int kHeaderSize = d88::D88Image::kDiskHeaderSize;
+constexpr int kTracks = d88::D88Image::kTrackCount;
+constexpr int kSectorHeaderSize = d88::D88Image::kSectorHeaderSize;
 constexpr int kSectorsPerTrack = kLastSector;
 
 std::uint32_t fixed32(const std::uint8_t* p) {
@@ -77,7 +77,7 @@ int main(int argc, char** argv) {
   const int ranges[][2] = {{0, 0}, {4, 14}, {51, 51}, {61, 63}};
 
   off_t offset = 0;
-  for (int index = 0; index < D88Image::kMaxDisks; ++index) {
+  for (int index = 0; index < d88::D88Image::kMaxDisks; ++index) {
     Disk disk{};
     disk.offset = offset;
     std::uint8_t header[kHeaderSize];

@@ -26,7 +26,7 @@ int main(int argc, char** argv) {
   const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)),
                                         std::istreambuf_iterator<char>());
   const auto listing = [&](bool json) {
-    D88Image image;
+    d88::D88Image image;
     image.openBytes(bytes.data(), bytes.size());
     ListingOptions options;
     options.json = json;
@@ -34,7 +34,7 @@ int main(int argc, char** argv) {
     return listingText(image, argv[1], options, &outcome).size();
   };
   std::size_t drawn = listing(true) + listing(false);
-  D88Image image;
+  d88::D88Image image;
   image.openBytes(bytes.data(), bytes.size());
   for (int disk = 0; disk < image.diskCount(); ++disk) {
     const DiskReport report = inspectDisk(image, disk);

@@ -27,7 +27,7 @@ class SampleImage {
 
   TempDir dir;
   std::string path = dir.file("sample.d88");
-  D88Image image;
+  d88::D88Image image;
 };
 
 std::uint8_t buffer[kTransferBufferSize];

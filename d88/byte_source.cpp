@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+namespace d88 {
+
 namespace {
 
 class MemorySource : public ByteSource {
@@ -31,3 +33,5 @@ class MemorySource : public ByteSource {
 std::unique_ptr<ByteSource> memorySource(const std::uint8_t* data, std::size_t size) {
   return std::make_unique<MemorySource>(data, size);
 }
+
+}  // namespace d88

@@ -6,6 +6,8 @@
 
 #include "d88/coding.h"
 
+namespace d88 {
+
 namespace {
 
 // Byte offsets of the fields of a disk header.
@@ -636,3 +638,5 @@ void D88Image::clearSelection() {
   recordsEnd = 0;
   std::fill(name, name + sizeof name, '\0');
 }
+
+}  // namespace d88

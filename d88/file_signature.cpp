@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+namespace d88 {
+
 namespace {
 
 struct Magic {
@@ -85,3 +87,5 @@ const char* rawSectorImageKind(std::int64_t fileSize) {
       return nullptr;
   }
 }
+
+}  // namespace d88

@@ -8,6 +8,8 @@
 
 #include "d88/byte_source.h"
 
+namespace d88 {
+
 namespace {
 
 class FileSource : public ByteSource {
@@ -75,3 +77,5 @@ std::unique_ptr<ByteSource> openFileSource(const char* path, int* error) {
   *error = 0;
   return std::make_unique<FileSource>(fd);
 }
+
+}  // namespace d88

@@ -6,6 +6,8 @@
 
 #include "d88/file_signature.h"
 
+namespace d88 {
+
 namespace {
 
 // Whether the bytes are text a person wrote: printable ASCII, tabs, line
@@ -69,3 +71,5 @@ ImageFileCheck checkImageFile(D88Image& image) {
   if (check.isImage) check.looksLike.clear();
   return check;
 }
+
+}  // namespace d88

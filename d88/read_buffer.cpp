@@ -4,6 +4,8 @@
 #include <cerrno>
 #include <ios>
 
+namespace d88 {
+
 namespace {
 
 const std::streambuf::pos_type kBadPosition =
@@ -151,3 +153,5 @@ ReadBuffer::pos_type ReadBuffer::moveTo(std::int64_t target, bool isSearchStart)
   }
   return pos_type(off_type(target));
 }
+
+}  // namespace d88

@@ -23,7 +23,7 @@ using Json = nlohmann::json;
 // A small limit, so that a member that inflates far is caught quickly.
 constexpr std::size_t kFuzzMemberLimit = std::size_t{1} << 20;
 
-const FileSignature kZip = {"a ZIP archive", true};
+const d88::FileSignature kZip = {"a ZIP archive", true};
 
 }  // namespace
 

@@ -22,15 +22,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // address sanitizer sees a byte written past it.
   std::vector<std::uint8_t> buffer;
 
-  D88Image image;
+  d88::D88Image image;
   require(image.openBytes(data, size), "memory opens");
   const int disks = image.diskCount();
-  require(disks >= 0 && disks <= D88Image::kMaxDisks, "disk count in 0..64");
-  require(disks <= static_cast<int>(size / D88Image::kDiskHeaderSize), "disks fit the file");
+  require(disks >= 0 && disks <= d88::D88Image::kMaxDisks, "disk count in 0..64");
+  require(disks <= static_cast<int>(size / d88::D88Image::kDiskHeaderSize), "disks fit the file");
   image.setSectorRange(kFirstSector, kLastSector);
   for (int index = 0; index < disks; ++index) {
     if (!image.selectDisk(index)) continue;
-    require(std::strlen(image.diskName()) <= D88Image::kNameSize, "name of 16 bytes at most");
+    require(std::strlen(image.diskName()) <= d88::D88Image::kNameSize, "name of 16 bytes at most");
     require(image.mediaType() >= 0 && image.mediaType() <= 255, "media type is a byte");
 
     buffer.assign(kBootSectorBytes, 0);
@@ -45,13 +45,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     // The walks that share their records visit what each track's own walk
     // visits.
-    std::vector<int> all(D88Image::kTrackCount);
-    for (int track = 0; track < D88Image::kTrackCount; ++track) all[track] = track;
-    const SharedWalks walks = image.walkTracks(all);
-    for (int track = 0; track < D88Image::kTrackCount; ++track) {
-      const SharedWalks::Walk& walk = walks.walks[track];
+    std::vector<int> all(d88::D88Image::kTrackCount);
+    for (int track = 0; track < d88::D88Image::kTrackCount; ++track) all[track] = track;
+    const d88::SharedWalks walks = image.walkTracks(all);
+    for (int track = 0; track < d88::D88Image::kTrackCount; ++track) {
+      const d88::SharedWalks::Walk& walk = walks.walks[track];
       int at = walk.first, visited = 0;
-      const TrackEnd end = image.walkTrack(track, [&](const TrackRecord& record) {
+      const d88::TrackEnd end = image.walkTrack(track, [&](const d88::TrackRecord& record) {
         require(visited < walk.length && at >= 0, "no record more than the shared walk's");
         require(walks.records[at].headerOffset == record.headerOffset, "the same record");
         ++visited;
@@ -61,7 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       require(visited == walk.length && end == walk.end, "the same length and end");
     }
     constexpr int kIdBytes = 64 * 4;
-    for (int track = -1; track <= D88Image::kTrackCount; ++track) {
+    for (int track = -1; track <= d88::D88Image::kTrackCount; ++track) {
       buffer.assign(kIdBytes, 0);
       const int listed = image.readSectorIds(track, buffer.data(), kIdBytes);
       require(listed >= 0 && listed <= kIdBytes && listed % 4 == 0, "whole SectorIds that fit");

@@ -33,10 +33,10 @@
 
 namespace {
 
-void checkTracks(D88Image& image, const DiskReport& disk) {
+void checkTracks(d88::D88Image& image, const DiskReport& disk) {
   int present = 0, formatted = 0, missing = 0, unused = 0;
   std::size_t listed = 0;
-  for (int track = 0; track < D88Image::kTrackCount; ++track) {
+  for (int track = 0; track < d88::D88Image::kTrackCount; ++track) {
     if (!image.trackPresent(track)) continue;
     const std::uint32_t entry = tableEntry(image, track);
     if (listed == disk.tracks.size() || disk.tracks[listed].track != track) {
@@ -71,7 +71,7 @@ void checkTracks(D88Image& image, const DiskReport& disk) {
         commonCount[field] = times;
       }
     };
-    const TrackEnd end = image.walkTrack(track, [&](const TrackRecord& record) {
+    const d88::TrackEnd end = image.walkTrack(track, [&](const d88::TrackRecord& record) {
       ++records;
       ids.push_back(recordId(record));
       count(0, record.c);
@@ -89,9 +89,9 @@ void checkTracks(D88Image& image, const DiskReport& disk) {
     for (const std::uint32_t id : ids) {
       values[0][id >> 24] = values[1][id >> 16 & 0xFF] = values[2][id & 0xFF] = 0;
     }
-    const TrackState state = records > 0                        ? TrackState::kFormatted
-                             : end == TrackEnd::kHeaderCutShort ? TrackState::kMissing
-                                                                : TrackState::kUnformatted;
+    const TrackState state = records > 0                             ? TrackState::kFormatted
+                             : end == d88::TrackEnd::kHeaderCutShort ? TrackState::kMissing
+                                                                     : TrackState::kUnformatted;
     require(summary.state == state, "the track's state");
     require(summary.deleted + summary.duplicates <= 2 * records &&
                 summary.crcErrors + summary.missingMarks + summary.otherStatus <= records,
@@ -112,7 +112,7 @@ void checkTracks(D88Image& image, const DiskReport& disk) {
           "fingerprints of their lengths");
 }
 
-void checkOutputs(D88Image& image, const DiskReport& disk) {
+void checkOutputs(d88::D88Image& image, const DiskReport& disk) {
   image.setSectorRange(kFirstSector, kLastSector);
   std::vector<std::uint8_t> boot(kBootSectorBytes);
   require(disk.systemDisk == isSystemDisk(image, boot.data()), "the system-disk verdict");
@@ -139,7 +139,7 @@ void checkFindings(const DiskReport& disk) {
     require(!finding.message.empty(), "a finding says what it is");
     require(finding.disk == disk.index, "a disk's finding names it");
     if (finding.track < 0) continue;
-    require(finding.track <= finding.lastTrack && finding.lastTrack < D88Image::kTrackCount,
+    require(finding.track <= finding.lastTrack && finding.lastTrack < d88::D88Image::kTrackCount,
             "a finding's tracks are in the table");
     require(finding.trackCount >= 1 && finding.trackCount <= finding.lastTrack - finding.track + 1,
             "a finding's tracks counted");
@@ -150,7 +150,7 @@ void checkFindings(const DiskReport& disk) {
 // each track's cells taken one by one.
 void checkPageMap(const DiskReport& disk, std::size_t maxRuns) {
   const std::vector<TrackMapRuns> runs = diskMapRuns(disk, maxRuns);
-  require(runs.size() == std::size_t{D88Image::kTrackCount}, "a map for each track index");
+  require(runs.size() == std::size_t{d88::D88Image::kTrackCount}, "a map for each track index");
   // The map of a track with no records is its one cell, as it is there.
   // A track that counts thousands of records past the end of the file would
   // have as many cells to take one by one: those few are left out.
@@ -193,7 +193,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   options.brief = (choice & 0x08) != 0;
   options.check = (choice & 0x10) != 0;
   options.colour = (choice & 0x20) != 0;
-  D88Image image;
+  d88::D88Image image;
   require(image.openBytes(data + 1, size - 1), "memory opens");
   // Each disk's report is checked as the listing hands it over.
   int findings = 0;
@@ -225,7 +225,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     require(!text.empty() && text.back() == '\n', "a listing of whole lines");
   }
   // A file that is no image is listed with that one finding and no disk.
-  if (!checkImageFile(image).isImage) {
+  if (!d88::checkImageFile(image).isImage) {
     require(outcome.disks.empty() && outcome.findings == 1, "no image: one finding, no disk");
   }
   require(findings <= outcome.findings, "every disk's findings in the listing");

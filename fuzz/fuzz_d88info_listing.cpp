@@ -29,7 +29,7 @@ namespace {
 using Json = nlohmann::json;
 
 // The listing of `image` with `options`.
-std::string listing(D88Image& image, const ListingOptions& options) {
+std::string listing(d88::D88Image& image, const ListingOptions& options) {
   ImageOutcome outcome;
   std::string text = listingText(image, "fuzz.d88", options, &outcome);
   require(outcome.disks.size() <= static_cast<std::size_t>(image.diskCount()), "disks listed");
@@ -37,9 +37,9 @@ std::string listing(D88Image& image, const ListingOptions& options) {
 }
 
 // The records of the track's walk as the listing writes them.
-std::vector<Json> walkedRecords(D88Image& image, int track, TrackEnd* end) {
+std::vector<Json> walkedRecords(d88::D88Image& image, int track, d88::TrackEnd* end) {
   std::vector<Json> records;
-  *end = image.walkTrack(track, [&](const TrackRecord& record) {
+  *end = image.walkTrack(track, [&](const d88::TrackRecord& record) {
     records.push_back({{"c", record.c},
                        {"h", record.h},
                        {"r", record.r},
@@ -75,7 +75,7 @@ std::vector<Json> expandedSectors(const Json& sectors,
   return records;
 }
 
-void checkDisk(D88Image& image, const Json& disk, int index) {
+void checkDisk(d88::D88Image& image, const Json& disk, int index) {
   require(disk.at("index") == index, "disks in chain order");
   require(disk.at("fileOffset") == image.diskFileOffset(index), "the disk's offset");
   require(disk.at("headerRead") == image.selectDisk(index), "the header was read");
@@ -89,7 +89,7 @@ void checkDisk(D88Image& image, const Json& disk, int index) {
   std::map<int, std::vector<Json>> trackRecords;
   int present = 0, formatted = 0, missing = 0, unused = 0;
   std::size_t listed = 0;
-  for (int track = 0; track < D88Image::kTrackCount; ++track) {
+  for (int track = 0; track < d88::D88Image::kTrackCount; ++track) {
     if (!image.trackPresent(track)) continue;
     if (listed == tracks.size() || tracks[listed].at("track") != track) {
       // Not a track: an entry with no room for a record before the disk's
@@ -100,7 +100,7 @@ void checkDisk(D88Image& image, const Json& disk, int index) {
       continue;
     }
     ++present;
-    TrackEnd end;
+    d88::TrackEnd end;
     const std::vector<Json> walked = walkedRecords(image, track, &end);
     const int records = static_cast<int>(walked.size());
     const Json& entry = tracks[listed++];
@@ -115,12 +115,12 @@ void checkDisk(D88Image& image, const Json& disk, int index) {
               "the records the walk visits, field by field");
     }
     trackRecords[track] = walked;
-    const char* state = records > 0                        ? "formatted"
-                        : end == TrackEnd::kHeaderCutShort ? "missing"
-                                                           : "unformatted";
+    const char* state = records > 0                             ? "formatted"
+                        : end == d88::TrackEnd::kHeaderCutShort ? "missing"
+                                                                : "unformatted";
     require(entry.at("state") == state, "the state");
     if (records > 0) ++formatted;
-    if (records == 0 && end == TrackEnd::kHeaderCutShort) ++missing;
+    if (records == 0 && end == d88::TrackEnd::kHeaderCutShort) ++missing;
   }
   require(listed == tracks.size(), "no track listed that isn't present");
   require(disk.at("presentTracks") == present, "the present tracks");
@@ -158,7 +158,7 @@ void checkDisk(D88Image& image, const Json& disk, int index) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  D88Image image;
+  d88::D88Image image;
   require(image.openBytes(data, size), "memory opens");
   ListingOptions options;
   options.sectors = true;
@@ -213,7 +213,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const int track = finding.at("track");
         const int last = finding.at("tracks").at(1);
         const int count = finding.at("count");
-        require(track >= 0 && track <= last && last < D88Image::kTrackCount,
+        require(track >= 0 && track <= last && last < d88::D88Image::kTrackCount,
                 "a finding's tracks are in the table");
         require(count >= 1 && count <= last - track + 1, "a finding's tracks counted");
       }

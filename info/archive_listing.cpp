@@ -18,7 +18,7 @@ bool flushed(std::FILE* out, int* error) {
 
 }  // namespace
 
-bool writeArchiveListing(std::FILE* out, ImageArchive& archive, const FileSignature& signature,
+bool writeArchiveListing(std::FILE* out, ImageArchive& archive, const d88::FileSignature& signature,
                          const std::string& archivePath, const ListingOptions& options,
                          ImageOutcome* outcome, int* error) {
   *outcome = ImageOutcome{};
@@ -31,7 +31,7 @@ bool writeArchiveListing(std::FILE* out, ImageArchive& archive, const FileSignat
     outcome->findings = 1;
     return put(out, fileFindingText(archivePath, finding, options), error) && flushed(out, error);
   }
-  D88Image image;
+  d88::D88Image image;
   ArchiveMember member;
   bool anyMember = false;
   for (MemberRead read = archive.next(&member); read != MemberRead::kEnd;

@@ -102,7 +102,7 @@ void field(std::ostringstream& out, const char* label, const std::string& value)
   out << "  " << std::left << std::setw(kLabelWidth) << label << value << '\n';
 }
 
-std::string positionText(const RunPosition& at, int n) {
+std::string positionText(const d88::RunPosition& at, int n) {
   return "track " + std::to_string(at.track) + " C " + std::to_string(at.c) + " H " +
          std::to_string(at.h) + " R " + std::to_string(at.r) + " N " + std::to_string(n);
 }
@@ -132,11 +132,11 @@ std::string layoutText(const DiskGeometry& layout) {
 // A track whose records are R 1..k in order, all of one size, with data of
 // that size, clean, and of one encoding, is shown on one line.
 std::string regularTrackText(const DiskRecords& records, const TrackSummary& summary) {
-  TrackRecord first;
+  d88::TrackRecord first;
   int position = 0;
   bool regular = summary.records > 0;
   // The walk stops at the first record that breaks the pattern.
-  forEachRecord(records, summary.track, [&](const TrackRecord& record) {
+  forEachRecord(records, summary.track, [&](const d88::TrackRecord& record) {
     if (position == 0) first = record;
     regular = record.r == position + 1 && record.n == first.n && record.n <= 7 &&
               record.dataLength == kSizeCodeZeroBytes << record.n &&
@@ -176,7 +176,7 @@ class RecordLine {
 
 // Appends the record's C H R N and, in brackets, whatever is unusual about
 // it, to the line of its track, which may hold 65,535 records.
-void appendRecordText(std::string& text, const TrackRecord& record, bool duplicate) {
+void appendRecordText(std::string& text, const d88::TrackRecord& record, bool duplicate) {
   RecordLine line;
   line.put(record.c);
   line.put(' ');
@@ -261,7 +261,7 @@ void writeTrackText(Sink& sink, const DiskRecords& records, const TrackSummary& 
   };
   forEachListed(
       records, summary.track,
-      [&](const TrackRecord& record, bool repeated) {
+      [&](const d88::TrackRecord& record, bool repeated) {
         text += separator;
         appendRecordText(text, record, repeated);
         written();
@@ -453,7 +453,7 @@ void writeTrackJson(Sink& sink, const DiskRecords& records, const TrackSummary& 
   };
   forEachListed(
       records, summary.track,
-      [&](const TrackRecord& record, bool) {
+      [&](const d88::TrackRecord& record, bool) {
         // Numbers and a truth value only, so the object is written as it
         // is, without a JSON value built and dumped for each of 65,535
         // records.
@@ -584,7 +584,7 @@ Form formOf(const ListingOptions& options) {
   return options.brief ? Form::kBrief : Form::kText;
 }
 
-void writeListingTo(Sink& sink, D88Image& image, const std::string& imagePath,
+void writeListingTo(Sink& sink, d88::D88Image& image, const std::string& imagePath,
                     const ListingOptions& options, ImageOutcome* outcome) {
   *outcome = ImageOutcome{};
   const Form form = formOf(options);
@@ -593,7 +593,7 @@ void writeListingTo(Sink& sink, D88Image& image, const std::string& imagePath,
   if (options.brief) jsonOptions.sectors = jsonOptions.map = false;
   // A file that holds no disk is said to be so, once, instead of being
   // listed as a damaged disk.
-  const ImageFileCheck fileCheck = checkImageFile(image);
+  const d88::ImageFileCheck fileCheck = d88::checkImageFile(image);
   const int disks = fileCheck.isImage ? image.diskCount() : 0;
   const std::string& member = options.member;
   const std::string shown = shownName(imagePath, member);
@@ -664,7 +664,7 @@ void writeListingTo(Sink& sink, D88Image& image, const std::string& imagePath,
 
 }  // namespace
 
-bool writeListing(std::FILE* out, D88Image& image, const std::string& imagePath,
+bool writeListing(std::FILE* out, d88::D88Image& image, const std::string& imagePath,
                   const ListingOptions& options, ImageOutcome* outcome, int* error) {
   Sink sink(out);
   writeListingTo(sink, image, imagePath, options, outcome);
@@ -672,7 +672,7 @@ bool writeListing(std::FILE* out, D88Image& image, const std::string& imagePath,
   return *error == 0;
 }
 
-std::string listingText(D88Image& image, const std::string& imagePath,
+std::string listingText(d88::D88Image& image, const std::string& imagePath,
                         const ListingOptions& options, ImageOutcome* outcome) {
   std::string text;
   Sink sink(&text);

@@ -123,13 +123,13 @@ FileStamp fileStamp(const char* path) {
 
 // An image opened for listing, from `memory` when it is small enough.
 struct OpenedImage {
-  std::unique_ptr<D88Image> image = std::make_unique<D88Image>();
+  std::unique_ptr<d88::D88Image> image = std::make_unique<d88::D88Image>();
   std::vector<std::uint8_t> memory;
   bool opened = false;
   FileStamp stamp;  // taken before the file was opened
   // For an archive or a compressed file: what it looks like, and its
   // members, read from `memory` when the file is there.
-  const FileSignature* archiveKind = nullptr;
+  const d88::FileSignature* archiveKind = nullptr;
   std::unique_ptr<ImageArchive> archive;
 };
 
@@ -138,7 +138,7 @@ struct OpenedImage {
 void openArchive(OpenedImage& opened, const char* path) {
   opened.archiveKind = archiveSignature(*opened.image);
   if (opened.archiveKind == nullptr) return;
-  if (checkImageFile(*opened.image).isImage) {
+  if (d88::checkImageFile(*opened.image).isImage) {
     opened.archiveKind = nullptr;
     return;
   }
@@ -152,7 +152,7 @@ void openArchive(OpenedImage& opened, const char* path) {
 
 OpenedImage openImage(const char* path) {
   OpenedImage result;
-  D88Image& image = *result.image;
+  d88::D88Image& image = *result.image;
   result.stamp = fileStamp(path);
   result.opened = image.open(path);
   const std::int64_t size = image.fileSize();
@@ -209,13 +209,13 @@ int main(int argc, char** argv) {
     const char* path = paths[i];
     OpenedImage current = next.get();
     if (i + 1 < paths.size()) next = std::async(policy, openImage, paths[i + 1]);
-    D88Image& image = *current.image;
+    d88::D88Image& image = *current.image;
     if (!current.opened) {
       progress.clear();
       std::fflush(stdout);  // the error follows what was listed before it
       // Through writeText(), which shows the name right on a Windows console.
       writeText(stderr, "d88info: cannot open " + escapedPath(path) + ": " +
-                            openErrorText(image.openError()) + "\n");
+                            d88::openErrorText(image.openError()) + "\n");
       failed = true;
       continue;
     }

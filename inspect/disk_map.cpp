@@ -33,7 +33,7 @@ const char* colourOf(char mark) {
 }
 
 // The cell of a record: the mark of its worst state.
-MapCell recordCell(const TrackRecord& record, bool repeated) {
+MapCell recordCell(const d88::TrackRecord& record, bool repeated) {
   // 0x10 is the status of a deleted-data sector read cleanly.
   const bool badStatus = record.status != 0 && record.status != 0x10;
   char mark = kMapGood;
@@ -55,7 +55,7 @@ MapCell recordCell(const TrackRecord& record, bool repeated) {
 std::vector<MapCell> recordCells(const DiskRecords& records, int track) {
   std::vector<MapCell> cells;
   std::unordered_set<std::uint32_t> seen;
-  forEachRecord(records, track, [&](const TrackRecord& record) {
+  forEachRecord(records, track, [&](const d88::TrackRecord& record) {
     cells.push_back(recordCell(record, !seen.insert(recordId(record)).second));
     return true;
   });
@@ -239,7 +239,7 @@ class StretchMaps {
 
 StretchMaps::StretchMaps(const DiskReport& disk, std::size_t maxRuns)
     : disk(disk), records(*disk.records), maxRuns(maxRuns) {
-  const SharedWalks& walks = records.walks;
+  const d88::SharedWalks& walks = records.walks;
   ownMark.resize(walks.records.size());
   for (std::size_t i = 0; i < ownMark.size(); ++i) {
     ownMark[i] = recordCell(walks.record(static_cast<int>(i)), false).mark;
@@ -253,7 +253,7 @@ StretchMaps::StretchMaps(const DiskReport& disk, std::size_t maxRuns)
 void StretchMaps::findStretch(std::size_t s) {
   const RecordStretch& stretch = records.stretches[s];
   StretchCells& cells = stretches[s];
-  const std::vector<SharedWalks::Record>& all = records.walks.records;
+  const std::vector<d88::SharedWalks::Record>& all = records.walks.records;
   // The records in R order: R, then the place in the stretch, which is
   // below 2^24 because no walk visits more than 65,535 records per track.
   keys.clear();
@@ -509,9 +509,9 @@ TrackMapRuns runsOfCells(const std::vector<MapCell>& cells, std::size_t maxRuns)
 }
 
 std::vector<TrackMapRuns> diskMapRuns(const DiskReport& disk, std::size_t maxRuns) {
-  std::vector<TrackMapRuns> tracks(D88Image::kTrackCount);
+  std::vector<TrackMapRuns> tracks(d88::D88Image::kTrackCount);
   std::unique_ptr<StretchMaps> maps;  // made for the first formatted track
-  for (int track = 0; track < D88Image::kTrackCount; ++track) {
+  for (int track = 0; track < d88::D88Image::kTrackCount; ++track) {
     TrackMapRuns& runs = tracks[static_cast<std::size_t>(track)];
     const TrackSummary* summary = findTrack(disk, track);
     if (summary == nullptr || !summary->formatted()) {

@@ -7,11 +7,11 @@
 
 namespace {
 
-using Records = std::vector<SharedWalks::Record>;
+using Records = std::vector<d88::SharedWalks::Record>;
 
 std::size_t at(int index) { return static_cast<std::size_t>(index); }
 
-int rOf(const SharedWalks::Record& record) { return static_cast<int>(record.id >> 8 & 0xFF); }
+int rOf(const d88::SharedWalks::Record& record) { return static_cast<int>(record.id >> 8 & 0xFF); }
 
 // Keeps `candidate` in `heap`, a max-heap of the kLowestRecordsKept lowest
 // seen so far, when it is among them; returns whether it was kept.
@@ -31,17 +31,17 @@ bool keepIfLowest(std::vector<T>& heap, const T& candidate) {
 }
 
 // Which records begin a stretch.
-std::vector<bool> stretchStarts(const SharedWalks& walks) {
+std::vector<bool> stretchStarts(const d88::SharedWalks& walks) {
   const Records& records = walks.records;
   std::vector<bool> starts(records.size(), false);
   std::vector<int> reachedFrom(records.size(), 0);
-  for (const SharedWalks::Record& record : records) {
+  for (const d88::SharedWalks::Record& record : records) {
     if (record.next >= 0) ++reachedFrom[at(record.next)];
   }
   for (std::size_t i = 0; i < records.size(); ++i) {
     if (reachedFrom[i] > 1) starts[i] = true;
   }
-  for (const SharedWalks::Walk& walk : walks.walks) {
+  for (const d88::SharedWalks::Walk& walk : walks.walks) {
     if (walk.first < 0) continue;
     starts[at(walk.first)] = true;
     const int after = records[at(walk.last)].next;
@@ -101,7 +101,7 @@ class PathTallies {
     copies.clear();
     // The values the records hold, in order: a walk's are among them.
     std::array<std::array<bool, 256>, 4> held{};
-    for (const SharedWalks::Record& record : records) {
+    for (const d88::SharedWalks::Record& record : records) {
       for (std::size_t field = 0; field < 4; ++field) held[field][fieldOf(record, field)] = true;
     }
     for (std::size_t field = 0; field < 4; ++field) {
@@ -121,7 +121,7 @@ class PathTallies {
   }
 
   // `sameNextDepth` is the depth of the record's sameNext, -1 for none.
-  void enter(int index, const SharedWalks::Record& record, int sameNextDepth) {
+  void enter(int index, const d88::SharedWalks::Record& record, int sameNextDepth) {
     change(record, +1);
     for (std::size_t k = at(sameNextDepth + 2); k < sameNextDepths.size(); k += k & (~k + 1)) {
       ++sameNextDepths[k];
@@ -133,7 +133,7 @@ class PathTallies {
       for (const int value : values[field]) *copy++ = counts[field][at(value)];
     }
   }
-  void leave(const SharedWalks::Record& record, int sameNextDepth) {
+  void leave(const d88::SharedWalks::Record& record, int sameNextDepth) {
     change(record, -1);
     for (std::size_t k = at(sameNextDepth + 2); k < sameNextDepths.size(); k += k & (~k + 1)) {
       --sameNextDepths[k];
@@ -185,12 +185,12 @@ class PathTallies {
  private:
   // The fields by number: C, H, N, then R.
   static constexpr std::size_t kR = 3;
-  static std::size_t fieldOf(const SharedWalks::Record& record, std::size_t field) {
+  static std::size_t fieldOf(const d88::SharedWalks::Record& record, std::size_t field) {
     constexpr int kShift[4] = {24, 16, 0, 8};
     return record.id >> kShift[field] & 0xFF;
   }
 
-  void change(const SharedWalks::Record& record, int by) {
+  void change(const d88::SharedWalks::Record& record, int by) {
     for (std::size_t field = 0; field < 3; ++field) counts[field][fieldOf(record, field)] += by;
   }
 
@@ -232,7 +232,7 @@ RecordForest recordForest(DiskRecords& disk, const std::vector<bool>& starts) {
   RecordForest forest;
   forest.firstChild.assign(count + 1, 0);
   forest.children.resize(count);
-  for (const SharedWalks::Record& record : records) {
+  for (const d88::SharedWalks::Record& record : records) {
     if (record.next >= 0) ++forest.firstChild[at(record.next) + 1];
   }
   for (std::size_t i = 0; i < count; ++i) forest.firstChild[i + 1] += forest.firstChild[i];
@@ -352,7 +352,7 @@ void visitBackwards(DiskRecords& disk, const RecordForest& forest, RepeatQuestio
            q >= 0 && at(q) < questions.asked.size() && questions.asked[at(q)].first == entry; ++q) {
         const RepeatQuestion& question = questions.asked[at(q)];
         if (question.walk >= 0) {
-          const SharedWalks::Walk& walk = disk.walks.walks[at(question.walk)];
+          const d88::SharedWalks::Walk& walk = disk.walks.walks[at(question.walk)];
           disk.lowestR.begin(question.walk);
           disk.walkTallies[at(question.walk)] = path->tally(disk, entry, walk.last, [&](int i) {
             disk.lowestR.add({i, repeated(i)});
@@ -377,7 +377,7 @@ void visitBackwards(DiskRecords& disk, const RecordForest& forest, RepeatQuestio
 
 }  // namespace
 
-DiskRecords readDiskRecords(D88Image& image, const std::vector<int>& tracks) {
+DiskRecords readDiskRecords(d88::D88Image& image, const std::vector<int>& tracks) {
   DiskRecords disk;
   disk.walks = image.walkTracks(tracks);
   const Records& records = disk.walks.records;
@@ -413,8 +413,8 @@ DiskRecords readDiskRecords(D88Image& image, const std::vector<int>& tracks) {
   // Each track's stretches: as many as begin at its records, which are
   // those that begin from its first record on, less those from the record
   // after its last on.
-  for (int track = 0; track < D88Image::kTrackCount; ++track) {
-    const SharedWalks::Walk& walk = disk.walks.walks[at(track)];
+  for (int track = 0; track < d88::D88Image::kTrackCount; ++track) {
+    const d88::SharedWalks::Walk& walk = disk.walks.walks[at(track)];
     if (walk.first < 0) continue;
     const int after = records[at(walk.last)].next;
     disk.walkStretches[at(track)] = {
@@ -431,8 +431,8 @@ DiskRecords readDiskRecords(D88Image& image, const std::vector<int>& tracks) {
   // depth and their track, so that the lowest over a record's subtree
   // names that walk.
   RangeLowest listed(records.size());
-  for (int track = 0; track < D88Image::kTrackCount; ++track) {
-    const SharedWalks::Walk& walk = disk.walks.walks[at(track)];
+  for (int track = 0; track < d88::D88Image::kTrackCount; ++track) {
+    const d88::SharedWalks::Walk& walk = disk.walks.walks[at(track)];
     disk.listing.begin(track);
     if (walk.first < 0) continue;
     for (int position = 0, record = walk.first; position < walk.length;) {
@@ -449,7 +449,7 @@ DiskRecords readDiskRecords(D88Image& image, const std::vector<int>& tracks) {
         continue;
       }
       const int named = static_cast<int>(furthest & 0xFF);
-      const SharedWalks::Walk& earlier = disk.walks.walks[at(named)];
+      const d88::SharedWalks::Walk& earlier = disk.walks.walks[at(named)];
       const int count =
           std::min(walk.length - position, depth - static_cast<int>(furthest >> 8) + 1);
       disk.listing.add({-1, {named, disk.depth[at(earlier.first)] - depth, count}});
@@ -492,11 +492,11 @@ DiskRecords readDiskRecords(D88Image& image, const std::vector<int>& tracks) {
   std::vector<Candidate> heap;
   std::vector<int> computedFor(records.size(), -1);  // by first record: the track done
   // The answers below point into the lists, which must not move.
-  disk.lowestR.reserve(kLowestRecordsKept * D88Image::kTrackCount);
+  disk.lowestR.reserve(kLowestRecordsKept * d88::D88Image::kTrackCount);
   const auto manyStretches = [&](int track) {
     return static_cast<std::size_t>(disk.walkStretches[at(track)].count) > kStretchesTalliedApart;
   };
-  for (int track = 0; track < D88Image::kTrackCount; ++track) {
+  for (int track = 0; track < d88::D88Image::kTrackCount; ++track) {
     const int first = disk.walks.walks[at(track)].first;
     if (first < 0 || manyStretches(track)) continue;
     // Tracks that start at one record have the same walk.
@@ -529,7 +529,7 @@ DiskRecords readDiskRecords(D88Image& image, const std::vector<int>& tracks) {
   // answers' places no longer move.
   RepeatQuestions questions;
   disk.repeatedWhereListed = std::make_unique<bool[]>(records.size());
-  for (int track = 0; track < D88Image::kTrackCount; ++track) {
+  for (int track = 0; track < d88::D88Image::kTrackCount; ++track) {
     const int first = disk.walks.walks[at(track)].first;
     if (first < 0) continue;
     if (manyStretches(track)) questions.asked.push_back({first, 0, nullptr, -1, track});

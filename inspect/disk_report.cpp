@@ -30,7 +30,7 @@ constexpr int kHighDensityTrackBytes = 5000;
 constexpr int kMaxDoubleDensityCylinders = 45;
 
 std::uint32_t tableEntry(const std::uint8_t* header, int track) {
-  return decodeFixed32(header + kTrackTableOffset + 4 * track);
+  return d88::decodeFixed32(header + kTrackTableOffset + 4 * track);
 }
 
 // How many times each value of a byte field was seen, and the most common
@@ -139,7 +139,7 @@ Key mostCommon(const std::map<Key, int>& tally) {
 }
 
 StretchesFacts stretchFacts(const DiskRecords& disk) {
-  const SharedWalks& walks = disk.walks;
+  const d88::SharedWalks& walks = disk.walks;
   StretchesFacts all;
   all.stretches.resize(disk.stretches.size());
   all.sameNextDepths.reserve(walks.records.size());
@@ -150,7 +150,7 @@ StretchesFacts stretchFacts(const DiskRecords& disk) {
     f.count = walks.records[static_cast<std::size_t>(stretch.first)].count;
     f.sameNextDepthsFrom = all.sameNextDepths.size();
     forEachInStretch(walks, stretch, [&](int i, int) {
-      const TrackRecord record = walks.record(i);
+      const d88::TrackRecord record = walks.record(i);
       RecordCounts& own = f.own;
       if (record.count != f.count) f.count = -1;
       if (record.deleted == kDeletedMark) ++own.deleted;
@@ -205,20 +205,20 @@ StretchesFacts stretchFacts(const DiskRecords& disk) {
 TrackSummary summarizeTrack(const DiskRecords& disk, const StretchesFacts& facts, int track) {
   TrackSummary summary;
   summary.track = track;
-  const SharedWalks::Walk& walk = disk.walks.walks[static_cast<std::size_t>(track)];
+  const d88::SharedWalks::Walk& walk = disk.walks.walks[static_cast<std::size_t>(track)];
   summary.end = walk.end;
   summary.records = walk.length;
-  summary.state = summary.records > 0                     ? TrackState::kFormatted
-                  : summary.end == TrackEnd::kUnformatted ? TrackState::kUnformatted
-                                                          : TrackState::kMissing;
+  summary.state = summary.records > 0                          ? TrackState::kFormatted
+                  : summary.end == d88::TrackEnd::kUnformatted ? TrackState::kUnformatted
+                                                               : TrackState::kMissing;
   if (summary.records == 0) return summary;
   const WalkStretches& stretches = disk.walkStretches[static_cast<std::size_t>(track)];
   summary.statedCount = disk.walks.records[static_cast<std::size_t>(walk.first)].count;
   const int last = walk.last;
-  const TrackRecord lastRecord = disk.walks.record(last);
+  const d88::TrackRecord lastRecord = disk.walks.record(last);
   summary.recordsEnd =
       std::min(disk.walks.fileSize,
-               lastRecord.headerOffset + D88Image::kSectorHeaderSize + lastRecord.dataLength);
+               lastRecord.headerOffset + d88::D88Image::kSectorHeaderSize + lastRecord.dataLength);
   // The walk's counts: those from its first stretch to the end of the
   // walks, less those from the stretch after its last. The count changes
   // end at its last stretch's own.
@@ -355,13 +355,14 @@ bool hasShortHeader(const std::uint8_t* header) {
 }
 
 // The table entries that point outside the disk.
-void findTableProblems(DiskReport& report, const D88Image& image, bool shortHeader,
+void findTableProblems(DiskReport& report, const d88::D88Image& image, bool shortHeader,
                        DiskFindings& findings) {
   const std::uint8_t* header = image.diskHeader();
-  const int headerSize = shortHeader ? kShortHeaderSize : D88Image::kDiskHeaderSize;
-  const int tableTracks = shortHeader ? kShortHeaderTracks : D88Image::kTrackCount;
+  const int headerSize = shortHeader ? kShortHeaderSize : d88::D88Image::kDiskHeaderSize;
+  const int tableTracks = shortHeader ? kShortHeaderTracks : d88::D88Image::kTrackCount;
   const std::int64_t extent = image.diskExtent();
-  const bool sizeValid = report.sizeField >= static_cast<std::uint32_t>(D88Image::kDiskHeaderSize);
+  const bool sizeValid =
+      report.sizeField >= static_cast<std::uint32_t>(d88::D88Image::kDiskHeaderSize);
   for (int track = 0; track < tableTracks; ++track) {
     const std::uint32_t entry = tableEntry(header, track);
     if (entry == 0) continue;
@@ -375,12 +376,12 @@ void findTableProblems(DiskReport& report, const D88Image& image, bool shortHead
   }
 }
 
-void findDiskProblems(DiskReport& report, const D88Image& image, bool shortHeader,
+void findDiskProblems(DiskReport& report, const d88::D88Image& image, bool shortHeader,
                       DiskFindings& findings) {
   const std::int64_t fileSize = image.fileSize();
   const std::int64_t held = std::max<std::int64_t>(0, fileSize - report.fileOffset);
   const std::uint32_t size = report.sizeField;
-  if (size < static_cast<std::uint32_t>(D88Image::kDiskHeaderSize)) {
+  if (size < static_cast<std::uint32_t>(d88::D88Image::kDiskHeaderSize)) {
     findings.sizeFieldInvalid(size, held);
   } else if (size > static_cast<std::uint32_t>(std::numeric_limits<std::int32_t>::max())) {
     findings.sizeFieldTooLarge(size);
@@ -411,9 +412,10 @@ void findDiskProblems(DiskReport& report, const D88Image& image, bool shortHeade
 }
 
 // Where the disk ends as found; see DiskReport::spanEnd.
-std::int64_t spanEndOf(const DiskReport& report, const D88Image& image) {
+std::int64_t spanEndOf(const DiskReport& report, const d88::D88Image& image) {
   const std::int64_t fileSize = image.fileSize();
-  if (report.sizeField < static_cast<std::uint32_t>(D88Image::kDiskHeaderSize)) return fileSize;
+  if (report.sizeField < static_cast<std::uint32_t>(d88::D88Image::kDiskHeaderSize))
+    return fileSize;
   std::int64_t end = std::int64_t{report.fileOffset} + report.sizeField;
   if (report.index == image.diskCount() - 1) {
     for (const TrackSummary& t : report.tracks) end = std::max(end, t.recordsEnd);
@@ -421,7 +423,7 @@ std::int64_t spanEndOf(const DiskReport& report, const D88Image& image) {
   return std::min(end, fileSize);
 }
 
-void judgeSystemDisk(DiskReport& report, D88Image& image, std::uint8_t* buffer) {
+void judgeSystemDisk(DiskReport& report, d88::D88Image& image, std::uint8_t* buffer) {
   report.systemDisk = isSystemDisk(image, buffer);
   if (report.systemDisk) {
     for (const Cut& cut : extractionPlan()) {
@@ -437,7 +439,7 @@ void judgeSystemDisk(DiskReport& report, D88Image& image, std::uint8_t* buffer) 
   report.bootLabelBytes.assign(reinterpret_cast<const char*>(buffer) + kLabelOffset,
                                static_cast<std::size_t>(labelBytes));
   if (bootBytes == 0 && findTrack(report, 0) != nullptr) {
-    image.walkTrack(0, [&](const TrackRecord& record) {
+    image.walkTrack(0, [&](const d88::TrackRecord& record) {
       if (record.c != 0 || record.h != 0 || record.r != 1) return true;
       report.bootSectorOtherN = record.n;
       return false;
@@ -450,7 +452,7 @@ void judgeSystemDisk(DiskReport& report, D88Image& image, std::uint8_t* buffer) 
 
 }  // namespace
 
-DiskReport inspectDisk(D88Image& image, int index) {
+DiskReport inspectDisk(d88::D88Image& image, int index) {
   // Every read goes through one buffer as large as d88cut's, so that a
   // disk's verdict comes from exactly the reads d88cut makes.
   static std::vector<std::uint8_t> buffer(kTransferBufferSize);
@@ -469,7 +471,7 @@ DiskReport inspectDisk(D88Image& image, int index) {
   report.sizeField = image.diskSizeField();
   report.writeProtected = header[kWriteProtectOffset] != 0;
   const bool shortHeader = hasShortHeader(header);
-  const int tableTrackCount = shortHeader ? kShortHeaderTracks : D88Image::kTrackCount;
+  const int tableTrackCount = shortHeader ? kShortHeaderTracks : d88::D88Image::kTrackCount;
   const std::int64_t extent = image.diskExtent();
   // The tracks of the table: an entry with no room for a record header
   // before the disk's end marks an unused track.
@@ -477,7 +479,7 @@ DiskReport inspectDisk(D88Image& image, int index) {
   for (int track = 0; track < tableTrackCount; ++track) {
     if (!image.trackPresent(track)) continue;
     const std::int64_t entry = tableEntry(header, track);
-    if (entry + D88Image::kSectorHeaderSize > extent) {
+    if (entry + d88::D88Image::kSectorHeaderSize > extent) {
       ++report.unusedEntries;
       continue;
     }
@@ -522,7 +524,7 @@ const TrackSummary* findTrack(const DiskReport& disk, int track) {
 }
 
 int TrackSummary::missingRecords() const {
-  return end == TrackEnd::kHeaderCutShort && records < statedCount ? statedCount - records : 0;
+  return end == d88::TrackEnd::kHeaderCutShort && records < statedCount ? statedCount - records : 0;
 }
 
 std::string layoutShape(const DiskGeometry& layout) {
@@ -537,14 +539,14 @@ bool DiskReport::cutsCompletely() const {
          });
 }
 
-std::vector<Finding> chainFindings(const D88Image& image, const DiskReport* lastDisk) {
+std::vector<Finding> chainFindings(const d88::D88Image& image, const DiskReport* lastDisk) {
   std::vector<Finding> findings;
   if (lastDisk == nullptr || !lastDisk->headerRead) return findings;
   const std::int64_t chainEnd = lastDisk->spanEnd;
   const std::int64_t fileSize = image.fileSize();
   if (chainEnd >= fileSize) return findings;
-  if (image.diskCount() == D88Image::kMaxDisks &&
-      fileSize - chainEnd >= D88Image::kDiskHeaderSize) {
+  if (image.diskCount() == d88::D88Image::kMaxDisks &&
+      fileSize - chainEnd >= d88::D88Image::kDiskHeaderSize) {
     findings.push_back(moreDisksFinding(fileSize - chainEnd, chainEnd));
   } else {
     findings.push_back(trailingBytesFinding(fileSize - chainEnd, chainEnd));

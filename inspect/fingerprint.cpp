@@ -37,9 +37,9 @@ void appendCount(std::vector<std::uint8_t>& bytes, std::uint32_t count) {
 
 // The SHA-256 of one stretch's records, sorted by C, H, R, N (ties in walk
 // order).
-std::array<std::uint8_t, 32> stretchDigest(D88Image& image, const DiskRecords& disk,
+std::array<std::uint8_t, 32> stretchDigest(d88::D88Image& image, const DiskRecords& disk,
                                            const RecordStretch& stretch, DigestScratch& scratch) {
-  const std::vector<SharedWalks::Record>& records = disk.walks.records;
+  const std::vector<d88::SharedWalks::Record>& records = disk.walks.records;
   // One key per record: its identifier, then its place in the stretch.
   std::vector<std::uint64_t>& order = scratch.order;
   std::vector<int>& indices = scratch.indices;
@@ -58,9 +58,9 @@ std::array<std::uint8_t, 32> stretchDigest(D88Image& image, const DiskRecords& d
   bytes.clear();
   const std::uint8_t* memory = image.fileMemory();
   for (const std::uint64_t key : order) {
-    const TrackRecord record =
+    const d88::TrackRecord record =
         disk.walks.record(indices[static_cast<std::size_t>(key & 0xFFFFFFFF)]);
-    const std::int64_t dataOffset = record.headerOffset + D88Image::kSectorHeaderSize;
+    const std::int64_t dataOffset = record.headerOffset + d88::D88Image::kSectorHeaderSize;
     const std::uint8_t* data = nullptr;
     int length = record.dataPresent;
     if (memory != nullptr) {
@@ -88,7 +88,7 @@ std::array<std::uint8_t, 32> stretchDigest(D88Image& image, const DiskRecords& d
   return digest->sha256();
 }
 
-void addContent(Digest& digest, D88Image& image, const DiskRecords& disk,
+void addContent(Digest& digest, d88::D88Image& image, const DiskRecords& disk,
                 const std::vector<TrackSummary>& tracks) {
   // Each stretch is hashed once, however many walks take it.
   std::vector<std::array<std::uint8_t, 32>> byStretch(disk.stretches.size());
@@ -141,7 +141,7 @@ void addContent(Digest& digest, D88Image& image, const DiskRecords& disk,
 
 }  // namespace
 
-std::future<DiskFingerprint> startStoredChecksums(D88Image& image, std::int64_t fileOffset,
+std::future<DiskFingerprint> startStoredChecksums(d88::D88Image& image, std::int64_t fileOffset,
                                                   std::int64_t bytes) {
   const std::int64_t end = std::min(fileOffset + bytes, image.fileSize());
   auto finish = [](Digest& digest) {
@@ -177,7 +177,7 @@ std::future<DiskFingerprint> startStoredChecksums(D88Image& image, std::int64_t 
   });
 }
 
-std::string contentSha256(D88Image& image, const DiskRecords& records,
+std::string contentSha256(d88::D88Image& image, const DiskRecords& records,
                           const std::vector<TrackSummary>& tracks) {
   if (std::none_of(tracks.begin(), tracks.end(),
                    [](const TrackSummary& track) { return track.formatted(); })) {

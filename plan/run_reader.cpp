@@ -6,15 +6,15 @@ bool isReadErrorStatus(int status) {
   return status == 0xA0 || status == 0xB0 || status == 0xE0 || status == 0xF0;
 }
 
-RunRead readRun(D88Image& image, const Cut& cut, std::uint8_t* buffer) {
+RunRead readRun(d88::D88Image& image, const Cut& cut, std::uint8_t* buffer) {
   constexpr int kSizeCodeZeroBytes = 128;
   const int runBytes = cut.skip + cut.length;
   const int sectorBytes = kSizeCodeZeroBytes << cut.n;
   RunRead result;
-  RunPosition at = {cut.track, cut.c, cut.h, cut.r};
+  d88::RunPosition at = {cut.track, cut.c, cut.h, cut.r};
   for (int offset = 0; offset < runBytes; offset += sectorBytes) {
     const int stepBytes = std::min(sectorBytes, runBytes - offset);
-    TrackRecord record;
+    d88::TrackRecord record;
     const int got =
         image.readSector(at.track, at.c, at.h, at.r, cut.n, buffer + offset, stepBytes, &record);
     // Whatever the buffer held past what arrived is left over from an earlier

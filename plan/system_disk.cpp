@@ -4,7 +4,7 @@
 
 const char systemDiskLabel[kSystemDiskLabelSize + 1] = "Ultima IV    Sys ";
 
-bool isSystemDisk(D88Image& image, std::uint8_t* buffer) {
+bool isSystemDisk(d88::D88Image& image, std::uint8_t* buffer) {
   constexpr int kLabelOffset = 1;
   const int bytesRead = image.readSector(0, 0, 0, 1, 1, buffer, kBootSectorBytes);
   return bytesRead >= kLabelOffset + kSystemDiskLabelSize &&

@@ -5,7 +5,7 @@
 #include <filesystem>
 
 #include "lha_archive.h"
-#include "process.h"
+#include "child_process.h"
 #include "temp_dir.h"
 
 const char* archiveKindName(ArchiveKind kind) {

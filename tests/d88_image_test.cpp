@@ -13,12 +13,12 @@
 #include <vector>
 
 #include "d88_builder.h"
-#include "process.h"
+#include "child_process.h"
 #include "temp_dir.h"
 
 namespace {
 
-constexpr int kHeader = D88Image::kDiskHeaderSize;
+constexpr int kHeader = d88::D88Image::kDiskHeaderSize;
 
 Bytes filled(std::size_t size, std::uint8_t value) { return Bytes(size, value); }
 
@@ -60,7 +60,7 @@ class D88ImageTest : public ::testing::Test {
   Bytes memory;
   TempDir dir;
   std::string path = dir.file("image.d88");
-  D88Image image;
+  d88::D88Image image;
 };
 
 // --- The disk chain ---------------------------------------------------------
@@ -162,7 +162,7 @@ TEST_F(D88ImageTest, DisksAreSelectedAtTheirChainOffsets) {
   EXPECT_EQ(image.diskSizeField(), std::uint32_t{kHeader + 16 + 256});
   EXPECT_TRUE(image.trackPresent(0));
   EXPECT_FALSE(image.trackPresent(1));  // a table entry of 0
-  EXPECT_FALSE(image.trackPresent(D88Image::kTrackCount));
+  EXPECT_FALSE(image.trackPresent(d88::D88Image::kTrackCount));
   ASSERT_EQ(image.readSector(0, 0, 0, 1, 1, data.data(), 256), 256);
   EXPECT_EQ(data, filled(256, 0x22));
 
@@ -672,11 +672,11 @@ TEST_F(D88ImageTest, RecordsEndWhereTheNextDiskStarts) {
   EXPECT_EQ(image.readSectorIds(1, dest.data(), 256), 0);
   int visited = 0;
   EXPECT_EQ(image.walkTrack(1,
-                            [&](const TrackRecord&) {
+                            [&](const d88::TrackRecord&) {
                               ++visited;
                               return true;
                             }),
-            TrackEnd::kDiskEnd);
+            d88::TrackEnd::kDiskEnd);
   EXPECT_EQ(visited, 0);
   // The chain's last disk reads on to the end of the file.
   ASSERT_TRUE(image.selectDisk(1));
@@ -696,7 +696,7 @@ TEST_F(D88ImageTest, WalksAFileAsTheyWalkMemory) {
   bytes.resize(bytes.size() - 100);  // inside the third record's data
   using Seen = std::vector<std::tuple<int, std::int64_t, int>>;
   const auto walk = [&](Seen* seen, Bytes* ids) {
-    const TrackEnd end = image.walkTrack(0, [&](const TrackRecord& record) {
+    const d88::TrackEnd end = image.walkTrack(0, [&](const d88::TrackRecord& record) {
       seen->emplace_back(record.r, record.headerOffset, record.dataPresent);
       return true;
     });
@@ -707,9 +707,9 @@ TEST_F(D88ImageTest, WalksAFileAsTheyWalkMemory) {
   openAndSelect(bytes);
   Seen fromMemory;
   Bytes memoryIds;
-  const TrackEnd memoryEnd = walk(&fromMemory, &memoryIds);
+  const d88::TrackEnd memoryEnd = walk(&fromMemory, &memoryIds);
   EXPECT_EQ(fromMemory, (Seen{{1, 688, 256}, {2, 688 + 272, 128}, {3, 688 + 272 + 144, 412}}));
-  EXPECT_EQ(memoryEnd, TrackEnd::kCountReached);
+  EXPECT_EQ(memoryEnd, d88::TrackEnd::kCountReached);
   EXPECT_EQ(memoryIds, (Bytes{0, 0, 1, 1, 0, 0, 2, 0, 0, 0, 3, 2}));
 
   openFile(bytes);
@@ -755,23 +755,23 @@ class SharedWalkTest : public D88ImageTest, public ::testing::WithParamInterface
   // records' offsets, R and data present, then how it ended.
   using Walked = std::vector<std::tuple<std::int64_t, int, int>>;
   void expectSameWalks() {
-    std::vector<int> all(D88Image::kTrackCount);
-    for (int track = 0; track < D88Image::kTrackCount; ++track) all[track] = track;
-    const SharedWalks walks = image.walkTracks(all);
+    std::vector<int> all(d88::D88Image::kTrackCount);
+    for (int track = 0; track < d88::D88Image::kTrackCount; ++track) all[track] = track;
+    const d88::SharedWalks walks = image.walkTracks(all);
     std::set<std::int64_t> distinct;
-    for (int track = 0; track < D88Image::kTrackCount; ++track) {
+    for (int track = 0; track < d88::D88Image::kTrackCount; ++track) {
       Walked alone;
-      const TrackEnd end = image.walkTrack(track, [&](const TrackRecord& record) {
+      const d88::TrackEnd end = image.walkTrack(track, [&](const d88::TrackRecord& record) {
         alone.emplace_back(record.headerOffset, record.r, record.dataPresent);
         distinct.insert(record.headerOffset);
         return true;
       });
-      const SharedWalks::Walk& walk = walks.walks[track];
+      const d88::SharedWalks::Walk& walk = walks.walks[track];
       Walked shared;
       int last = -1;
       for (int at = walk.first, i = 0; i < walk.length; ++i) {
         ASSERT_GE(at, 0) << "track " << track << " record " << i;
-        const TrackRecord record = walks.record(at);
+        const d88::TrackRecord record = walks.record(at);
         shared.emplace_back(record.headerOffset, record.r, record.dataPresent);
         last = at;
         at = walks.records[at].next;

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "d88_builder.h"
-#include "process.h"
+#include "child_process.h"
 #include "temp_dir.h"
 
 extern const std::string kOpenError;   // Shift_JIS, with its line feed

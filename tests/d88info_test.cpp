@@ -14,7 +14,7 @@
 
 #include "d88_builder.h"
 #include "d88cut_harness.h"
-#include "process.h"
+#include "child_process.h"
 
 namespace {
 

@@ -94,7 +94,7 @@ std::vector<MapCase> mapCases() {
   // The file ends in the middle of the last track, which two outputs need.
   DiskLayout lastNeeded = sampleSystemDisk();
   const Output& last = kOutputs.back();
-  for (int track = last.track + 1; track < D88Image::kTrackCount; ++track) {
+  for (int track = last.track + 1; track < d88::D88Image::kTrackCount; ++track) {
     lastNeeded.tracks.erase(track);
   }
   Bytes lastCut = buildDisk(lastNeeded);
@@ -139,17 +139,17 @@ TEST(DiskMapTest, RunsOfCellsCountWhatTheyDontDraw) {
 TEST(DiskMapTest, RunsAreThoseOfEveryCell) {
   for (const MapCase& each : mapCases()) {
     SCOPED_TRACE(each.name);
-    D88Image image;
+    d88::D88Image image;
     ASSERT_TRUE(image.openBytes(each.image.data(), each.image.size()));
     const DiskReport report = inspectDisk(image, 0);
     ASSERT_TRUE(report.headerRead);
     const std::vector<std::size_t> runCounts = {0, 1, 2, 5, kPageMapRuns, SIZE_MAX};
     std::vector<std::vector<TrackMapRuns>> runs;
     for (const std::size_t maxRuns : runCounts) runs.push_back(diskMapRuns(report, maxRuns));
-    for (int track = 0; track < D88Image::kTrackCount; ++track) {
+    for (int track = 0; track < d88::D88Image::kTrackCount; ++track) {
       const std::vector<MapCell> cells = trackMapCells(report, track);
       for (std::size_t k = 0; k < runCounts.size(); ++k) {
-        ASSERT_EQ(runs[k].size(), std::size_t{D88Image::kTrackCount});
+        ASSERT_EQ(runs[k].size(), std::size_t{d88::D88Image::kTrackCount});
         ASSERT_EQ(describe(runs[k][static_cast<std::size_t>(track)]),
                   describe(runsOfCells(cells, runCounts[k])))
             << "track " << track << ", " << runCounts[k] << " runs";

@@ -62,7 +62,7 @@ void addTrack(Bytes& sequence, int track, const std::vector<SectorRecord>& recor
 }
 
 std::string reportedContent(const Bytes& image) {
-  D88Image reader;
+  d88::D88Image reader;
   EXPECT_TRUE(reader.openBytes(image.data(), image.size()));
   return inspectDisk(reader, 0).fingerprint.contentSha256;
 }
@@ -72,7 +72,7 @@ std::string reportedContentOfFile(const Bytes& image) {
   const TempDir dir;
   const std::string path = dir.file("image.d88");
   writeFile(path, image);
-  D88Image reader;
+  d88::D88Image reader;
   EXPECT_TRUE(reader.open(path.c_str()));
   return inspectDisk(reader, 0).fingerprint.contentSha256;
 }

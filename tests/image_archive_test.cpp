@@ -207,7 +207,7 @@ TEST(ImageMemberTest, ImageNamesHeadersAndCompressedNames) {
   for (const char* name : {"a.d88.txt", "d88", "a.d8", "a.zip", ""}) {
     EXPECT_FALSE(hasImageExtension(name)) << name;
   }
-  Bytes head(D88Image::kDiskHeaderSize, 0);
+  Bytes head(d88::D88Image::kDiskHeaderSize, 0);
   const struct {
     std::uint32_t sizeField;
     std::uint64_t memberSize;

@@ -17,7 +17,7 @@
 #include <thread>
 
 #include "d88_builder.h"
-#include "process.h"
+#include "child_process.h"
 #include "temp_dir.h"
 
 namespace {

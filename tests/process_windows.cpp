@@ -6,7 +6,7 @@
 #include <string>
 
 #include "d88_builder.h"
-#include "process.h"
+#include "child_process.h"
 #include "temp_dir.h"
 
 const bool kHaveFifos = false;

@@ -15,7 +15,7 @@ namespace {
 // whichever way a seek lands relative to it and to the end of the file.
 TEST(ReadBufferTest, ServesTheFileBytesWhereverSeeksLand) {
   std::mt19937 random(1988);
-  Bytes file(3 * ReadBuffer::kBlockSize + 1234);
+  Bytes file(3 * d88::ReadBuffer::kBlockSize + 1234);
   for (std::uint8_t& byte : file) byte = static_cast<std::uint8_t>(random());
   TempDir dir;
   writeFile(dir.file("data"), file);
@@ -23,16 +23,16 @@ TEST(ReadBufferTest, ServesTheFileBytesWhereverSeeksLand) {
   // A file is read a block at a time; memory is read in place.
   for (const bool inMemory : {false, true}) {
     SCOPED_TRACE(inMemory ? "memory" : "file");
-    ReadBuffer buffer;
+    d88::ReadBuffer buffer;
     if (inMemory) {
-      buffer.open(memorySource(file.data(), file.size()));
+      buffer.open(d88::memorySource(file.data(), file.size()));
     } else {
       ASSERT_TRUE(buffer.open(dir.file("data").c_str()));
     }
     std::istream stream(&buffer);
     const auto size = static_cast<std::int64_t>(file.size());
     std::int64_t position = 0;
-    Bytes dest(2 * ReadBuffer::kBlockSize);
+    Bytes dest(2 * d88::ReadBuffer::kBlockSize);
     for (int step = 0; step < 5000; ++step) {
       SCOPED_TRACE(step);
       stream.clear();
@@ -49,7 +49,7 @@ TEST(ReadBufferTest, ServesTheFileBytesWhereverSeeksLand) {
         }
         default: {
           const int count =
-              std::uniform_int_distribution<int>(0, 2 * ReadBuffer::kBlockSize)(random);
+              std::uniform_int_distribution<int>(0, 2 * d88::ReadBuffer::kBlockSize)(random);
           stream.read(reinterpret_cast<char*>(dest.data()), count);
           const std::int64_t expected = std::clamp<std::int64_t>(size - position, 0, count);
           ASSERT_EQ(stream.gcount(), expected);
@@ -69,7 +69,7 @@ TEST(ReadBufferTest, ServesTheFileBytesWhereverSeeksLand) {
 
 TEST(ReadBufferTest, RefusesWhatCannotBeOpened) {
   TempDir dir;
-  ReadBuffer buffer;
+  d88::ReadBuffer buffer;
   EXPECT_FALSE(buffer.open(dir.file("missing").c_str()));
   EXPECT_FALSE(buffer.isOpen());
   std::istream stream(&buffer);

@@ -38,7 +38,7 @@ int mostCommon(const std::array<int, 256>& counts) {
   return static_cast<int>(std::max_element(counts.begin(), counts.end()) - counts.begin());
 }
 
-WalkedFacts walkedFacts(D88Image& image, int track) {
+WalkedFacts walkedFacts(d88::D88Image& image, int track) {
   struct Walked {
     std::int64_t offset;
     int r;
@@ -49,7 +49,7 @@ WalkedFacts walkedFacts(D88Image& image, int track) {
   std::array<std::array<int, 256>, 3> counts{};
   int firstCount = 0;
   WalkedFacts facts;
-  image.walkTrack(track, [&](const TrackRecord& record) {
+  image.walkTrack(track, [&](const d88::TrackRecord& record) {
     const std::uint32_t id = recordId(record);
     const bool repeated = std::find(seen.begin(), seen.end(), id) != seen.end();
     seen.push_back(id);
@@ -133,7 +133,7 @@ void forEachInspected(Check check) {
   for (const NestedCase& each : nestedCases()) {
     SCOPED_TRACE(each.name);
     const Bytes bytes = buildDisk(each.disk);
-    D88Image image;
+    d88::D88Image image;
     ASSERT_TRUE(image.openBytes(bytes.data(), bytes.size()));
     const DiskReport report = inspectDisk(image, 0);
     ASSERT_TRUE(report.headerRead);
@@ -142,7 +142,7 @@ void forEachInspected(Check check) {
 }
 
 TEST(TrackSummaryTest, IsThatOfTheWalkTakenRecordByRecord) {
-  forEachInspected([](D88Image& image, const DiskReport& report) {
+  forEachInspected([](d88::D88Image& image, const DiskReport& report) {
     for (const TrackSummary& summary : report.tracks) {
       SCOPED_TRACE("track " + std::to_string(summary.track));
       const WalkedFacts expected = walkedFacts(image, summary.track);
@@ -167,11 +167,11 @@ TEST(TrackSummaryTest, IsThatOfTheWalkTakenRecordByRecord) {
 // named from earlier walks, are its walk, record by record; each record is
 // listed at one track only.
 TEST(TrackSummaryTest, ListingIsTheWalk) {
-  forEachInspected([](D88Image&, const DiskReport& report) {
+  forEachInspected([](d88::D88Image&, const DiskReport& report) {
     const DiskRecords& records = *report.records;
     const auto walkOf = [&](int track) {
       std::vector<std::int64_t> offsets;
-      forEachRecord(records, track, [&](const TrackRecord& record) {
+      forEachRecord(records, track, [&](const d88::TrackRecord& record) {
         offsets.push_back(record.headerOffset);
         return true;
       });
@@ -183,7 +183,7 @@ TEST(TrackSummaryTest, ListingIsTheWalk) {
       std::vector<std::int64_t> listed;
       forEachListed(
           records, summary.track,
-          [&](const TrackRecord& record, bool) {
+          [&](const d88::TrackRecord& record, bool) {
             listed.push_back(record.headerOffset);
             listedAnywhere.push_back(record.headerOffset);
           },

@@ -16,7 +16,7 @@
 
 #include "d88_builder.h"
 #include "d88cut_harness.h"
-#include "process.h"
+#include "child_process.h"
 
 namespace fs = std::filesystem;
 

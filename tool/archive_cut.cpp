@@ -7,7 +7,7 @@
 #include "disk_walk.h"
 #include "text/escaped_text.h"
 
-int cutArchive(const FileSignature&) {
+int cutArchive(const d88::FileSignature&) {
   const std::string archivePath = escapedPath(imagePath);
   // The archive is read again by libarchive, from its own start.
   diskImage.open(nullptr);

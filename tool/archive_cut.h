@@ -16,6 +16,6 @@
 // read, or no system disk was found. Leaves no image open. Returns the exit
 // status: 1 when the archive couldn't be read whole, a member was too large
 // or a cut was incomplete; 0 otherwise.
-int cutArchive(const FileSignature& signature);
+int cutArchive(const d88::FileSignature& signature);
 
 #endif  // TOOL_ARCHIVE_CUT_H_

@@ -10,7 +10,7 @@
 #include "d88/d88_image.h"
 #include "plan/extraction_plan.h"
 
-extern D88Image diskImage;
+extern d88::D88Image diskImage;
 // Zero at start and never cleared between reads.
 extern std::uint8_t transferBuffer[kTransferBufferSize];
 extern const char* imagePath;

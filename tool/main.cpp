@@ -16,7 +16,7 @@
 #include "text/escaped_text.h"
 #include "text/unicode_text.h"
 
-D88Image diskImage;
+d88::D88Image diskImage;
 std::uint8_t transferBuffer[kTransferBufferSize];
 const char* imagePath = nullptr;
 
@@ -79,7 +79,7 @@ int main(int argc, char** argv) {
   if (!diskImage.open(imagePath)) {
     printShiftJisLine(stderr, kOpenError);
     warn("cannot open %s: %s\n", escapedPath(imagePath).c_str(),
-         openErrorText(diskImage.openError()).c_str());
+         d88::openErrorText(diskImage.openError()).c_str());
     return 1;
   }
 
@@ -88,9 +88,9 @@ int main(int argc, char** argv) {
   // Silence would look like success to someone who gave the wrong image,
   // or an archive or another file in place of the image.
   if (!outcome.anyRecognised) {
-    const ImageFileCheck check = checkImageFile(diskImage);
+    const d88::ImageFileCheck check = d88::checkImageFile(diskImage);
     // An archive's image members are cut as the disks of one file.
-    const FileSignature* archive = check.isImage ? nullptr : archiveSignature(diskImage);
+    const d88::FileSignature* archive = check.isImage ? nullptr : archiveSignature(diskImage);
     if (archive != nullptr && archivesReadable()) return cutArchive(*archive);
     if (check.isImage) {
       warn("no system disk found in %s\n", escapedPath(imagePath).c_str());

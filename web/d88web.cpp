@@ -46,7 +46,7 @@ const char* keep(Make make) {
 
 std::string listingOf(const std::uint8_t* data, int size, const char* name,
                       const ListingOptions& options) {
-  D88Image image;
+  d88::D88Image image;
   image.openBytes(data, static_cast<std::size_t>(size));
   ImageOutcome outcome;
   return listingText(image, name, options, &outcome);
@@ -93,7 +93,7 @@ EMSCRIPTEN_KEEPALIVE const char* d88webListing(const std::uint8_t* data, int siz
 // null for a disk whose header can't be read.
 EMSCRIPTEN_KEEPALIVE const char* d88webMap(const std::uint8_t* data, int size, int disk) {
   return keep([&] {
-    D88Image image;
+    d88::D88Image image;
     image.openBytes(data, static_cast<std::size_t>(size));
     if (disk < 0 || disk >= image.diskCount()) return std::string("null");
     const DiskReport report = inspectDisk(image, disk);
@@ -119,7 +119,7 @@ EMSCRIPTEN_KEEPALIVE const char* d88webMap(const std::uint8_t* data, int size, i
 // recognised disk's runs, as d88cut's do.
 EMSCRIPTEN_KEEPALIVE const char* d88webCut(const std::uint8_t* data, int size, const char* name) {
   return keep([&] {
-    D88Image image;
+    d88::D88Image image;
     image.openBytes(data, static_cast<std::size_t>(size));
     image.setSectorRange(kFirstSector, kLastSector);
     std::vector<std::uint8_t> buffer(kTransferBufferSize);

@@ -50,7 +50,7 @@ bool archivesReadable();
 
 // What the file open in `image` looks like by its first bytes when it is an
 // archive or a compressed file; nullptr when it is neither.
-const FileSignature* archiveSignature(D88Image& image);
+const d88::FileSignature* archiveSignature(d88::D88Image& image);
 
 // Whether `name` ends in one of the usual disk-image extensions, in any case.
 bool hasImageExtension(const std::string& name);

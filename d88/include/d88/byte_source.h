@@ -14,6 +14,8 @@
 #include <cstdint>
 #include <memory>
 
+namespace d88 {
+
 class ByteSource {
  public:
   virtual ~ByteSource() = default;
@@ -44,5 +46,7 @@ std::unique_ptr<ByteSource> openFileSource(const char* path, int* error);
 
 // Serves the `size` bytes at `data`, which must outlive the source.
 std::unique_ptr<ByteSource> memorySource(const std::uint8_t* data, std::size_t size);
+
+}  // namespace d88
 
 #endif  // D88_BYTE_SOURCE_H_

@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+namespace d88 {
+
 inline std::uint32_t decodeFixed16(const std::uint8_t* bytes) {
   return std::uint32_t{bytes[0]} | std::uint32_t{bytes[1]} << 8;
 }
@@ -14,5 +16,7 @@ inline std::uint32_t decodeFixed32(const std::uint8_t* bytes) {
   return std::uint32_t{bytes[0]} | std::uint32_t{bytes[1]} << 8 | std::uint32_t{bytes[2]} << 16 |
          std::uint32_t{bytes[3]} << 24;
 }
+
+}  // namespace d88
 
 #endif  // D88_CODING_H_

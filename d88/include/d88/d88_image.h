@@ -32,6 +32,8 @@
 
 #include "d88/read_buffer.h"
 
+namespace d88 {
+
 // The identifier of one sector record, as readSectorIds() lists it.
 struct SectorId {
   std::uint8_t c;  // cylinder
@@ -341,5 +343,7 @@ TrackEnd D88Image::walkTrack(int track, Visit visit) {
     at = record.headerOffset + kSectorHeaderSize + record.dataLength;
   }
 }
+
+}  // namespace d88
 
 #endif  // D88_D88_IMAGE_H_

@@ -10,6 +10,8 @@
 #include <cstddef>
 #include <cstdint>
 
+namespace d88 {
+
 struct FileSignature {
   const char* looksLike;  // "a ZIP archive", "a gzip-compressed file", ...
   bool archive;           // an archive or a compressed file, whose members may be images
@@ -28,5 +30,7 @@ const FileSignature* findFileSignature(const std::uint8_t* head, std::size_t siz
 // sector image of a 2D disk"), or nullptr when the size is none of the usual
 // ones. Only a file that holds no plausible D88 header is judged by it.
 const char* rawSectorImageKind(std::int64_t fileSize);
+
+}  // namespace d88
 
 #endif  // D88_FILE_SIGNATURE_H_

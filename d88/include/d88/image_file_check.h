@@ -10,6 +10,8 @@
 
 #include "d88/d88_image.h"
 
+namespace d88 {
+
 struct ImageFileCheck {
   bool isImage = true;
   // What the file looks like, where its first bytes or its size tell: "a ZIP
@@ -29,5 +31,7 @@ struct ImageFileCheck {
 // track of it walks to a record. Selects disk 0 to look at its tracks: the
 // caller selects the disk it wants afterwards.
 ImageFileCheck checkImageFile(D88Image& image);
+
+}  // namespace d88
 
 #endif  // D88_IMAGE_FILE_CHECK_H_

@@ -17,6 +17,8 @@
 
 #include "d88/byte_source.h"
 
+namespace d88 {
+
 class ReadBuffer : public std::streambuf {
  public:
   // Large enough for the longest track of a 2HD disk (26 sectors of 256 bytes
@@ -72,5 +74,7 @@ class ReadBuffer : public std::streambuf {
   int error = 0;
   bool failed = false;
 };
+
+}  // namespace d88
 
 #endif  // D88_READ_BUFFER_H_

@@ -20,7 +20,7 @@
 // `signature`. Writes to `out` and fills `*outcome` with the findings and
 // disks of all members. Returns false when a write failed, with `*error`
 // set to the errno value.
-bool writeArchiveListing(std::FILE* out, ImageArchive& archive, const FileSignature& signature,
+bool writeArchiveListing(std::FILE* out, ImageArchive& archive, const d88::FileSignature& signature,
                          const std::string& archivePath, const ListingOptions& options,
                          ImageOutcome* outcome, int* error);
 

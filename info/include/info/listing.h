@@ -56,12 +56,12 @@ struct ImageOutcome {
 // Inspects every disk of `image`, which must be open, writes its listing to
 // `out` and fills `*outcome`. Returns false when a write failed, with
 // `*error` set to the errno value.
-bool writeListing(std::FILE* out, D88Image& image, const std::string& imagePath,
+bool writeListing(std::FILE* out, d88::D88Image& image, const std::string& imagePath,
                   const ListingOptions& options, ImageOutcome* outcome, int* error);
 
 // The same listing as a string, for callers that hold it whole (the fuzz
 // target, the web page).
-std::string listingText(D88Image& image, const std::string& imagePath,
+std::string listingText(d88::D88Image& image, const std::string& imagePath,
                         const ListingOptions& options, ImageOutcome* outcome);
 
 // A finding about an input that holds no disk to list (an archive that is

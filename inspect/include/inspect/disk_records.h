@@ -38,7 +38,7 @@ struct WalkTally {
 };
 
 struct RecordStretch {
-  int first = 0;   // the index of its first record in SharedWalks::records
+  int first = 0;   // the index of its first record in d88::SharedWalks::records
   int last = 0;    // the index of its last record
   int length = 0;  // its records
   int next = -1;   // the stretch that walks go on to after it, or -1
@@ -47,7 +47,7 @@ struct RecordStretch {
 // Calls `visit(index, place)` for each record of `stretch` in order: its
 // index in `walks.records` and its place in the stretch, from 0.
 template <typename Visit>
-void forEachInStretch(const SharedWalks& walks, const RecordStretch& stretch, Visit visit) {
+void forEachInStretch(const d88::SharedWalks& walks, const RecordStretch& stretch, Visit visit) {
   for (int i = stretch.first, k = 0; k < stretch.length;
        ++k, i = walks.records[static_cast<std::size_t>(i)].next) {
     visit(i, k);
@@ -106,7 +106,7 @@ class TrackLists {
   std::size_t to(int track) const { return ends[static_cast<std::size_t>(track)]; }
 
   std::vector<T> items;
-  std::array<std::size_t, D88Image::kTrackCount> starts{}, ends{};
+  std::array<std::size_t, d88::D88Image::kTrackCount> starts{}, ends{};
   std::size_t current = 0;
 };
 
@@ -125,11 +125,11 @@ struct ListingPart {
 };
 
 struct DiskRecords {
-  SharedWalks walks;
+  d88::SharedWalks walks;
   std::vector<RecordStretch> stretches;
   // For each track, the stretches its walk takes: forEachWalkStretch()
   // visits them.
-  std::array<WalkStretches, D88Image::kTrackCount> walkStretches{};
+  std::array<WalkStretches, d88::D88Image::kTrackCount> walkStretches{};
   // For each track, what its listing shows of its walk, in walk order. A
   // stretch an earlier walk takes is named from the earlier walk that goes
   // on furthest with this one from there (the first such track), as many
@@ -144,7 +144,7 @@ struct DiskRecords {
   TrackLists<WalkedRecord> lowestR;
   // For each track of more than kStretchesTalliedApart stretches, the
   // tallies of its whole walk.
-  std::array<WalkTally, D88Image::kTrackCount> walkTallies{};
+  std::array<WalkTally, d88::D88Image::kTrackCount> walkTallies{};
   // For each record, how many records the walks visit after it (0 for the
   // last), and the index of the next record on from it with its C, H, R and
   // N (-1 when there is none). A track's walk repeats exactly those of its
@@ -155,7 +155,7 @@ struct DiskRecords {
 
 // Walks the tracks `tracks` of the disk selected in `image` and cuts their
 // records into stretches.
-DiskRecords readDiskRecords(D88Image& image, const std::vector<int>& tracks);
+DiskRecords readDiskRecords(d88::D88Image& image, const std::vector<int>& tracks);
 
 // Calls `visit(stretch)` with the index of each stretch of track `track`'s
 // walk, in walk order.
@@ -172,7 +172,7 @@ void forEachWalkStretch(const DiskRecords& disk, int track, Visit visit) {
 // TrackRecord, until it returns false.
 template <typename Visit>
 void forEachRecord(const DiskRecords& disk, int track, Visit visit) {
-  const SharedWalks::Walk& walk = disk.walks.walks[static_cast<std::size_t>(track)];
+  const d88::SharedWalks::Walk& walk = disk.walks.walks[static_cast<std::size_t>(track)];
   for (int i = walk.first, k = 0; k < walk.length;
        ++k, i = disk.walks.records[static_cast<std::size_t>(i)].next) {
     if (!visit(disk.walks.record(i))) return;

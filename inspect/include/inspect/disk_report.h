@@ -38,7 +38,7 @@ struct TrackSummary {
   // An earlier track that starts where this one does, and so has the same
   // records; -1 when there is none. Its records are walked once, for both.
   int sameAs = -1;
-  TrackEnd end = TrackEnd::kAbsent;
+  d88::TrackEnd end = d88::TrackEnd::kAbsent;
   TrackState state = TrackState::kMissing;
   int records = 0;  // records the walk visited
   bool formatted() const { return state == TrackState::kFormatted; }
@@ -119,7 +119,7 @@ struct DiskReport {
 
 // Reports disk `index` of `image`, which must be open, and leaves it
 // selected. Sets the image's sector range to the extraction plan's.
-DiskReport inspectDisk(D88Image& image, int index);
+DiskReport inspectDisk(d88::D88Image& image, int index);
 
 // The summary of track `track` in `disk`, or nullptr when it is no track of
 // the table (absent, unused, or outside the disk).
@@ -127,11 +127,11 @@ const TrackSummary* findTrack(const DiskReport& disk, int track);
 
 // The findings about the chain as a whole: more disks than are looked at,
 // bytes after the last disk. `lastDisk` is the report of the last disk.
-std::vector<Finding> chainFindings(const D88Image& image, const DiskReport* lastDisk);
+std::vector<Finding> chainFindings(const d88::D88Image& image, const DiskReport* lastDisk);
 
 // The identifier C H R N of `record` as one number: two records of a track
 // with the same number are duplicates.
-inline std::uint32_t recordId(const TrackRecord& record) {
+inline std::uint32_t recordId(const d88::TrackRecord& record) {
   return static_cast<std::uint32_t>(record.c) << 24 | static_cast<std::uint32_t>(record.h) << 16 |
          static_cast<std::uint32_t>(record.r) << 8 | static_cast<std::uint32_t>(record.n);
 }

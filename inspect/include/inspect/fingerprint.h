@@ -61,13 +61,13 @@ struct TrackSummary;
 // When the image is in memory the work runs on a thread of its own, beside
 // whatever else is done with `image`; otherwise it runs in get(), which then
 // reads through `image`.
-std::future<DiskFingerprint> startStoredChecksums(D88Image& image, std::int64_t fileOffset,
+std::future<DiskFingerprint> startStoredChecksums(d88::D88Image& image, std::int64_t fileOffset,
                                                   std::int64_t bytes);
 
 // The content fingerprint of the disk selected in `image`, whose tracks are
 // `tracks` and their records `records`; empty when none of them is
 // formatted.
-std::string contentSha256(D88Image& image, const DiskRecords& records,
+std::string contentSha256(d88::D88Image& image, const DiskRecords& records,
                           const std::vector<TrackSummary>& tracks);
 
 #endif  // INSPECT_FINGERPRINT_H_

@@ -15,7 +15,7 @@
 // A sector of a run that supplied less than its step: missing (no record
 // with its identifier) or short (a record with fewer bytes of data).
 struct RunGap {
-  RunPosition at;
+  d88::RunPosition at;
   int n = 0;
   int bytesPresent = 0;  // 0 when the sector is missing
 };
@@ -35,7 +35,7 @@ bool isReadErrorStatus(int status);
 // sector at a time, stepping as D88Image::nextInRun() does, and keeps the
 // bytes of every record found, also of a short one. Bytes that no record
 // supplies are zero. Needs the image's sector range set for the plan.
-RunRead readRun(D88Image& image, const Cut& cut, std::uint8_t* buffer);
+RunRead readRun(d88::D88Image& image, const Cut& cut, std::uint8_t* buffer);
 
 // The warnings that a cut's run calls for, each a line ending in "\n":
 // bytes that no record supplied, and sectors with a read-error status.

@@ -20,6 +20,6 @@ constexpr int kBootSectorBytes = 256;
 // must hold kBootSectorBytes, and returns true when it was read at least up
 // to byte 17 and bytes 1..17 equal the label. A disk without a boot sector,
 // or with a shorter one, is never recognised.
-bool isSystemDisk(D88Image& image, std::uint8_t* buffer);
+bool isSystemDisk(d88::D88Image& image, std::uint8_t* buffer);
 
 #endif  // PLAN_SYSTEM_DISK_H_

@@ -3,8 +3,8 @@
 // and what else differs between POSIX and Windows for the tests is here;
 // process_posix.cpp and process_windows.cpp implement it.
 
-#ifndef TESTS_PROCESS_H_
-#define TESTS_PROCESS_H_
+#ifndef TESTS_CHILD_PROCESS_H_
+#define TESTS_CHILD_PROCESS_H_
 
 #include <filesystem>
 #include <optional>
@@ -110,4 +110,4 @@ class FifoWriter {
   int writer = -1;  // the child's process id
 };
 
-#endif  // TESTS_PROCESS_H_
+#endif  // TESTS_CHILD_PROCESS_H_

@@ -7,6 +7,9 @@
 #include <algorithm>
 #include <cctype>
 
+#include "d88/coding.h"
+#include "d88/format.h"
+
 namespace {
 
 std::string lowerCase(std::string text) {
@@ -50,13 +53,10 @@ bool hasImageExtension(const std::string& name) {
 }
 
 bool plausibleD88Header(const std::uint8_t* head, std::size_t headSize, std::uint64_t memberSize) {
-  constexpr std::size_t kSizeField = 28;
-  if (headSize < static_cast<std::size_t>(d88::D88Image::kDiskHeaderSize)) return false;
-  const std::uint32_t sizeField = head[kSizeField] | head[kSizeField + 1] << 8 |
-                                  head[kSizeField + 2] << 16 |
-                                  static_cast<std::uint32_t>(head[kSizeField + 3]) << 24;
-  return sizeField >= static_cast<std::uint32_t>(d88::D88Image::kDiskHeaderSize) &&
-         sizeField <= memberSize;
+  using d88::format::kDiskHeaderSize;
+  if (headSize < static_cast<std::size_t>(kDiskHeaderSize)) return false;
+  const std::uint32_t sizeField = d88::decodeFixed32(head + d88::format::kDiskSizeOffset);
+  return sizeField >= static_cast<std::uint32_t>(kDiskHeaderSize) && sizeField <= memberSize;
 }
 
 std::string decompressedName(const std::string& path) {

@@ -5,28 +5,14 @@
 #include <limits>
 
 #include "d88/coding.h"
+#include "d88/format.h"
 
 namespace d88 {
 
 namespace {
 
-// Byte offsets of the fields of a disk header.
-constexpr int kNameOffset = 0;
-constexpr int kMediaOffset = 27;
-constexpr int kDiskSizeOffset = 28;
-constexpr int kTrackTableOffset = 32;
-
-// Byte offsets of the fields of a sector header.
-constexpr int kIdOffset = 0;  // C, H, R, N, one byte each
-constexpr int kCountOffset = 4;
-constexpr int kDensityOffset = 6;
-constexpr int kDeletedOffset = 7;
-constexpr int kStatusOffset = 8;
-constexpr int kDataLengthOffset = 14;
-
 // The largest size code whose sector size, 128 << n, is still a positive int.
 constexpr int kMaxSizeCode = 23;
-constexpr int kSizeCodeZeroBytes = 128;
 
 // A walk crosses a straight run of records read before at once when it is
 // at least this long, and steps through a shorter one.
@@ -234,7 +220,7 @@ bool D88Image::readDirectory() {
   std::int64_t candidateOffset = 0;
   while (numDisks < kMaxDisks && readDiskHeader(candidateOffset, chainHeader)) {
     diskOffsets[numDisks++] = static_cast<int>(candidateOffset);
-    const std::uint32_t size = decodeFixed32(chainHeader + kDiskSizeOffset);
+    const std::uint32_t size = decodeFixed32(chainHeader + format::kDiskSizeOffset);
     // A size below the header's own would find this header again, or one
     // inside it; such a disk ends the chain.
     if (size < kDiskHeaderSize) break;
@@ -274,17 +260,17 @@ bool D88Image::selectDisk(int index) {
   recordsEnd =
       index + 1 < numDisks ? diskOffsets[index + 1] : std::numeric_limits<std::int64_t>::max();
   for (int track = 0; track < kTrackCount; ++track) {
-    trackOffsets[track] = toSigned32(decodeFixed32(header + kTrackTableOffset + 4 * track));
+    trackOffsets[track] = toSigned32(decodeFixed32(header + format::kTrackTableOffset + 4 * track));
   }
-  media = header[kMediaOffset];
-  diskSize = toSigned32(decodeFixed32(header + kDiskSizeOffset));
+  media = header[format::kMediaOffset];
+  diskSize = toSigned32(decodeFixed32(header + format::kDiskSizeOffset));
   // A disk whose size field can't be its size ended the chain; its tracks
   // may lie anywhere up to the end of the file.
   diskBound =
-      decodeFixed32(header + kDiskSizeOffset) >= kDiskHeaderSize
+      decodeFixed32(header + format::kDiskSizeOffset) >= kDiskHeaderSize
           ? diskSize
           : static_cast<int>(std::clamp<std::int64_t>(fileSize() - diskOffset, 0, kMaxFileOffset));
-  const std::uint8_t* nameField = header + kNameOffset;
+  const std::uint8_t* nameField = header + format::kNameOffset;
   const std::uint8_t* nameEnd = std::find(nameField, nameField + kNameSize, 0);
   std::fill(std::copy(nameField, nameEnd, name), name + sizeof name, '\0');
   return true;
@@ -364,7 +350,7 @@ std::int64_t D88Image::findInIndex(TrackIndex& index, std::uint32_t key) {
 int D88Image::readSectors(int track, int c, int h, int r, int n, std::uint8_t* dest,
                           int totalBytes) {
   if (n < 0 || n > kMaxSizeCode || totalBytes <= 0) return 0;
-  const int sectorBytes = kSizeCodeZeroBytes << n;
+  const int sectorBytes = format::kSizeCodeZeroBytes << n;
   int total = 0;
   while (total < totalBytes) {
     const int stepBytes = std::min(sectorBytes, totalBytes - total);
@@ -611,15 +597,15 @@ bool D88Image::readRecordAt(std::int64_t fileOffset, TrackRecord* record) {
 void D88Image::decodeRecordHeader(const std::uint8_t* bytes, std::int64_t headerOffset,
                                   TrackRecord* record) const {
   record->headerOffset = headerOffset;
-  record->c = bytes[kIdOffset];
-  record->h = bytes[kIdOffset + 1];
-  record->r = bytes[kIdOffset + 2];
-  record->n = bytes[kIdOffset + 3];
-  record->count = static_cast<int>(decodeFixed16(bytes + kCountOffset));
-  record->density = bytes[kDensityOffset];
-  record->deleted = bytes[kDeletedOffset];
-  record->status = bytes[kStatusOffset];
-  record->dataLength = static_cast<int>(decodeFixed16(bytes + kDataLengthOffset));
+  record->c = bytes[format::kIdOffset];
+  record->h = bytes[format::kIdOffset + 1];
+  record->r = bytes[format::kIdOffset + 2];
+  record->n = bytes[format::kIdOffset + 3];
+  record->count = static_cast<int>(decodeFixed16(bytes + format::kCountOffset));
+  record->density = bytes[format::kDensityOffset];
+  record->deleted = bytes[format::kDeletedOffset];
+  record->status = bytes[format::kStatusOffset];
+  record->dataLength = static_cast<int>(decodeFixed16(bytes + format::kDataLengthOffset));
   const std::int64_t dataOffset = record->headerOffset + kSectorHeaderSize;
   record->dataPresent =
       static_cast<int>(std::clamp<std::int64_t>(fileSize() - dataOffset, 0, record->dataLength));

@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "d88/format.h"
 #include "d88/image_file_check.h"
 #include "inspect/disk_map.h"
 #include "inspect/disk_report.h"
@@ -69,7 +70,7 @@ std::string hexByte(int value) {
 }
 
 std::string mediaText(int mediaType) {
-  const std::string name = mediaTypeName(mediaType);
+  const std::string name = d88::format::mediaTypeName(mediaType);
   return name.empty() ? hexByte(mediaType) : name + " (" + hexByte(mediaType) + ")";
 }
 
@@ -140,16 +141,18 @@ std::string regularTrackText(const DiskRecords& records, const TrackSummary& sum
     if (position == 0) first = record;
     regular = record.r == position + 1 && record.n == first.n && record.n <= 7 &&
               record.dataLength == kSizeCodeZeroBytes << record.n &&
-              record.dataPresent == record.dataLength && record.deleted == 0 &&
-              record.status == 0 && record.density == first.density && record.c == first.c &&
-              record.h == first.h && record.count == first.count && summary.records == first.count;
+              record.dataPresent == record.dataLength &&
+              !d88::format::hasDeletedMark(record.deleted) && record.status == 0 &&
+              record.density == first.density && record.c == first.c && record.h == first.h &&
+              record.count == first.count && summary.records == first.count;
     ++position;
     return regular;
   });
   if (!regular) return "";
   return std::to_string(summary.records) + " x " + std::to_string(first.dataLength) + " B, C " +
          std::to_string(first.c) + " H " + std::to_string(first.h) + ", R 1-" +
-         std::to_string(summary.records) + " in order, " + (first.density == 0x40 ? "FM" : "MFM");
+         std::to_string(summary.records) + " in order, " +
+         (first.density == d88::format::kFmDensity ? "FM" : "MFM");
 }
 
 // A record's text or JSON, built in a buffer of its own and then appended
@@ -201,12 +204,12 @@ void appendRecordText(std::string& text, const d88::TrackRecord& record, bool du
     line.put(record.dataPresent);
     line.put(" B in the file");
   }
-  if (record.deleted != 0) mark("deleted");
+  if (d88::format::hasDeletedMark(record.deleted)) mark("deleted");
   if (record.status != 0) {
     mark("status ");
     line.put(hexByte(record.status));
   }
-  if (record.density == 0x40) mark("FM");
+  if (record.density == d88::format::kFmDensity) mark("FM");
   if (duplicate) mark("duplicate");
   if (separator == ", ") line.put(')');
   line.appendTo(text);
@@ -378,7 +381,7 @@ Json diskJson(const DiskReport& disk) {
   Json json = {
       {"index", disk.index}, {"fileOffset", disk.fileOffset}, {"headerRead", disk.headerRead}};
   if (!disk.headerRead) return json;
-  const std::string media = mediaTypeName(disk.mediaType);
+  const std::string media = d88::format::mediaTypeName(disk.mediaType);
   json["name"] = withSeparatedEscapes(utf8FromShiftJis(disk.nameBytes));
   json["nameBytes"] = bytesJson(disk.nameBytes);
   json["mediaType"] = disk.mediaType;
@@ -471,7 +474,8 @@ void writeTrackJson(Sink& sink, const DiskRecords& records, const TrackSummary& 
         line.put(record.dataLength);
         line.put(",\"density\":");
         line.put(record.density);
-        line.put(record.deleted != 0 ? ",\"deleted\":true" : ",\"deleted\":false");
+        line.put(d88::format::hasDeletedMark(record.deleted) ? ",\"deleted\":true"
+                                                             : ",\"deleted\":false");
         line.put(",\"status\":");
         line.put(record.status);
         line.put('}');

@@ -7,6 +7,8 @@
 #include <memory>
 #include <unordered_set>
 
+#include "d88/format.h"
+
 namespace {
 
 std::size_t at(int index) { return static_cast<std::size_t>(index); }
@@ -35,7 +37,7 @@ const char* colourOf(char mark) {
 // The cell of a record: the mark of its worst state.
 MapCell recordCell(const d88::TrackRecord& record, bool repeated) {
   // 0x10 is the status of a deleted-data sector read cleanly.
-  const bool badStatus = record.status != 0 && record.status != 0x10;
+  const bool badStatus = d88::format::isBadStatus(record.status);
   char mark = kMapGood;
   if (badStatus) {
     mark = kMapBadStatus;
@@ -44,7 +46,7 @@ MapCell recordCell(const d88::TrackRecord& record, bool repeated) {
     mark = kMapShort;
   } else if (repeated) {
     mark = kMapDuplicate;
-  } else if (record.deleted != 0) {
+  } else if (d88::format::hasDeletedMark(record.deleted)) {
     mark = kMapDeleted;
   }
   return {record.c, record.h, record.r, record.n, mark};

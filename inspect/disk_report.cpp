@@ -8,21 +8,18 @@
 #include <set>
 
 #include "d88/coding.h"
+#include "d88/format.h"
 #include "plan/extraction_plan.h"
 #include "plan/system_disk.h"
 
 namespace {
 
-// Byte offsets in a disk header that the reader doesn't decode.
-constexpr int kNameFieldSize = 17;  // the name and its terminating zero
-constexpr int kWriteProtectOffset = 0x1A;
-constexpr int kTrackTableOffset = 32;
-// Some tools write a header of 672 bytes, with a table of 160 tracks.
-constexpr int kShortHeaderSize = 672;
-constexpr int kShortHeaderTracks = 160;
-
-constexpr int kFmDensity = 0x40;
-constexpr int kDeletedMark = 0x10;
+using d88::format::kFmDensity;
+using d88::format::kNameFieldSize;
+using d88::format::kShortHeaderSize;
+using d88::format::kShortHeaderTracks;
+using d88::format::kTrackTableOffset;
+using d88::format::kWriteProtectOffset;
 
 // A track of more bytes than this holds high-density data.
 constexpr int kHighDensityTrackBytes = 5000;
@@ -153,9 +150,9 @@ StretchesFacts stretchFacts(const DiskRecords& disk) {
       const d88::TrackRecord record = walks.record(i);
       RecordCounts& own = f.own;
       if (record.count != f.count) f.count = -1;
-      if (record.deleted == kDeletedMark) ++own.deleted;
-      const bool missingMark = record.status == 0xE0 || record.status == 0xF0;
-      if (record.status == 0xA0 || record.status == 0xB0) ++own.crcErrors;
+      if (d88::format::hasDeletedMark(record.deleted)) ++own.deleted;
+      const bool missingMark = d88::format::isMissingMarkStatus(record.status);
+      if (d88::format::isCrcErrorStatus(record.status)) ++own.crcErrors;
       if (missingMark) ++own.missingMarks;
       if (record.density == kFmDensity) ++own.fmRecords;
       if (record.dataPresent < record.dataLength) ++own.truncated;
@@ -404,7 +401,7 @@ void findDiskProblems(DiskReport& report, const d88::D88Image& image, bool short
   if (shortHeader) findings.shortHeader();
   findTableProblems(report, image, shortHeader, findings);
   if (!report.layout.inferredMedia.empty()) {
-    const std::string stated = mediaTypeName(report.mediaType);
+    const std::string stated = d88::format::mediaTypeName(report.mediaType);
     if (stated != report.layout.inferredMedia) {
       findings.mediaMismatch(stated, report.layout.inferredMedia, layoutShape(report.layout));
     }
@@ -552,21 +549,4 @@ std::vector<Finding> chainFindings(const d88::D88Image& image, const DiskReport*
     findings.push_back(trailingBytesFinding(fileSize - chainEnd, chainEnd));
   }
   return findings;
-}
-
-std::string mediaTypeName(int mediaType) {
-  switch (mediaType) {
-    case 0x00:
-      return "2D";
-    case 0x10:
-      return "2DD";
-    case 0x20:
-      return "2HD";
-    case 0x30:
-      return "1D";
-    case 0x40:
-      return "1DD";
-    default:
-      return "";
-  }
 }

@@ -2,14 +2,11 @@
 
 #include <algorithm>
 
-bool isReadErrorStatus(int status) {
-  return status == 0xA0 || status == 0xB0 || status == 0xE0 || status == 0xF0;
-}
+#include "d88/format.h"
 
 RunRead readRun(d88::D88Image& image, const Cut& cut, std::uint8_t* buffer) {
-  constexpr int kSizeCodeZeroBytes = 128;
   const int runBytes = cut.skip + cut.length;
-  const int sectorBytes = kSizeCodeZeroBytes << cut.n;
+  const int sectorBytes = d88::format::kSizeCodeZeroBytes << cut.n;
   RunRead result;
   d88::RunPosition at = {cut.track, cut.c, cut.h, cut.r};
   for (int offset = 0; offset < runBytes; offset += sectorBytes) {
@@ -21,7 +18,7 @@ RunRead readRun(d88::D88Image& image, const Cut& cut, std::uint8_t* buffer) {
     // read: never let it into an output.
     std::fill(buffer + offset + got, buffer + offset + stepBytes, 0);
     if (got < stepBytes) result.gaps.push_back({at, cut.n, got});
-    if (got > 0 && isReadErrorStatus(record.status)) ++result.readErrorSectors;
+    if (got > 0 && d88::format::isReadErrorStatus(record.status)) ++result.readErrorSectors;
     // The bytes of this step that fall inside the output.
     const int from = std::max(offset, cut.skip);
     const int to = std::min(offset + got, runBytes);

@@ -9,10 +9,8 @@
 
 namespace {
 
-constexpr int kHeaderSize = 688;
-constexpr int kNameBytes = 16;
-constexpr int kMediaField = 27;
-constexpr int kSectorHeaderBytes = 16;
+namespace format = d88::format;
+constexpr int kHeaderSize = format::kDiskHeaderSize;
 
 constexpr int kSampleTracks = 80;
 constexpr int kSampleSectorsPerTrack = 16;
@@ -41,20 +39,20 @@ std::uint32_t getFixed32(const Bytes& bytes, std::size_t offset) {
 
 Bytes buildDisk(const DiskLayout& disk) {
   Bytes bytes(kHeaderSize, 0);
-  std::copy_n(disk.name.begin(), std::min<std::size_t>(disk.name.size(), kNameBytes),
+  std::copy_n(disk.name.begin(), std::min<std::size_t>(disk.name.size(), format::kNameSize),
               bytes.begin());
-  bytes[kMediaField] = disk.media;
+  bytes[format::kMediaOffset] = disk.media;
   for (const auto& [track, sectors] : disk.tracks) {
     putFixed32(bytes, kTrackTableField + 4 * track, static_cast<std::uint32_t>(bytes.size()));
     for (const SectorRecord& sector : sectors) {
-      Bytes header(kSectorHeaderBytes, 0);
-      header[0] = sector.c;
-      header[1] = sector.h;
-      header[2] = sector.r;
-      header[3] = sector.n;
-      header[6] = sector.density;
-      header[7] = sector.deleted;
-      header[8] = sector.status;
+      Bytes header(format::kSectorHeaderSize, 0);
+      header[format::kIdOffset] = sector.c;
+      header[format::kIdOffset + 1] = sector.h;
+      header[format::kIdOffset + 2] = sector.r;
+      header[format::kIdOffset + 3] = sector.n;
+      header[format::kDensityOffset] = sector.density;
+      header[format::kDeletedOffset] = sector.deleted;
+      header[format::kStatusOffset] = sector.status;
       putFixed16(header, kSectorCountField,
                  sector.count.value_or(static_cast<std::uint16_t>(sectors.size())));
       putFixed16(header, kSectorDataLengthField,
@@ -81,16 +79,17 @@ Bytes buildChain(const std::vector<DiskLayout>& disks) {
 }
 
 Bytes withShortHeader(const DiskLayout& disk) {
-  constexpr std::size_t kFullHeader = 688;
-  constexpr std::size_t kShortHeader = 672;
+  constexpr std::size_t kFullHeader = format::kDiskHeaderSize;
+  constexpr std::size_t kShortHeader = format::kShortHeaderSize;
   Bytes bytes = buildDisk(disk);
   bytes.erase(bytes.begin() + kShortHeader, bytes.begin() + kFullHeader);
-  for (int track = 0; track < 160; ++track) {
+  for (int track = 0; track < format::kShortHeaderTracks; ++track) {
     const std::size_t entry = kTrackTableField + 4 * static_cast<std::size_t>(track);
     const std::uint32_t offset = getFixed32(bytes, entry);
     if (offset != 0) putFixed32(bytes, entry, offset - (kFullHeader - kShortHeader));
   }
-  putFixed32(bytes, kDiskSizeField, getFixed32(bytes, kDiskSizeField) - 16);
+  putFixed32(bytes, kDiskSizeField,
+             getFixed32(bytes, kDiskSizeField) - (kFullHeader - kShortHeader));
   return bytes;
 }
 

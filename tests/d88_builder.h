@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "d88/format.h"
+
 using Bytes = std::vector<std::uint8_t>;
 
 // One sector record: its identifier, the fields that tests may want to get
@@ -35,10 +37,10 @@ struct DiskLayout {
 };
 
 // Byte offsets of header fields, for tests that damage them.
-constexpr int kDiskSizeField = 28;
-constexpr int kTrackTableField = 32;
-constexpr int kSectorCountField = 4;
-constexpr int kSectorDataLengthField = 14;
+constexpr int kDiskSizeField = d88::format::kDiskSizeOffset;
+constexpr int kTrackTableField = d88::format::kTrackTableOffset;
+constexpr int kSectorCountField = d88::format::kCountOffset;
+constexpr int kSectorDataLengthField = d88::format::kDataLengthOffset;
 
 void putFixed16(Bytes& bytes, std::size_t offset, std::uint16_t value);
 void putFixed32(Bytes& bytes, std::size_t offset, std::uint32_t value);

@@ -30,6 +30,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "d88/format.h"
 #include "d88/read_buffer.h"
 
 namespace d88 {
@@ -112,10 +113,10 @@ std::string openErrorText(int error);
 class D88Image {
  public:
   static constexpr int kMaxDisks = 64;
-  static constexpr int kTrackCount = 164;
-  static constexpr int kDiskHeaderSize = 688;
-  static constexpr int kSectorHeaderSize = 16;
-  static constexpr int kNameSize = 16;
+  static constexpr int kTrackCount = format::kTrackCount;
+  static constexpr int kDiskHeaderSize = format::kDiskHeaderSize;
+  static constexpr int kSectorHeaderSize = format::kSectorHeaderSize;
+  static constexpr int kNameSize = format::kNameSize;
 
   // A new object has no image open and the sector range 1..16.
   D88Image() = default;

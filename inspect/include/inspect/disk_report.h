@@ -14,13 +14,13 @@
 #include <vector>
 
 #include "d88/d88_image.h"
+#include "d88/format.h"
 #include "inspect/disk_records.h"
 #include "inspect/findings.h"
 #include "inspect/fingerprint.h"
 #include "plan/run_reader.h"
 
-// A sector of size code n holds this many bytes shifted left by n.
-constexpr int kSizeCodeZeroBytes = 128;
+using d88::format::kSizeCodeZeroBytes;
 
 // What a track of the table holds. A table entry that leaves no room for a
 // record header inside the disk (some writers fill unused entries with the
@@ -135,9 +135,5 @@ inline std::uint32_t recordId(const d88::TrackRecord& record) {
   return static_cast<std::uint32_t>(record.c) << 24 | static_cast<std::uint32_t>(record.h) << 16 |
          static_cast<std::uint32_t>(record.r) << 8 | static_cast<std::uint32_t>(record.n);
 }
-
-// The media type's name: "2D", "2DD", "2HD", "1D" or "1DD"; empty for any
-// other value.
-std::string mediaTypeName(int mediaType);
 
 #endif  // INSPECT_DISK_REPORT_H_

@@ -26,11 +26,6 @@ struct RunRead {
   int readErrorSectors = 0;  // sectors read whose status marks a read error
 };
 
-// Whether a record's status byte says the controller didn't read it cleanly:
-// a CRC error in the ID or the data (0xA0, 0xB0) or a missing address or
-// data mark (0xE0, 0xF0).
-bool isReadErrorStatus(int status);
-
 // Reads the run of `cut` into `buffer` (cut.skip + cut.length bytes) one
 // sector at a time, stepping as D88Image::nextInRun() does, and keeps the
 // bytes of every record found, also of a short one. Bytes that no record

@@ -1,22 +1,19 @@
-// Cutting runs of sectors out of the selected disk into output files.
-
+// Writing one cut of the system disk into its output file.
 #ifndef TOOL_CUT_FILE_H_
 #define TOOL_CUT_FILE_H_
 
-// Reads `skip` + `length` bytes of the run of sectors from (track, c, h, r)
-// with size code `n` into transferBuffer (see readRun()), prints
-// "cutting ... NAME" and writes `length` bytes from offset `skip` to the file
-// `name` in the current directory. Every byte a record supplies is kept, also
-// after a sector that is missing or short; the bytes that no record supplies
-// are zeros, with a warning on standard error, and sectors whose status marks
-// a read error get a warning of their own. Returns true when records
-// supplied every byte and the file was written in full. Requires
-// skip + length <= kTransferBufferSize.
-bool cutFile(const char* name, int track, int c, int h, int r, int n, int skip, int length);
+#include <cstdint>
 
-// Makes every cut of extractionPlan() on the selected disk, going on after a
-// failed one. Returns true when every cut succeeded. Needs the sector range
-// R 1..16.
-bool runExtractionPlan();
+#include "plan/extraction_plan.h"
+#include "plan/run_reader.h"
+
+// Prints "cutting ... NAME", then on standard error the warnings that `run`
+// calls for (bytes that no record supplied, which are zeros, and sectors whose
+// status marks a read error), and writes the cut.length bytes of `buffer`
+// from cut.skip to the file cut.name in the current directory. Every byte a
+// record supplied is kept, also after a sector that is missing or short.
+// Returns true when records supplied every byte and the file was written in
+// full.
+bool writeCut(const Cut& cut, const RunRead& run, const std::uint8_t* buffer);
 
 #endif  // TOOL_CUT_FILE_H_

@@ -3,7 +3,7 @@
 #include "console.h"
 #include "cut_file.h"
 #include "d88cut.h"
-#include "plan/system_disk.h"
+#include "plan/system_disk_walk.h"
 
 namespace {
 
@@ -14,15 +14,14 @@ constexpr char kRecognised[] =
 }  // namespace
 
 void cutSystemDisks(const char* heading, WalkOutcome* outcome) {
-  const int disks = diskImage.diskCount();
-  diskImage.setSectorRange(kFirstSector, kLastSector);
-  for (int index = 0; index < disks; ++index) {
-    // A disk whose header can't be read has no boot sector to recognise.
-    diskImage.selectDisk(index);
-    if (!isSystemDisk(diskImage, transferBuffer)) continue;
+  SystemDiskVisitor visitor;
+  visitor.onSystemDisk = [&](int) {
     outcome->anyRecognised = true;
     if (heading != nullptr) printLine("%s\n", heading);
     printShiftJisLine(stdout, kRecognised);
-    if (!runExtractionPlan()) outcome->allCut = false;
-  }
+  };
+  visitor.onCut = [&](const Cut& cut, const RunRead& run, const std::uint8_t* buffer) {
+    if (!writeCut(cut, run, buffer)) outcome->allCut = false;
+  };
+  walkSystemDisks(diskImage, transferBuffer, visitor);
 }

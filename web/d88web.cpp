@@ -20,7 +20,7 @@
 #include "inspect/disk_report.h"
 #include "plan/extraction_plan.h"
 #include "plan/run_reader.h"
-#include "plan/system_disk.h"
+#include "plan/system_disk_walk.h"
 
 namespace {
 
@@ -121,22 +121,15 @@ EMSCRIPTEN_KEEPALIVE const char* d88webCut(const std::uint8_t* data, int size, c
   return keep([&] {
     d88::D88Image image;
     image.openBytes(data, static_cast<std::size_t>(size));
-    image.setSectorRange(kFirstSector, kLastSector);
     std::vector<std::uint8_t> buffer(kTransferBufferSize);
     std::map<std::string, std::vector<std::uint8_t>> files;
     std::vector<std::string> warnings;
-    int recognised = 0;
-    for (int index = 0; index < image.diskCount(); ++index) {
-      image.selectDisk(index);
-      if (!isSystemDisk(image, buffer.data())) continue;
-      ++recognised;
-      for (const Cut& each : extractionPlan()) {
-        const RunRead run = readRun(image, each, buffer.data());
-        for (const std::string& warning : runWarnings(each, run)) warnings.push_back(warning);
-        files[each.name].assign(buffer.begin() + each.skip,
-                                buffer.begin() + each.skip + each.length);
-      }
-    }
+    SystemDiskVisitor visitor;
+    visitor.onCut = [&](const Cut& each, const RunRead& run, const std::uint8_t* bytes) {
+      for (const std::string& warning : runWarnings(each, run)) warnings.push_back(warning);
+      files[each.name].assign(bytes + each.skip, bytes + each.skip + each.length);
+    };
+    const int recognised = walkSystemDisks(image, buffer.data(), visitor);
     if (recognised == 0) warnings.push_back(std::string("no system disk found in ") + name + "\n");
     cut.clear();
     Json list = Json::array();

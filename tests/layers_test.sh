@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# The layers of the source tree: each folder's code includes only its own
+# headers and those of the folders it may use (docs/ARCHITECTURE.md), so
+# that no include runs from a lower layer to a higher one and no two
+# folders include each other. Prints each include that breaks this.
+#
+#   layers_test.sh SOURCE_DIR
+set -euo pipefail
+cd "$1"
+declare -A may=(
+  [d88]="d88"
+  [text]="text"
+  [plan]="plan d88"
+  [archive]="archive d88"
+  [inspect]="inspect plan d88"
+  [info]="info inspect plan text archive d88"
+  [tool]="plan text archive d88"
+  [web]="info inspect plan text d88"
+  [examples]="d88"
+)
+broken=0
+for folder in "${!may[@]}"; do
+  [ -d "$folder" ] || continue
+  while IFS=: read -r file line include; do
+    used=${include#*\"}
+    used=${used%%/*}
+    if [[ " ${may[$folder]} " != *" $used "* ]]; then
+      echo "$file:$line: $folder/ may not include $used/ (${include})"
+      broken=1
+    fi
+  done < <(grep -rnE '^#include "[a-z0-9_]+/' "$folder" --include='*.cpp' --include='*.h' || true)
+done
+exit $broken

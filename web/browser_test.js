@@ -8,7 +8,7 @@
 // image is. Takes the README's screenshots at 1280 and 390 pixels.
 //
 //   node browser_test.js --page d88cut.html --chromium /usr/bin/chromium
-//        --native build/release --images tests/images --screenshots docs
+//        --native build/release --images tests/images --screenshots build/web/screenshots
 //
 // Exits 77 (skipped) with one line when the native tools aren't built.
 "use strict";

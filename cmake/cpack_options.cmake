@@ -12,7 +12,10 @@ if(NOT DEFINED ENV{SOURCE_DATE_EPOCH})
 endif()
 
 # The .tar.gz holds bin/ and share/ at its top, to be unpacked into a
-# prefix such as ~/.local; the .zip keeps its folder.
+# prefix such as ~/.local; the .zip keeps its folder. The .tar.gz holds
+# the commands and their documents only, not the reader's development files
+# (the install component `dev`).
 if(CPACK_GENERATOR STREQUAL "TGZ")
   set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY OFF)
+  list(TRANSFORM CPACK_INSTALL_CMAKE_PROJECTS REPLACE "^ALL$" Unspecified)
 endif()

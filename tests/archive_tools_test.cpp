@@ -12,9 +12,9 @@
 
 #include "archive/image_archive.h"
 #include "archive_builder.h"
+#include "child_process.h"
 #include "d88_builder.h"
 #include "d88cut_harness.h"
-#include "child_process.h"
 
 namespace {
 
@@ -66,6 +66,8 @@ TEST_F(ArchiveToolsTest, CutterCutsEachImageMemberInOrderAndTheLastSystemDiskWin
   EXPECT_EQ(readFile(path), archive);
 }
 
+// The line names the disk images that were looked at, so that a user can
+// tell an archive of the wrong disks from one the cutter found nothing in.
 TEST_F(ArchiveToolsTest, CutterSaysWhenNoMemberIsTheSystemDisk) {
   for (const ArchiveKind kind : {ArchiveKind::kSevenZip, ArchiveKind::kGzip}) {
     SCOPED_TRACE(archiveKindName(kind));
@@ -74,8 +76,20 @@ TEST_F(ArchiveToolsTest, CutterSaysWhenNoMemberIsTheSystemDisk) {
     const ProcessResult result = run({path});
     EXPECT_EQ(result.exitStatus, 0);
     EXPECT_EQ(result.out, "");
-    EXPECT_EQ(result.err, "no system disk found in " + path + "\n");
+    EXPECT_EQ(result.err, "no system disk found in " + path + " (its disk images: REAL.D88)\n");
   }
+  const std::string two =
+      put("two.zip", buildArchive(ArchiveKind::kZipDeflated, {{"A.D88", realImage()},
+                                                              {"notes.txt", Bytes{'h', 'i', '\n'}},
+                                                              {"B.D88", realImage()}}));
+  const ProcessResult twoImages = run({two});
+  EXPECT_EQ(twoImages.err, "no system disk found in " + two + " (its disk images: A.D88, B.D88)\n");
+  const std::string none = put(
+      "none.zip", buildArchive(ArchiveKind::kZipDeflated, {{"notes.txt", Bytes{'h', 'i', '\n'}}}));
+  const ProcessResult noImage = run({none});
+  EXPECT_EQ(noImage.exitStatus, 0);
+  EXPECT_EQ(noImage.out, "skipped: notes.txt (not a disk image)\n");
+  EXPECT_EQ(noImage.err, "no system disk found in " + none + " (it holds no disk image)\n");
 }
 
 // Damage and a member over 64 MiB are reported by both tools: d88cut cuts

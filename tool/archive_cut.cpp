@@ -15,6 +15,7 @@ int cutArchive(const d88::FileSignature&) {
   archive.openFile(imagePath);
   WalkOutcome outcome;
   bool readWhole = true;
+  std::string imagesRead;  // the disk images looked at, for the line when none held the system disk
   ArchiveMember member;
   for (MemberRead read = archive.next(&member); read != MemberRead::kEnd;
        read = archive.next(&member)) {
@@ -34,13 +35,18 @@ int cutArchive(const d88::FileSignature&) {
         printLine("skipped: %s (not a disk image)\n", name.c_str());
       }
     } else {
+      imagesRead += (imagesRead.empty() ? "" : ", ") + name;
       diskImage.openBytes(member.bytes.data(), member.bytes.size());
       const std::string heading = name + " in " + archivePath + ":";
       cutSystemDisks(heading.c_str(), &outcome);
       diskImage.open(nullptr);
     }
   }
-  if (!outcome.anyRecognised) warn("no system disk found in %s\n", archivePath.c_str());
+  if (!outcome.anyRecognised) {
+    warn(
+        "no system disk found in %s (%s)\n", archivePath.c_str(),
+        imagesRead.empty() ? "it holds no disk image" : ("its disk images: " + imagesRead).c_str());
+  }
   const bool consoleWritten = finishConsole();
   return outcome.allCut && readWhole && consoleWritten ? 0 : 1;
 }

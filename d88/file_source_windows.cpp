@@ -72,8 +72,12 @@ std::unique_ptr<ByteSource> openFileSource(const char* path, int* error) {
     kindError = errno;
   } else if ((status.st_mode & _S_IFMT) == _S_IFDIR) {
     kindError = EISDIR;
+  } else if ((status.st_mode & _S_IFMT) == _S_IFCHR) {
+    // NUL, CON, PRN, AUX, COM1 and the like: a device has no size to read
+    // by, though NUL seeks and reads as an empty file.
+    kindError = kNotSeekableFile;
   } else if ((status.st_mode & _S_IFMT) != _S_IFREG && _lseeki64(fd, 0, SEEK_SET) != 0) {
-    kindError = kNotSeekableFile;  // a pipe or a console
+    kindError = kNotSeekableFile;  // a pipe
   }
   if (kindError != 0) {
     *error = kindError;

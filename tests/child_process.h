@@ -64,9 +64,8 @@ ProcessResult runProcess(const std::vector<std::string>& argv, const std::filesy
 // for a child (ProcessOptions::fileSizeLimit), symbolic links that a test
 // may create, a closed standard output and pseudo-terminals for a child, a
 // file-creation mask, a device that fails every write, a directory listing
-// this process's open files (or nullptr), a null device (which opens as an
-// empty file where kNullDeviceOpens, and is refused as a character device
-// elsewhere), the errno that opening a directory as a file gives, signals as
+// this process's open files (or nullptr), a null device (refused as a
+// character device), the errno that opening a directory as a file gives, signals as
 // POSIX has them (a pipe's closed reader, a child started with a signal
 // ignored, the fault shim's signals), and a child run as an unprivileged user.
 extern const bool kHaveFifos;
@@ -78,7 +77,6 @@ extern const bool kHaveUmask;
 extern const char* const kFullDevice;  // nullptr when there is none
 extern const char* const kOpenFilesDir;
 extern const char* const kNullDevice;
-extern const bool kNullDeviceOpens;
 extern const int kDirectoryOpenErrno;
 extern const bool kHaveSignals;
 extern const bool kHaveUnprivilegedRun;

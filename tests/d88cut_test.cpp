@@ -70,11 +70,9 @@ TEST_F(D88cutTest, PathThatIsNoSeekableFileIsAnOpenError) {
   std::vector<Case> cases = {
       {"folder.d88", folderError, 1},
       // A character device has no size to read by: refused, as d88info
-      // refuses it (Windows' NUL opens as an empty file).
-      {kNullDevice,
-       kNullDeviceOpens ? std::string(kNullDevice) + " is not a D88 image (it is empty)\n"
-                        : kOpenError + "cannot open " + kNullDevice + ": not a regular file\n",
-       kNullDeviceOpens ? 0 : 1},
+      // refuses it (/dev/null, and Windows' NUL, which would otherwise open
+      // as an empty file).
+      {kNullDevice, kOpenError + "cannot open " + kNullDevice + ": not a regular file\n", 1},
   };
   std::set<std::string> expectedFiles = {"folder.d88"};
   std::optional<FifoWriter> fifo;

@@ -70,7 +70,6 @@ const bool kHaveUmask = true;
 const char* const kFullDevice = "/dev/full";        // Linux
 const char* const kOpenFilesDir = "/proc/self/fd";  // Linux
 const char* const kNullDevice = "/dev/null";
-const bool kNullDeviceOpens = false;
 const int kDirectoryOpenErrno = EISDIR;
 const bool kHaveSignals = true;
 const bool kHaveUnprivilegedRun = !runsAsRoot() || access("/usr/bin/setpriv", X_OK) == 0;

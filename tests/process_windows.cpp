@@ -19,7 +19,6 @@ const bool kHaveUmask = false;
 const char* const kFullDevice = nullptr;
 const char* const kOpenFilesDir = nullptr;
 const char* const kNullDevice = "NUL";
-const bool kNullDeviceOpens = true;
 const int kDirectoryOpenErrno = EACCES;
 const bool kHaveSignals = false;
 const bool kHaveUnprivilegedRun = false;

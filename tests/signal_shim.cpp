@@ -1,5 +1,6 @@
 // A fault-injection shim for the end-to-end tests, loaded into d88cut with
-// LD_PRELOAD: the Nth call of write() (N from D88_SHIM_SIGNAL_AT_WRITE) writes
+// LD_PRELOAD: the Nth call of write() to a file other than standard output
+// and standard error (N from D88_SHIM_SIGNAL_AT_WRITE) writes
 // half of its bytes and then sends the process the signal D88_SHIM_SIGNAL, as
 // a user or the system would while a slow write is under way. If the process
 // lives on, that write returns the half it wrote. Other writes, and every
@@ -22,7 +23,8 @@ extern "C" ssize_t write(int fd, const void* data, size_t count) {
   static const char* const at = std::getenv("D88_SHIM_SIGNAL_AT_WRITE");
   static const char* const signal = std::getenv("D88_SHIM_SIGNAL");
   static int calls = 0;
-  if (at == nullptr || signal == nullptr || ++calls != std::atoi(at) || count < 2) {
+  if (at == nullptr || signal == nullptr || fd == STDOUT_FILENO || fd == STDERR_FILENO ||
+      ++calls != std::atoi(at) || count < 2) {
     return realWrite(fd, data, count);
   }
   const ssize_t got = realWrite(fd, data, count / 2);

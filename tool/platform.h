@@ -59,7 +59,9 @@ std::string errorText(int error);
 // Prepares the standard streams: a standard stream whose descriptor is
 // closed gets the null device, so that no file opened later takes its place
 // and receives console text. Also takes the locale's character set from the
-// environment. Returns whether standard output was closed.
+// environment, and on POSIX writes standard output a line at a time when it
+// is a regular file, so that a signal that ends the run loses none of the
+// lines printed before it. Returns whether standard output was closed.
 bool prepareStandardStreams();
 
 // Writes `line`, Shift_JIS text ending in a line feed, to `stream`: converted

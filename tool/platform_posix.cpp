@@ -144,6 +144,13 @@ bool prepareStandardStreams() {
     if (fd == STDOUT_FILENO) outputClosed = true;
   }
   std::setlocale(LC_CTYPE, "");
+  // Lines written to a file go out one by one, so that a signal that ends
+  // the run (SIGINT, SIGTERM, SIGHUP, while an output is written) loses none
+  // of those printed before it. A pipe or a terminal keeps its buffering.
+  struct stat output;
+  if (::fstat(STDOUT_FILENO, &output) == 0 && S_ISREG(output.st_mode)) {
+    std::setvbuf(stdout, nullptr, _IOLBF, BUFSIZ);
+  }
   // A reader that has gone (`d88cut IMAGE | head -1`) is a write error, and
   // the files are still cut.
   std::signal(SIGPIPE, SIG_IGN);

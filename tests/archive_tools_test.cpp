@@ -72,6 +72,26 @@ TEST_F(ArchiveToolsTest, CutterCutsEachImageMemberInOrderAndTheLastSystemDiskWin
   EXPECT_EQ(readFile(path), archive);
 }
 
+// libarchive is loaded for an archive only: a run on an image maps none of
+// it, as the dynamic loader's list of the files it loads shows.
+TEST_F(ArchiveToolsTest, LibarchiveIsLoadedForAnArchiveOnly) {
+  ProcessOptions options;
+  options.environment = {"LD_DEBUG=files"};
+  const std::string image = put("game.d88", buildDisk(sampleSystemDisk()));
+  const std::string zip =
+      put("game.zip", buildArchive(ArchiveKind::kZipDeflated, {{"GAME.D88", readFile(image)}}));
+  for (const char* tool : {D88CUT_PATH, D88INFO_PATH}) {
+    SCOPED_TRACE(tool);
+    const ProcessResult plain = runProcess({tool, image}, work.path(), options);
+    EXPECT_EQ(plain.exitStatus, 0);
+    EXPECT_NE(plain.err.find("file=libc.so.6"), std::string::npos) << plain.err;
+    EXPECT_EQ(plain.err.find("libarchive"), std::string::npos) << plain.err;
+    const ProcessResult archive = runProcess({tool, zip}, work.path(), options);
+    EXPECT_EQ(archive.exitStatus, 0);
+    EXPECT_NE(archive.err.find("file=libarchive.so.13"), std::string::npos) << archive.err;
+  }
+}
+
 TEST_F(ArchiveToolsTest, CutterSaysWhenNoMemberIsTheSystemDisk) {
   for (const ArchiveKind kind : {ArchiveKind::kSevenZip, ArchiveKind::kGzip}) {
     SCOPED_TRACE(archiveKindName(kind));

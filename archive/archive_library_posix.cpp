@@ -4,7 +4,11 @@
 
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
+#include <memory>
+#include <string>
 #include <utility>
 
 #include "archive/archive_library.h"
@@ -64,10 +68,7 @@ bool lookUpAll(void* handle, LibArchiveFunctions* table, std::string* why) {
   static_assert(
       sizeof(found) / sizeof(found[0]) * sizeof(void (*)()) == sizeof(LibArchiveFunctions),
       "each function of the table is looked up");
-  for (const bool one : found) {
-    if (!one) return false;
-  }
-  return true;
+  return std::all_of(std::begin(found), std::end(found), [](bool one) { return one; });
 }
 
 }  // namespace

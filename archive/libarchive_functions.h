@@ -2,8 +2,8 @@
 // libarchive is loaded at run time (archive_library_posix.cpp). Each entry
 // has the type of libarchive's own declaration in <archive.h>, so that every
 // call through the table is checked against libarchive's headers as a call
-// to the function itself would be. An entry added here is found by the
-// loader only once it is named in its list too.
+// to the function itself would be. The loader's list must name each entry,
+// which it checks.
 
 #ifndef ARCHIVE_LIBARCHIVE_FUNCTIONS_H_
 #define ARCHIVE_LIBARCHIVE_FUNCTIONS_H_

@@ -133,7 +133,7 @@ struct OpenedImage {
 
 // What the file open in `opened` looks like when it is no D88 image and
 // looks like an archive; nullptr otherwise.
-const d88::FileSignature* archiveKind(OpenedImage& opened) {
+const d88::FileSignature* archiveKindOf(OpenedImage& opened) {
   const d88::FileSignature* kind = archiveSignature(*opened.image);
   if (kind == nullptr || d88::checkImageFile(*opened.image).isImage) return nullptr;
   return kind;
@@ -162,7 +162,7 @@ OpenedImage openImage(const char* path) {
     // A file that changed meanwhile is read as the passes go.
     if (got == size) image.openBytes(result.memory.data(), result.memory.size());
   }
-  result.archiveKind = archiveKind(result);
+  result.archiveKind = archiveKindOf(result);
   return result;
 }
 

@@ -1,13 +1,12 @@
 // ImageArchive read through libarchive: every archive format and
 // compression filter it knows, and a compressed file that holds no archive
-// as one member (libarchive's "raw" format).
-
-#include <archive.h>
-#include <archive_entry.h>
+// as one member (libarchive's "raw" format). libarchive is called through
+// the table of its functions that ArchiveLibrary loaded.
 
 #include "archive/image_archive.h"
 #include "d88/d88_image.h"
 #include "d88/file_signature.h"
+#include "libarchive_functions.h"
 
 namespace {
 
@@ -20,6 +19,8 @@ enum class DataRead { kComplete, kReachedCount, kFailed };
 }  // namespace
 
 struct ImageArchive::State {
+  const ArchiveLibrary* library = nullptr;
+  const LibArchiveFunctions* la = nullptr;  // nullptr when it isn't loaded
   archive* reader = nullptr;
   std::string path;
   std::size_t limit = kMemberLimit;
@@ -28,14 +29,17 @@ struct ImageArchive::State {
   bool finished = false;
   bool damaged = false;  // to be reported by the next call of next()
 
+  explicit State(const ArchiveLibrary& library) : library(&library), la(library.functions()) {}
+  State(const State&) = delete;
+  State& operator=(const State&) = delete;
   ~State() {
-    if (reader != nullptr) archive_read_free(reader);
+    if (reader != nullptr) la->archive_read_free(reader);
   }
 
   // Ends the reading with `reason`, libarchive's unless given, placed
   // after the last member read or in `member`.
   MemberRead fail(const std::string& member, const char* reason = nullptr) {
-    if (reason == nullptr) reason = archive_error_string(reader);
+    if (reason == nullptr) reason = la->archive_error_string(reader);
     damage = reason != nullptr ? reason : "the archive can't be read";
     if (!member.empty()) {
       damage += " (in " + member + ")";
@@ -46,6 +50,33 @@ struct ImageArchive::State {
     return MemberRead::kDamaged;
   }
 
+  // Makes the reader of every format and filter for an opening; false,
+  // with the opening failed, when the library isn't loaded.
+  bool start() {
+    if (la == nullptr) {
+      return openFailed(library->failure().empty() ? "libarchive is not loaded"
+                                                   : library->failure().c_str());
+    }
+    reader = la->archive_read_new();
+    // Warnings about filters that need an outside program are no failure.
+    la->archive_read_support_filter_all(reader);
+    la->archive_read_support_format_all(reader);
+    la->archive_read_support_format_raw(reader);
+    return true;
+  }
+
+  // Whether the opening that gave `status` succeeded.
+  bool opened(int status) { return status == ARCHIVE_OK || openFailed(nullptr); }
+
+  // Fails the opening with `reason`, libarchive's unless given, to be
+  // reported by next(); false.
+  bool openFailed(const char* reason) {
+    fail("", reason);
+    finished = false;
+    damaged = true;
+    return false;
+  }
+
   // Reads the member's data into `bytes` until it holds `count` bytes or
   // the member ends.
   DataRead readData(std::vector<std::uint8_t>& bytes, std::size_t count) {
@@ -53,7 +84,7 @@ struct ImageArchive::State {
       const std::size_t had = bytes.size();
       const std::size_t want = std::min(count - had, kBlockBytes);
       bytes.resize(had + want);
-      const la_ssize_t got = archive_read_data(reader, bytes.data() + had, want);
+      const la_ssize_t got = la->archive_read_data(reader, bytes.data() + had, want);
       if (got < 0) {
         bytes.resize(had);
         return DataRead::kFailed;
@@ -65,58 +96,35 @@ struct ImageArchive::State {
   }
 };
 
-bool archivesReadable() { return true; }
-
-ImageArchive::ImageArchive() : state(std::make_unique<State>()) {}
+ImageArchive::ImageArchive(const ArchiveLibrary& library)
+    : state(std::make_unique<State>(library)) {}
 ImageArchive::~ImageArchive() = default;
 
-namespace {
-
-archive* newReader() {
-  archive* reader = archive_read_new();
-  // Warnings about filters that need an outside program are no failure.
-  archive_read_support_filter_all(reader);
-  archive_read_support_format_all(reader);
-  archive_read_support_format_raw(reader);
-  return reader;
-}
-
-}  // namespace
+bool ImageArchive::readable() const { return state->la != nullptr; }
 
 bool ImageArchive::openFile(const std::string& path) {
   const std::size_t limit = state->limit;
-  state = std::make_unique<State>();
+  state = std::make_unique<State>(*state->library);
   state->limit = limit;
   state->path = path;
-  state->reader = newReader();
-  if (archive_read_open_filename(state->reader, path.c_str(), kBlockBytes) != ARCHIVE_OK) {
-    state->fail("");
-    state->finished = false;
-    state->damaged = true;
-    return false;
-  }
-  return true;
+  return state->start() && state->opened(state->la->archive_read_open_filename(
+                               state->reader, path.c_str(), kBlockBytes));
 }
 
 bool ImageArchive::openMemory(const std::uint8_t* data, std::size_t size, const std::string& path) {
   const std::size_t limit = state->limit;
-  state = std::make_unique<State>();
+  state = std::make_unique<State>(*state->library);
   state->limit = limit;
   state->path = path;
-  state->reader = newReader();
-  if (archive_read_open_memory(state->reader, data, size) != ARCHIVE_OK) {
-    state->fail("");
-    state->finished = false;
-    state->damaged = true;
-    return false;
-  }
-  return true;
+  return state->start() &&
+         state->opened(state->la->archive_read_open_memory(state->reader, data, size));
 }
 
 void ImageArchive::setMemberLimit(std::size_t bytes) { state->limit = bytes; }
 
 MemberRead ImageArchive::next(ArchiveMember* member) {
   State& s = *state;
+  const LibArchiveFunctions* la = s.la;
   *member = ArchiveMember{};
   if (s.damaged) {
     s.damaged = false;
@@ -126,25 +134,25 @@ MemberRead ImageArchive::next(ArchiveMember* member) {
   if (s.finished || s.reader == nullptr) return MemberRead::kEnd;
   archive_entry* entry = nullptr;
   for (;;) {
-    const int status = archive_read_next_header(s.reader, &entry);
+    const int status = la->archive_read_next_header(s.reader, &entry);
     if (status == ARCHIVE_EOF) {
       s.finished = true;
       return MemberRead::kEnd;
     }
     if (status != ARCHIVE_OK && status != ARCHIVE_WARN) return s.fail("");
     // Folders, links and devices hold no data to look at.
-    if (archive_entry_filetype(entry) == AE_IFREG) break;
+    if (la->archive_entry_filetype(entry) == AE_IFREG) break;
   }
-  if (archive_format(s.reader) == ARCHIVE_FORMAT_RAW) {
+  if (la->archive_format(s.reader) == ARCHIVE_FORMAT_RAW) {
     // Only a compressed file has a member of its own; any other file that
     // no archive format claims is read by "raw" as it is.
-    if (archive_filter_count(s.reader) <= 1) {
+    if (la->archive_filter_count(s.reader) <= 1) {
       return s.fail("", "Unrecognized archive format");
     }
     member->name = decompressedName(s.path);
   } else {
-    const char* name = archive_entry_pathname(entry);
-    if (name == nullptr) name = archive_entry_pathname_utf8(entry);
+    const char* name = la->archive_entry_pathname(entry);
+    if (name == nullptr) name = la->archive_entry_pathname_utf8(entry);
     member->name = name != nullptr ? name : "";
   }
   s.lastMember = member->name;
@@ -158,8 +166,8 @@ MemberRead ImageArchive::next(ArchiveMember* member) {
     bytes.clear();
     return s.fail(member->name);
   }
-  const bool sizeKnown = archive_entry_size_is_set(entry) != 0;
-  const std::uint64_t size = sizeKnown ? static_cast<std::uint64_t>(archive_entry_size(entry))
+  const bool sizeKnown = la->archive_entry_size_is_set(entry) != 0;
+  const std::uint64_t size = sizeKnown ? static_cast<std::uint64_t>(la->archive_entry_size(entry))
                              : headRead == DataRead::kComplete ? bytes.size()
                                                                : s.limit;
   if (!hasImageExtension(member->name) && !plausibleD88Header(bytes.data(), bytes.size(), size)) {

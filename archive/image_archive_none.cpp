@@ -1,16 +1,33 @@
-// ImageArchive in a build without libarchive: no archive can be opened.
+// ImageArchive and ArchiveLibrary in a build without libarchive: there is no
+// library to load, and no archive can be opened.
 
+#include "archive/archive_library.h"
 #include "archive/image_archive.h"
+
+// No function of libarchive is there to be called.
+struct LibArchiveFunctions {};
+
+bool archivesReadable() { return false; }
+
+ArchiveLibrary::ArchiveLibrary() = default;
+ArchiveLibrary::ArchiveLibrary(const char*) {}
+ArchiveLibrary::~ArchiveLibrary() = default;
+
+bool ArchiveLibrary::loaded() const { return false; }
+
+const std::string& ArchiveLibrary::failure() const { return why; }
+
+const LibArchiveFunctions* ArchiveLibrary::functions() const { return nullptr; }
 
 struct ImageArchive::State {
   std::string damage = "this build reads no archives";
   bool reported = false;
 };
 
-bool archivesReadable() { return false; }
-
-ImageArchive::ImageArchive() : state(std::make_unique<State>()) {}
+ImageArchive::ImageArchive(const ArchiveLibrary&) : state(std::make_unique<State>()) {}
 ImageArchive::~ImageArchive() = default;
+
+bool ImageArchive::readable() const { return false; }
 
 bool ImageArchive::openFile(const std::string&) { return false; }
 

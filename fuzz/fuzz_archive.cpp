@@ -28,8 +28,11 @@ const d88::FileSignature kZip = {"a ZIP archive", true};
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  // libarchive stays mapped from the first input on, so this loads it once.
+  const ArchiveLibrary library;
+  require(library.loaded(), "libarchive is loaded");
   // The members as the reader gives them.
-  ImageArchive members;
+  ImageArchive members(library);
   members.setMemberLimit(kFuzzMemberLimit);
   members.openMemory(data, size, "fuzz.zip");
   int images = 0;
@@ -60,7 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::size_t length = 0;
   std::FILE* out = open_memstream(&text, &length);
   require(out != nullptr, "a memory stream");
-  ImageArchive archive;
+  ImageArchive archive(library);
   archive.setMemberLimit(kFuzzMemberLimit);
   archive.openMemory(data, size, "fuzz.zip");
   ListingOptions options;

@@ -24,7 +24,7 @@ bool writeArchiveListing(std::FILE* out, ImageArchive& archive, const d88::FileS
   *outcome = ImageOutcome{};
   *error = 0;
   ListingOptions memberOptions = options;
-  if (!archivesReadable()) {
+  if (!archive.readable()) {
     const Finding finding = notAnImageFinding(
         std::string("it looks like ") + signature.looksLike + " (this build reads no archives)",
         signature.looksLike);

@@ -127,26 +127,25 @@ struct OpenedImage {
   std::vector<std::uint8_t> memory;
   bool opened = false;
   FileStamp stamp;  // taken before the file was opened
-  // For an archive or a compressed file: what it looks like, and its
-  // members, read from `memory` when the file is there.
+  // For an archive or a compressed file: what it looks like.
   const d88::FileSignature* archiveKind = nullptr;
-  std::unique_ptr<ImageArchive> archive;
 };
 
-// Opens the file open in `opened` as an archive when it is no D88 image
-// and looks like one.
-void openArchive(OpenedImage& opened, const char* path) {
-  opened.archiveKind = archiveSignature(*opened.image);
-  if (opened.archiveKind == nullptr) return;
-  if (d88::checkImageFile(*opened.image).isImage) {
-    opened.archiveKind = nullptr;
-    return;
-  }
-  opened.archive = std::make_unique<ImageArchive>();
+// What the file open in `opened` looks like when it is no D88 image and
+// looks like an archive; nullptr otherwise.
+const d88::FileSignature* archiveKindOf(OpenedImage& opened) {
+  const d88::FileSignature* kind = archiveSignature(*opened.image);
+  if (kind == nullptr || d88::checkImageFile(*opened.image).isImage) return nullptr;
+  return kind;
+}
+
+// Opens `archive` on the file at `path`, open in `opened`: on its bytes in
+// memory when they were read.
+void openArchive(ImageArchive& archive, const OpenedImage& opened, const char* path) {
   if (opened.image->fileMemory() != nullptr) {
-    opened.archive->openMemory(opened.memory.data(), opened.memory.size(), path);
+    archive.openMemory(opened.memory.data(), opened.memory.size(), path);
   } else {
-    opened.archive->openFile(path);
+    archive.openFile(path);
   }
 }
 
@@ -163,7 +162,7 @@ OpenedImage openImage(const char* path) {
     // A file that changed meanwhile is read as the passes go.
     if (got == size) image.openBytes(result.memory.data(), result.memory.size());
   }
-  openArchive(result, path);
+  result.archiveKind = archiveKindOf(result);
   return result;
 }
 
@@ -198,6 +197,8 @@ int main(int argc, char** argv) {
   int findings = 0;
   bool listed = false;
   std::vector<DiskEntry> disks;
+  // libarchive, loaded at the first archive, when there is one.
+  std::unique_ptr<ArchiveLibrary> archiveLibrary;
   Progress progress(stderr, options.imagePaths.size(), isTerminal(stderr), kProgressDelay);
   // The next image is opened and read while this one is listed, on another
   // thread where there is one.
@@ -224,10 +225,24 @@ int main(int argc, char** argv) {
     listing.fileChanged = [&] { return !(fileStamp(path) == current.stamp); };
     ImageOutcome outcome;
     int error = 0;
-    const bool written = current.archive != nullptr
-                             ? writeArchiveListing(stdout, *current.archive, *current.archiveKind,
-                                                   path, listing, &outcome, &error)
-                             : writeListing(stdout, image, path, listing, &outcome, &error);
+    bool written = false;
+    if (current.archiveKind != nullptr) {
+      if (archiveLibrary == nullptr) {
+        archiveLibrary = std::make_unique<ArchiveLibrary>();
+        // Said once; each archive is then named as in a build that reads
+        // none.
+        if (!archiveLibrary->failure().empty()) {
+          std::fflush(stdout);
+          writeText(stderr, "d88info: " + archiveLibrary->failure() + "\n");
+        }
+      }
+      ImageArchive archive(*archiveLibrary);
+      openArchive(archive, current, path);
+      written = writeArchiveListing(stdout, archive, *current.archiveKind, path, listing, &outcome,
+                                    &error);
+    } else {
+      written = writeListing(stdout, image, path, listing, &outcome, &error);
+    }
     if (!written) {
       return outputFailure(error);
     }

@@ -1,11 +1,13 @@
 // End-to-end tests of d88cut and d88info given archives and compressed
 // files: which member each names, what d88cut cuts from them, the
 // ARCHIVE:MEMBER listing in every form of d88info, the damage and member
-// limit as both tools report them, and what a build without libarchive says.
+// limit as both tools report them, and what a build without libarchive, or
+// one that can't load it, says.
 
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -15,6 +17,10 @@
 #include "child_process.h"
 #include "d88_builder.h"
 #include "d88cut_harness.h"
+
+#ifndef PARTIAL_LIBARCHIVE
+#define PARTIAL_LIBARCHIVE ""  // none on Windows, which loads no library
+#endif
 
 namespace {
 
@@ -64,6 +70,26 @@ TEST_F(ArchiveToolsTest, CutterCutsEachImageMemberInOrderAndTheLastSystemDiskWin
   EXPECT_EQ(result.err, "");
   expectOutputs(variantOf);
   EXPECT_EQ(readFile(path), archive);
+}
+
+// libarchive is loaded for an archive only: a run on an image maps none of
+// it, as the dynamic loader's list of the files it loads shows.
+TEST_F(ArchiveToolsTest, LibarchiveIsLoadedForAnArchiveOnly) {
+  ProcessOptions options;
+  options.environment = {"LD_DEBUG=files"};
+  const std::string image = put("game.d88", buildDisk(sampleSystemDisk()));
+  const std::string zip =
+      put("game.zip", buildArchive(ArchiveKind::kZipDeflated, {{"GAME.D88", readFile(image)}}));
+  for (const char* tool : {D88CUT_PATH, D88INFO_PATH}) {
+    SCOPED_TRACE(tool);
+    const ProcessResult plain = runProcess({tool, image}, work.path(), options);
+    EXPECT_EQ(plain.exitStatus, 0);
+    EXPECT_NE(plain.err.find("file=libc.so.6"), std::string::npos) << plain.err;
+    EXPECT_EQ(plain.err.find("libarchive"), std::string::npos) << plain.err;
+    const ProcessResult archive = runProcess({tool, zip}, work.path(), options);
+    EXPECT_EQ(archive.exitStatus, 0);
+    EXPECT_NE(archive.err.find("file=libarchive.so.13"), std::string::npos) << archive.err;
+  }
 }
 
 // The line names the disk images that were looked at, so that a user can
@@ -238,6 +264,50 @@ TEST_F(D88cutTest, ArchiveInABuildWithoutLibarchiveIsNamedAsSuch) {
   const Json finding = Json::parse(check.out);
   EXPECT_EQ(finding["code"], "not-an-image");
   EXPECT_EQ(finding["looksLike"], "a ZIP archive");
+}
+
+// Where libarchive can't be loaded (here a libarchive.so.13 that lacks a
+// function is found first), each tool says so once, naming the package,
+// and names each archive as a build without libarchive does; an image is
+// cut as ever.
+TEST_F(D88cutTest, ArchiveWhereLibarchiveCantBeLoadedIsNamedAsInABuildWithoutIt) {
+  if (!archivesReadable()) GTEST_SKIP() << "this build reads no archives";
+  const std::string partial = PARTIAL_LIBARCHIVE;
+  ProcessOptions options;
+  options.environment = {"LD_LIBRARY_PATH=" + partial.substr(0, partial.rfind('/'))};
+  const std::string failure =
+      "cannot read archives without libarchive (Debian: libarchive13): " + partial +
+      ": undefined symbol: archive_entry_size_is_set\n";
+  const Bytes zip =
+      buildArchive(ArchiveKind::kZipDeflated, {{"GAME.D88", buildDisk(sampleSystemDisk())}});
+  const ProcessResult result = cut(zip, options);
+  EXPECT_EQ(result.exitStatus, 0);
+  EXPECT_EQ(result.out, "");
+  EXPECT_EQ(result.err, failure + imagePath +
+                            " is not a D88 image (it looks like a ZIP archive) (this build reads "
+                            "no archives)\n");
+  EXPECT_EQ(workFiles(), (std::set<std::string>{"image.d88"}));
+
+  const std::string second = work.file("second.zip");
+  writeFile(second, zip);
+  const ProcessResult check =
+      runProcess({D88INFO_PATH, "--check", "--json", imagePath, second}, work.path(), options);
+  EXPECT_EQ(check.exitStatus, 3);
+  EXPECT_EQ(check.err, "d88info: " + failure);
+  std::istringstream lines(check.out);
+  int findings = 0;
+  for (std::string line; std::getline(lines, line); ++findings) {
+    const Json finding = Json::parse(line);
+    EXPECT_EQ(finding["code"], "not-an-image");
+    EXPECT_EQ(finding["looksLike"], "a ZIP archive");
+  }
+  EXPECT_EQ(findings, 2);
+
+  // An image needs no libarchive.
+  const ProcessResult image = cut(buildDisk(sampleSystemDisk()), options);
+  EXPECT_EQ(image.exitStatus, 0);
+  EXPECT_EQ(image.err, "");
+  expectOutputs();
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Tests of ImageArchive on archives and compressed files of every kind the
 // tools are given: which members are read as images, in what order, with
-// what bytes, and what damage and the member limit do.
+// what bytes, and what damage and the member limit do; and of the loading
+// of libarchive that it reads them through.
 
 #include "archive/image_archive.h"
 
@@ -12,6 +13,10 @@
 #include "archive_builder.h"
 #include "d88_builder.h"
 #include "temp_dir.h"
+
+#ifndef PARTIAL_LIBARCHIVE
+#define PARTIAL_LIBARCHIVE ""  // none on Windows, which loads no library
+#endif
 
 namespace {
 
@@ -56,7 +61,8 @@ std::vector<Read> readAll(ImageArchive& archive) {
 }
 
 std::vector<Read> readBytes(const Bytes& bytes, const std::string& path, std::size_t limit = 0) {
-  ImageArchive archive;
+  const ArchiveLibrary library;
+  ImageArchive archive(library);
   if (limit > 0) archive.setMemberLimit(limit);
   archive.openMemory(bytes.data(), bytes.size(), path);
   return readAll(archive);
@@ -68,7 +74,9 @@ class ImageArchiveTest : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!archivesReadable()) GTEST_SKIP() << "this build reads no archives";
+    ASSERT_TRUE(library.loaded()) << library.failure();
   }
+  const ArchiveLibrary library;
 };
 
 TEST_F(ImageArchiveTest, EveryKindGivesTheImageItHolds) {
@@ -85,7 +93,7 @@ TEST_F(ImageArchiveTest, EveryKindGivesTheImageItHolds) {
       TempDir dir;
       const std::string file = dir.file(std::string("GAME.D88") + archiveSuffix(kind));
       writeFile(file, archive);
-      ImageArchive fromFile;
+      ImageArchive fromFile(library);
       ASSERT_TRUE(fromFile.openFile(file));
       EXPECT_EQ(readAll(fromFile),
                 (std::vector<Read>{{MemberRead::kImage, "GAME.D88", *image, ""}}));
@@ -153,7 +161,7 @@ TEST_F(ImageArchiveTest, DamageEndsTheReadingAfterTheMembersBeforeIt) {
     EXPECT_EQ(reads.back().read, MemberRead::kDamaged);
     EXPECT_TRUE(reads.back().bytes.empty()) << "the damaged member's bytes are dropped";
   }
-  ImageArchive archive;
+  ImageArchive archive(library);
   const Bytes zip = buildArchive(ArchiveKind::kZipStored, {{"A.D88", first}, {"B.D88", second}});
   const Bytes cut(zip.begin(), zip.begin() + static_cast<std::ptrdiff_t>(zip.size() * 3 / 4));
   archive.openMemory(cut.data(), cut.size(), "cut.zip");
@@ -197,6 +205,47 @@ TEST_F(ImageArchiveTest, ImageOverTheLimitIsNamedAndNotRead) {
               (std::vector<Read>{{MemberRead::kTooLarge, "BIG.D88", {}, ""}}));
     EXPECT_EQ(readBytes(archive, "BIG.D88.gz", big.size()),
               (std::vector<Read>{{MemberRead::kImage, "BIG.D88", big, ""}}));
+  }
+}
+
+// libarchive is loaded with all its functions in a build that reads
+// archives; a build that reads none has nothing to load and nothing to say.
+TEST(ArchiveLibraryTest, LibarchiveLoadsWhereTheBuildReadsArchives) {
+  const ArchiveLibrary library;
+  EXPECT_EQ(library.loaded(), archivesReadable());
+  EXPECT_EQ(library.functions() != nullptr, archivesReadable());
+  EXPECT_EQ(library.failure(), "");
+  EXPECT_EQ(ImageArchive(library).readable(), archivesReadable());
+}
+
+// A library that isn't there, and one that lacks a single function, are
+// refused whole: no function is given, the sentence names the package and
+// what the loader found, and a reader through it opens nothing.
+TEST(ArchiveLibraryTest, LibraryThatCantBeLoadedIsRefusedWhole) {
+  if (!archivesReadable()) GTEST_SKIP() << "this build reads no archives";
+  const struct {
+    const char* soname;
+    std::string reason;
+  } cases[] = {
+      {"libd88-no-such-library.so.1",
+       "libd88-no-such-library.so.1: cannot open shared object file: No such file or directory"},
+      {PARTIAL_LIBARCHIVE,
+       std::string(PARTIAL_LIBARCHIVE) + ": undefined symbol: archive_entry_size_is_set"},
+  };
+  const Bytes zip =
+      buildArchive(ArchiveKind::kZipStored, {{"A.D88", buildDisk(sampleSystemDisk())}});
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.soname);
+    const ArchiveLibrary library(c.soname);
+    EXPECT_FALSE(library.loaded());
+    EXPECT_EQ(library.functions(), nullptr);
+    EXPECT_EQ(library.failure(),
+              "cannot read archives without libarchive (Debian: libarchive13): " + c.reason);
+    ImageArchive archive(library);
+    EXPECT_FALSE(archive.readable());
+    EXPECT_FALSE(archive.openMemory(zip.data(), zip.size(), "a.zip"));
+    EXPECT_EQ(readAll(archive), (std::vector<Read>{{MemberRead::kDamaged, "", {}, ""}}));
+    EXPECT_EQ(archive.damage(), library.failure());
   }
 }
 

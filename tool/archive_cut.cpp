@@ -7,11 +7,11 @@
 #include "disk_walk.h"
 #include "text/escaped_text.h"
 
-int cutArchive(const d88::FileSignature&) {
+int cutArchive(const ArchiveLibrary& library, const d88::FileSignature&) {
   const std::string archivePath = escapedPath(imagePath);
   // The archive is read again by libarchive, from its own start.
   diskImage.open(nullptr);
-  ImageArchive archive;
+  ImageArchive archive(library);
   archive.openFile(imagePath);
   WalkOutcome outcome;
   bool readWhole = true;

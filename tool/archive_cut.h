@@ -9,13 +9,13 @@
 #include "archive/image_archive.h"
 
 // Cuts the system disks of the archive at imagePath, which looks like
-// `signature` and whose bytes, walked as a D88 file, held none; the build
-// must read archives. Prints "MEMBER in ARCHIVE:" before each recognition
+// `signature` and whose bytes, walked as a D88 file, held none, reading it
+// through `library`, which must be loaded. Prints "MEMBER in ARCHIVE:" before each recognition
 // line, "skipped: MEMBER (not a disk image)" for each other member, and on
 // standard error where the archive is damaged, a member is too large to
 // read, or no system disk was found. Leaves no image open. Returns the exit
 // status: 1 when the archive couldn't be read whole, a member was too large
 // or a cut was incomplete; 0 otherwise.
-int cutArchive(const d88::FileSignature& signature);
+int cutArchive(const ArchiveLibrary& library, const d88::FileSignature& signature);
 
 #endif  // TOOL_ARCHIVE_CUT_H_

@@ -91,7 +91,13 @@ int main(int argc, char** argv) {
     const d88::ImageFileCheck check = d88::checkImageFile(diskImage);
     // An archive's image members are cut as the disks of one file.
     const d88::FileSignature* archive = check.isImage ? nullptr : archiveSignature(diskImage);
-    if (archive != nullptr && archivesReadable()) return cutArchive(*archive);
+    if (archive != nullptr && archivesReadable()) {
+      // libarchive is loaded here, for the files that need it only; where
+      // it can't be, the archive is named as in a build that reads none.
+      const ArchiveLibrary library;
+      if (library.loaded()) return cutArchive(library, *archive);
+      warn("%s\n", library.failure().c_str());
+    }
     if (check.isImage) {
       warn("no system disk found in %s\n", escapedPath(imagePath).c_str());
     } else {

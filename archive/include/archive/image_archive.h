@@ -9,8 +9,10 @@
 // are a plausible D88 disk header; other members are named and skipped. An
 // image member over the member limit is named and not read.
 //
-// The reading is done by libarchive where the build has it; a build without
-// it reads no archives (archivesReadable() is false) and every open fails.
+// The reading is done by libarchive, through an ArchiveLibrary that the tool
+// loads when it first needs it; where that library isn't loaded, and in a
+// build that reads no archives (archivesReadable() is false), every open
+// fails.
 
 #ifndef ARCHIVE_IMAGE_ARCHIVE_H_
 #define ARCHIVE_IMAGE_ARCHIVE_H_
@@ -21,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "archive/archive_library.h"
 #include "d88/d88_image.h"
 #include "d88/file_signature.h"
 
@@ -45,9 +48,6 @@ struct ArchiveMember {
   const char* looksLike = nullptr;
 };
 
-// Whether this build reads archives.
-bool archivesReadable();
-
 // What the file open in `image` looks like by its first bytes when it is an
 // archive or a compressed file; nullptr when it is neither.
 const d88::FileSignature* archiveSignature(d88::D88Image& image);
@@ -69,7 +69,8 @@ std::string decompressedName(const std::string& path);
 
 class ImageArchive {
  public:
-  ImageArchive();
+  // Reads through `library`, which must outlive this reader.
+  explicit ImageArchive(const ArchiveLibrary& library);
   ~ImageArchive();
   ImageArchive(const ImageArchive&) = delete;
   ImageArchive& operator=(const ImageArchive&) = delete;
@@ -80,6 +81,9 @@ class ImageArchive {
   // as an archive at all; next() then returns kDamaged.
   bool openFile(const std::string& path);
   bool openMemory(const std::uint8_t* data, std::size_t size, const std::string& path);
+
+  // Whether archives can be read: whether the library is loaded.
+  bool readable() const;
 
   // Sets the member limit (kMemberLimit until set), for tests.
   void setMemberLimit(std::size_t bytes);

@@ -3,8 +3,9 @@
 // named once (in JSON, a document that says why it was skipped); an archive
 // with no member says so; the damage that ends
 // the reading and each image member too large to read are findings
-// ("archive-damaged", "member-too-large"). A build that reads no archives
-// gives the file the finding "not-an-image".
+// ("archive-damaged", "member-too-large"). A build that reads no archives,
+// or one whose libarchive could not be loaded, gives the file the finding
+// "not-an-image".
 
 #ifndef INFO_ARCHIVE_LISTING_H_
 #define INFO_ARCHIVE_LISTING_H_

@@ -20,7 +20,7 @@ const std::string& ArchiveLibrary::failure() const { return why; }
 const LibArchiveFunctions* ArchiveLibrary::functions() const { return nullptr; }
 
 struct ImageArchive::State {
-  std::string damage = "this build reads no archives";
+  std::string damage = noArchivesText();
   bool reported = false;
 };
 

@@ -26,7 +26,7 @@ bool writeArchiveListing(std::FILE* out, ImageArchive& archive, const d88::FileS
   ListingOptions memberOptions = options;
   if (!archive.readable()) {
     const Finding finding = notAnImageFinding(
-        std::string("it looks like ") + signature.looksLike + " (this build reads no archives)",
+        std::string("it looks like ") + signature.looksLike + " (" + noArchivesText() + ")",
         signature.looksLike);
     outcome->findings = 1;
     return put(out, fileFindingText(archivePath, finding, options), error) && flushed(out, error);

@@ -254,10 +254,8 @@ TEST_F(D88cutTest, ArchiveInABuildWithoutLibarchiveIsNamedAsSuch) {
   }
   EXPECT_EQ(result.exitStatus, 0);
   EXPECT_EQ(result.out, "");
-  EXPECT_EQ(result.err,
-            imagePath +
-                " is not a D88 image (it looks like a ZIP archive) (this build reads no "
-                "archives)\n");
+  EXPECT_EQ(result.err, imagePath + " is not a D88 image (it looks like a ZIP archive) (" +
+                            kNoArchivesText + ")\n");
   std::vector<std::string> argv = {D88INFO_PATH, "--check", "--json", imagePath};
   const ProcessResult check = runProcess(argv, work.path());
   EXPECT_EQ(check.exitStatus, 3);
@@ -284,8 +282,8 @@ TEST_F(D88cutTest, ArchiveWhereLibarchiveCantBeLoadedIsNamedAsInABuildWithoutIt)
   EXPECT_EQ(result.exitStatus, 0);
   EXPECT_EQ(result.out, "");
   EXPECT_EQ(result.err, failure + imagePath +
-                            " is not a D88 image (it looks like a ZIP archive) (this build reads "
-                            "no archives)\n");
+                            " is not a D88 image (it looks like a ZIP archive) (" +
+                            kNoArchivesText + ")\n");
   EXPECT_EQ(workFiles(), (std::set<std::string>{"image.d88"}));
 
   const std::string second = work.file("second.zip");

@@ -78,6 +78,8 @@ extern const char* const kFullDevice;  // nullptr when there is none
 extern const char* const kOpenFilesDir;
 extern const char* const kNullDevice;
 extern const int kDirectoryOpenErrno;
+// What the tools say of an archive where they read none.
+extern const char* const kNoArchivesText;
 extern const bool kHaveSignals;
 extern const bool kHaveUnprivilegedRun;
 extern const bool kRunsAsRoot;

@@ -16,8 +16,8 @@
 #include <stdexcept>
 #include <thread>
 
-#include "d88_builder.h"
 #include "child_process.h"
+#include "d88_builder.h"
 #include "temp_dir.h"
 
 namespace {
@@ -70,6 +70,7 @@ const bool kHaveUmask = true;
 const char* const kFullDevice = "/dev/full";        // Linux
 const char* const kOpenFilesDir = "/proc/self/fd";  // Linux
 const char* const kNullDevice = "/dev/null";
+const char* const kNoArchivesText = "this build reads no archives: unpack it first";
 const int kDirectoryOpenErrno = EISDIR;
 const bool kHaveSignals = true;
 const bool kHaveUnprivilegedRun = !runsAsRoot() || access("/usr/bin/setpriv", X_OK) == 0;

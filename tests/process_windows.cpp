@@ -5,8 +5,8 @@
 #include <stdexcept>
 #include <string>
 
-#include "d88_builder.h"
 #include "child_process.h"
+#include "d88_builder.h"
 #include "temp_dir.h"
 
 const bool kHaveFifos = false;
@@ -19,6 +19,8 @@ const bool kHaveUmask = false;
 const char* const kFullDevice = nullptr;
 const char* const kOpenFilesDir = nullptr;
 const char* const kNullDevice = "NUL";
+const char* const kNoArchivesText =
+    "this build reads no archives: unpack it first, with Explorer's Extract All";
 const int kDirectoryOpenErrno = EACCES;
 const bool kHaveSignals = false;
 const bool kHaveUnprivilegedRun = false;

@@ -102,7 +102,7 @@ int main(int argc, char** argv) {
       warn("no system disk found in %s\n", escapedPath(imagePath).c_str());
     } else {
       warn("%s is not a D88 image (%s)%s\n", escapedPath(imagePath).c_str(), check.why.c_str(),
-           archive != nullptr ? " (this build reads no archives)" : "");
+           archive != nullptr ? (" (" + noArchivesText() + ")").c_str() : "");
     }
   }
   const bool consoleWritten = finishConsole();

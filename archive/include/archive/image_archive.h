@@ -27,6 +27,11 @@
 #include "d88/d88_image.h"
 #include "d88/file_signature.h"
 
+// What the tools say of an archive where they read none: "this build reads
+// no archives: unpack it first", on Windows with the way to do it.
+// Written once per platform (no_archives_posix.cpp, no_archives_windows.cpp).
+std::string noArchivesText();
+
 // The most bytes one member may hold to be read: far more than any floppy
 // image, little enough to hold in memory.
 constexpr std::size_t kMemberLimit = std::size_t{64} << 20;

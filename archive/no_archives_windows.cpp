@@ -1,0 +1,5 @@
+#include "archive/image_archive.h"
+
+std::string noArchivesText() {
+  return "this build reads no archives: unpack it first, with Explorer's Extract All";
+}

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <limits>
+#include <utility>
 
 #include "d88/coding.h"
 
@@ -31,6 +33,10 @@ constexpr int kSizeCodeZeroBytes = 128;
 // A walk crosses a straight run of records read before at once when it is
 // at least this long, and steps through a shorter one.
 constexpr int kStraightRunToCross = 64;
+
+// The records that a track's first search passes at least, enough for every
+// track of an ordinary disk at once.
+constexpr int kFirstIndexStep = 64;
 
 // Offsets and sizes are held as signed 32-bit values; a disk that would start
 // past this offset is out of reach.
@@ -332,9 +338,10 @@ D88Image::TrackIndex& D88Image::indexOf(int track) {
   // that start at one offset share what was learnt of it.
   const std::int64_t start = std::int64_t{diskOffset} + trackOffsets[track];
   if (trackIndex.start != start || trackIndex.end != recordsEnd) {
-    trackIndex.firstHeader.clear();
+    trackIndex.firstHeaders.clear();
     trackIndex.start = start;
     trackIndex.end = recordsEnd;
+    trackIndex.passed = 0;
     trackIndex.nextHeader = start;
     trackIndex.position = 0;
     trackIndex.complete = false;
@@ -343,22 +350,49 @@ D88Image::TrackIndex& D88Image::indexOf(int track) {
 }
 
 std::int64_t D88Image::findInIndex(TrackIndex& index, std::uint32_t key) {
+  const auto byKey = [](const FirstHeader& entry, std::uint32_t sought) {
+    return entry.key < sought;
+  };
+  for (;;) {
+    const auto found =
+        std::lower_bound(index.firstHeaders.begin(), index.firstHeaders.end(), key, byKey);
+    if (found != index.firstHeaders.end() && found->key == key) return found->offset;
+    if (index.complete) return -1;
+    extendIndex(index);
+  }
+}
+
+void D88Image::extendIndex(TrackIndex& index) {
+  // Each step passes as many records as all the steps before it, so that
+  // merging a step's records into the index costs O(log n) a record.
+  const std::int64_t stepRecords = std::max<std::int64_t>(kFirstIndexStep, index.passed);
+  std::vector<FirstHeader> step;
   // The same walk as walkTrack(), taken a record at a time.
-  while (index.firstHeader.count(key) == 0 && !index.complete) {
+  while (!index.complete && static_cast<std::int64_t>(step.size()) < stepRecords) {
     TrackRecord record;
     if (index.nextHeader >= recordsEnd || !seekTo(index.nextHeader) ||
         !readRecordAt(index.nextHeader, &record) || record.count == 0) {
       index.complete = true;
       break;
     }
-    index.firstHeader.emplace(recordKey(record.c, record.h, record.r, record.n),
-                              record.headerOffset);
+    step.push_back({recordKey(record.c, record.h, record.r, record.n), record.headerOffset});
     index.complete = index.position == record.count - 1;
     index.nextHeader = record.headerOffset + kSectorHeaderSize + record.dataLength;
     ++index.position;
   }
-  const auto found = index.firstHeader.find(key);
-  return found == index.firstHeader.end() ? -1 : found->second;
+  index.passed += static_cast<std::int64_t>(step.size());
+  // Sorted by key, and for one key in walk order: the first of equal keys is
+  // the one kept, and the index's own come before the step's.
+  const auto keyOrder = [](const FirstHeader& a, const FirstHeader& b) { return a.key < b.key; };
+  const auto sameKey = [](const FirstHeader& a, const FirstHeader& b) { return a.key == b.key; };
+  std::stable_sort(step.begin(), step.end(), keyOrder);
+  step.erase(std::unique(step.begin(), step.end(), sameKey), step.end());
+  std::vector<FirstHeader> merged;
+  merged.reserve(index.firstHeaders.size() + step.size());
+  std::merge(index.firstHeaders.begin(), index.firstHeaders.end(), step.begin(), step.end(),
+             std::back_inserter(merged), keyOrder);
+  merged.erase(std::unique(merged.begin(), merged.end(), sameKey), merged.end());
+  index.firstHeaders = std::move(merged);
 }
 
 int D88Image::readSectors(int track, int c, int h, int r, int n, std::uint8_t* dest,

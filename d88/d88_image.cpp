@@ -1,10 +1,9 @@
 #include "d88/d88_image.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
-#include <iterator>
 #include <limits>
-#include <utility>
 
 #include "d88/coding.h"
 
@@ -50,6 +49,23 @@ int toSigned32(std::uint32_t value) { return static_cast<std::int32_t>(value); }
 std::uint32_t recordKey(int c, int h, int r, int n) {
   return static_cast<std::uint32_t>(c) << 24 | static_cast<std::uint32_t>(h) << 16 |
          static_cast<std::uint32_t>(r) << 8 | static_cast<std::uint32_t>(n);
+}
+
+// Sorts `entries` (anything with a 32-bit `key`) by key, keeping the order
+// of equal keys: a pass for each byte of the key, lowest first, through
+// `scratch`, skipping a byte that all keys share. The time grows with the
+// entries alone, whatever the keys.
+template <typename Entry>
+void sortByKey(std::vector<Entry>& entries, std::vector<Entry>& scratch) {
+  scratch.resize(entries.size());
+  for (int shift = 0; shift < 32; shift += 8) {
+    std::array<std::size_t, 257> starts{};
+    for (const Entry& entry : entries) ++starts[(entry.key >> shift & 0xFF) + 1];
+    if (std::find(starts.begin(), starts.end(), entries.size()) != starts.end()) continue;
+    for (std::size_t digit = 1; digit < starts.size(); ++digit) starts[digit] += starts[digit - 1];
+    for (const Entry& entry : entries) scratch[starts[entry.key >> shift & 0xFF]++] = entry;
+    entries.swap(scratch);
+  }
 }
 
 // Where the records read so far lie, to find the one a walk reaches: a bit
@@ -364,9 +380,10 @@ std::int64_t D88Image::findInIndex(TrackIndex& index, std::uint32_t key) {
 
 void D88Image::extendIndex(TrackIndex& index) {
   // Each step passes as many records as all the steps before it, so that
-  // merging a step's records into the index costs O(log n) a record.
+  // merging a step's records into the index costs O(1) a record.
   const std::int64_t stepRecords = std::max<std::int64_t>(kFirstIndexStep, index.passed);
-  std::vector<FirstHeader> step;
+  std::vector<FirstHeader>& step = index.step;
+  step.clear();
   // The same walk as walkTrack(), taken a record at a time.
   while (!index.complete && static_cast<std::int64_t>(step.size()) < stepRecords) {
     TrackRecord record;
@@ -382,17 +399,20 @@ void D88Image::extendIndex(TrackIndex& index) {
   }
   index.passed += static_cast<std::int64_t>(step.size());
   // Sorted by key, and for one key in walk order: the first of equal keys is
-  // the one kept, and the index's own come before the step's.
-  const auto keyOrder = [](const FirstHeader& a, const FirstHeader& b) { return a.key < b.key; };
+  // the one kept, and the index's own (passed before) come before the step's.
+  std::vector<FirstHeader>& merged = index.merged;
+  sortByKey(step, merged);
   const auto sameKey = [](const FirstHeader& a, const FirstHeader& b) { return a.key == b.key; };
-  std::stable_sort(step.begin(), step.end(), keyOrder);
   step.erase(std::unique(step.begin(), step.end(), sameKey), step.end());
-  std::vector<FirstHeader> merged;
-  merged.reserve(index.firstHeaders.size() + step.size());
-  std::merge(index.firstHeaders.begin(), index.firstHeaders.end(), step.begin(), step.end(),
-             std::back_inserter(merged), keyOrder);
-  merged.erase(std::unique(merged.begin(), merged.end(), sameKey), merged.end());
-  index.firstHeaders = std::move(merged);
+  merged.clear();
+  auto older = index.firstHeaders.cbegin();
+  const auto olderEnd = index.firstHeaders.cend();
+  for (const FirstHeader& entry : step) {
+    for (; older != olderEnd && older->key < entry.key; ++older) merged.push_back(*older);
+    if (older == olderEnd || older->key != entry.key) merged.push_back(entry);
+  }
+  merged.insert(merged.end(), older, olderEnd);
+  index.firstHeaders.swap(merged);
 }
 
 int D88Image::readSectors(int track, int c, int h, int r, int n, std::uint8_t* dest,

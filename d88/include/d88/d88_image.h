@@ -308,10 +308,13 @@ class D88Image {
     std::int64_t start = -1;                // the file offset of the track's first record; -1: none
     std::int64_t end = 0;                   // the walk's recordsEnd
     std::vector<FirstHeader> firstHeaders;  // by key, one for each key passed
-    std::int64_t passed = 0;                // the records passed
-    std::int64_t nextHeader = 0;            // the file offset of the next record's header
-    int position = 0;                       // that record's position on the track
-    bool complete = false;                  // the walk has ended: no more records
+    // Room for a step's records and for the merged index, kept from step to
+    // step and track to track so that a step allocates nothing.
+    std::vector<FirstHeader> step, merged;
+    std::int64_t passed = 0;      // the records passed
+    std::int64_t nextHeader = 0;  // the file offset of the next record's header
+    int position = 0;             // that record's position on the track
+    bool complete = false;        // the walk has ended: no more records
   };
   // The index of `track`, started afresh when the track starts elsewhere.
   TrackIndex& indexOf(int track);
@@ -319,8 +322,9 @@ class D88Image {
   // passed or the walk ends; returns the header offset of the first such
   // record, or -1 when the track holds none. The walk goes on in steps that
   // double the records passed, so a search may pass up to twice the records
-  // up to the one it finds (at least 64), and the index of a track of n
-  // records costs O(n log n) however often it is searched.
+  // up to the one it finds (at least 64); each step's records are sorted by
+  // their bytes and merged into the index, so that building the index of a
+  // track of n records costs O(n) and a search O(log n), whatever the keys.
   std::int64_t findInIndex(TrackIndex& index, std::uint32_t key);
   // Walks `index` on by one step and adds the records passed to it.
   void extendIndex(TrackIndex& index);

@@ -309,7 +309,7 @@ class D88Image {
     std::int64_t end = 0;                   // the walk's recordsEnd
     std::vector<FirstHeader> firstHeaders;  // by key, one for each key passed
     // Room for a step's records and for the merged index, kept from step to
-    // step and track to track so that a step allocates nothing.
+    // step and track to track so that a step allocates only to grow them.
     std::vector<FirstHeader> step, merged;
     std::int64_t passed = 0;      // the records passed
     std::int64_t nextHeader = 0;  // the file offset of the next record's header

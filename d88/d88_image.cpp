@@ -1,6 +1,7 @@
 #include "d88/d88_image.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <limits>
 
@@ -18,6 +19,10 @@ constexpr int kMaxSizeCode = 23;
 // at least this long, and steps through a shorter one.
 constexpr int kStraightRunToCross = 64;
 
+// The records that a track's first search passes at least, enough for every
+// track of an ordinary disk at once.
+constexpr int kFirstIndexStep = 64;
+
 // Offsets and sizes are held as signed 32-bit values; a disk that would start
 // past this offset is out of reach.
 constexpr std::int64_t kMaxFileOffset = std::numeric_limits<std::int32_t>::max();
@@ -30,6 +35,23 @@ int toSigned32(std::uint32_t value) { return static_cast<std::int32_t>(value); }
 std::uint32_t recordKey(int c, int h, int r, int n) {
   return static_cast<std::uint32_t>(c) << 24 | static_cast<std::uint32_t>(h) << 16 |
          static_cast<std::uint32_t>(r) << 8 | static_cast<std::uint32_t>(n);
+}
+
+// Sorts `entries` (anything with a 32-bit `key`) by key, keeping the order
+// of equal keys: a pass for each byte of the key, lowest first, through
+// `scratch`, skipping a byte that all keys share. The time grows with the
+// entries alone, whatever the keys.
+template <typename Entry>
+void sortByKey(std::vector<Entry>& entries, std::vector<Entry>& scratch) {
+  scratch.resize(entries.size());
+  for (int shift = 0; shift < 32; shift += 8) {
+    std::array<std::size_t, 257> starts{};
+    for (const Entry& entry : entries) ++starts[(entry.key >> shift & 0xFF) + 1];
+    if (std::find(starts.begin(), starts.end(), entries.size()) != starts.end()) continue;
+    for (std::size_t digit = 1; digit < starts.size(); ++digit) starts[digit] += starts[digit - 1];
+    for (const Entry& entry : entries) scratch[starts[entry.key >> shift & 0xFF]++] = entry;
+    entries.swap(scratch);
+  }
 }
 
 // Where the records read so far lie, to find the one a walk reaches: a bit
@@ -318,9 +340,10 @@ D88Image::TrackIndex& D88Image::indexOf(int track) {
   // that start at one offset share what was learnt of it.
   const std::int64_t start = std::int64_t{diskOffset} + trackOffsets[track];
   if (trackIndex.start != start || trackIndex.end != recordsEnd) {
-    trackIndex.firstHeader.clear();
+    trackIndex.firstHeaders.clear();
     trackIndex.start = start;
     trackIndex.end = recordsEnd;
+    trackIndex.passed = 0;
     trackIndex.nextHeader = start;
     trackIndex.position = 0;
     trackIndex.complete = false;
@@ -329,22 +352,53 @@ D88Image::TrackIndex& D88Image::indexOf(int track) {
 }
 
 std::int64_t D88Image::findInIndex(TrackIndex& index, std::uint32_t key) {
+  const auto byKey = [](const FirstHeader& entry, std::uint32_t sought) {
+    return entry.key < sought;
+  };
+  for (;;) {
+    const auto found =
+        std::lower_bound(index.firstHeaders.begin(), index.firstHeaders.end(), key, byKey);
+    if (found != index.firstHeaders.end() && found->key == key) return found->offset;
+    if (index.complete) return -1;
+    extendIndex(index);
+  }
+}
+
+void D88Image::extendIndex(TrackIndex& index) {
+  // Each step passes as many records as all the steps before it, so that
+  // merging a step's records into the index costs O(1) a record.
+  const std::int64_t stepRecords = std::max<std::int64_t>(kFirstIndexStep, index.passed);
+  std::vector<FirstHeader>& step = index.step;
+  step.clear();
   // The same walk as walkTrack(), taken a record at a time.
-  while (index.firstHeader.count(key) == 0 && !index.complete) {
+  while (!index.complete && static_cast<std::int64_t>(step.size()) < stepRecords) {
     TrackRecord record;
     if (index.nextHeader >= recordsEnd || !seekTo(index.nextHeader) ||
         !readRecordAt(index.nextHeader, &record) || record.count == 0) {
       index.complete = true;
       break;
     }
-    index.firstHeader.emplace(recordKey(record.c, record.h, record.r, record.n),
-                              record.headerOffset);
+    step.push_back({recordKey(record.c, record.h, record.r, record.n), record.headerOffset});
     index.complete = index.position == record.count - 1;
     index.nextHeader = record.headerOffset + kSectorHeaderSize + record.dataLength;
     ++index.position;
   }
-  const auto found = index.firstHeader.find(key);
-  return found == index.firstHeader.end() ? -1 : found->second;
+  index.passed += static_cast<std::int64_t>(step.size());
+  // Sorted by key, and for one key in walk order: the first of equal keys is
+  // the one kept, and the index's own (passed before) come before the step's.
+  std::vector<FirstHeader>& merged = index.merged;
+  sortByKey(step, merged);
+  const auto sameKey = [](const FirstHeader& a, const FirstHeader& b) { return a.key == b.key; };
+  step.erase(std::unique(step.begin(), step.end(), sameKey), step.end());
+  merged.clear();
+  auto older = index.firstHeaders.cbegin();
+  const auto olderEnd = index.firstHeaders.cend();
+  for (const FirstHeader& entry : step) {
+    for (; older != olderEnd && older->key < entry.key; ++older) merged.push_back(*older);
+    if (older == olderEnd || older->key != entry.key) merged.push_back(entry);
+  }
+  merged.insert(merged.end(), older, olderEnd);
+  index.firstHeaders.swap(merged);
 }
 
 int D88Image::readSectors(int track, int c, int h, int r, int n, std::uint8_t* dest,

@@ -2,7 +2,8 @@
 // that holds only the tracks the extraction plan reads, a chain of it with a
 // disk that isn't one, a scrambled copy, and copies cut short or with
 // damaged header fields, a disk whose tracks share some records; into
-// DIR/archive, an LHA archive of the system disk.
+// DIR/archive, an LHA archive of the system disk; into DIR/search, the sector
+// search target's records of colliding identifiers.
 
 #include <cstdio>
 #include <iterator>
@@ -86,6 +87,25 @@ int main(int argc, char** argv) {
   const Bytes nestedDisk = buildDisk(nestedWalksDisk(40, 20));
   nested.insert(nested.end(), nestedDisk.begin(), nestedDisk.end());
   writeFile(dir + "/forms-nested-12.bin", nested);
+  // fuzz_sector_search: 4,000 records of multiples of 85,229, each fifth a
+  // copy of the one before it, tracks starting at records 0, 1, 100 and
+  // 3,999, and searches for records spread over them.
+  Bytes search = {0x9F, 0x0F};
+  for (int index = 0; index < 4000; ++index) {
+    if (index % 5 == 4) {
+      search.insert(search.end(), {3, 0});
+    } else {
+      search.insert(search.end(),
+                    {1, static_cast<std::uint8_t>(index), static_cast<std::uint8_t>(index >> 8)});
+    }
+  }
+  search.insert(search.end(), {3, 0, 0, 1, 0, 100, 0, 0x9F, 0x0F});
+  for (int index = 0; index < 4000; index += 37) {
+    search.insert(search.end(),
+                  {static_cast<std::uint8_t>(index % 4), static_cast<std::uint8_t>(index),
+                   static_cast<std::uint8_t>(index >> 8)});
+  }
+  writeFile(dir + "/search/collisions.bin", search);
   // An LHA archive, which no tool on the machine writes, for the archive
   // target; fuzz/run makes the other kinds.
   writeFile(dir + "/archive/system.lzh",

@@ -199,14 +199,15 @@ int main(int argc, char** argv) {
   std::vector<DiskEntry> disks;
   // libarchive, loaded at the first archive, when there is one.
   std::unique_ptr<ArchiveLibrary> archiveLibrary;
-  Progress progress(stderr, options.imagePaths.size(), isTerminal(stderr), kProgressDelay);
+  Progress progress(stderr, options.imagePaths.size(), isTerminal(stderr),
+                    std::chrono::steady_clock::now(), kProgressDelay);
   // The next image is opened and read while this one is listed, on another
   // thread where there is one.
   const auto policy = std::launch::async | std::launch::deferred;
   const std::vector<const char*>& paths = options.imagePaths;
   std::future<OpenedImage> next = std::async(policy, openImage, paths[0]);
   for (std::size_t i = 0; i < paths.size(); ++i) {
-    progress.update(i);
+    progress.update(i, std::chrono::steady_clock::now());
     const char* path = paths[i];
     OpenedImage current = next.get();
     if (i + 1 < paths.size()) next = std::async(policy, openImage, paths[i + 1]);

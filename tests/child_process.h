@@ -33,7 +33,9 @@ struct ProcessOptions {
   std::optional<unsigned> umask;         // the child's file-creation mask (POSIX)
   std::vector<std::string> environment;  // NAME=VALUE settings added to the child's
   OutputTo output = OutputTo::kCapture;
-  int timeoutSeconds = 30;  // the child is killed after this
+  // A child still running after this long is taken to hang and is killed;
+  // nothing else in running it depends on time.
+  int timeoutSeconds = 30;
   // kPipe: the bytes read before the reader closes its end (fewer when the
   // child ends first); 0 closes it before the child writes, as `| true`
   // does, and kFirstLine reads up to the first line feed.

@@ -12,8 +12,8 @@
 #include <tuple>
 #include <vector>
 
-#include "d88_builder.h"
 #include "child_process.h"
+#include "d88_builder.h"
 #include "temp_dir.h"
 
 namespace {
@@ -422,6 +422,69 @@ TEST_F(D88ImageTest, SearchesReadTheDiskSelectedNow) {
       diskWithTrack0({sector(0, 0, 1, 1, filled(256, 1)), sector(0, 0, 3, 1, filled(256, 0xDD)),
                       sector(0, 0, 2, 1, filled(256, 0xC0))})));
   EXPECT_EQ(secondSectorByte(), 0xC0);
+}
+
+// A long track is searched through an index that grows as searches walk
+// further: the first record of an identifier is found wherever its copies
+// lie, whichever searches came before. The track's 300 records carry
+// identifiers that are multiples of 85,229 (which fall into one bucket of a
+// hash table of that many), each record's two data bytes its position.
+struct DuplicateCase {
+  const char* label;
+  std::vector<int> positions;  // where one identifier lies; -1: nowhere
+};
+
+TEST_F(D88ImageTest, FindsTheFirstOfEachIdentifierOnALongTrack) {
+  constexpr int kRecords = 300;
+  constexpr std::uint32_t kSought = 0xFFFFFFFFu / 85229 * 85229;
+  auto recordOf = [](std::uint32_t key, int position) {
+    return sector(static_cast<std::uint8_t>(key >> 24), static_cast<std::uint8_t>(key >> 16),
+                  static_cast<std::uint8_t>(key >> 8), static_cast<std::uint8_t>(key),
+                  {static_cast<std::uint8_t>(position), static_cast<std::uint8_t>(position >> 8)});
+  };
+  std::vector<int> everySeventh;
+  for (int position = 20; position < kRecords; position += 7) everySeventh.push_back(position);
+  const DuplicateCase cases[] = {
+      {"twice among the first records", {3, 10}},
+      {"among the first records and far on", {5, 200}},
+      {"twice far on", {100, 250}},
+      {"far on only", {299}},
+      {"on every seventh record", everySeventh},
+      {"nowhere", {-1}},
+  };
+  // Searches made before, on the fresh selection: none, the first record, an
+  // identifier that no record has (the whole walk), one far on.
+  const std::vector<int> before[] = {{}, {0}, {-1}, {260, 1}};
+  for (const DuplicateCase& c : cases) {
+    SCOPED_TRACE(c.label);
+    std::vector<SectorRecord> records;
+    for (int position = 0; position < kRecords; ++position) {
+      const bool sought =
+          std::find(c.positions.begin(), c.positions.end(), position) != c.positions.end();
+      // Other identifiers go down from the sought one, so that a copy of the
+      // sought one comes after records that sort before it.
+      records.push_back(recordOf(sought ? kSought : kSought - 85229u * (position + 1), position));
+    }
+    openImage(buildDisk(diskWithTrack0(records)));
+    for (const std::vector<int>& searches : before) {
+      ASSERT_TRUE(image.selectDisk(0));
+      Bytes dest(2);
+      for (int position : searches) {
+        const std::uint32_t key = position < 0 ? kSought + 1 : kSought - 85229u * (position + 1);
+        image.readSector(0, key >> 24, key >> 16 & 0xFF, key >> 8 & 0xFF, key & 0xFF, dest.data(),
+                         2);
+      }
+      const int got = image.readSector(0, kSought >> 24, kSought >> 16 & 0xFF, kSought >> 8 & 0xFF,
+                                       kSought & 0xFF, dest.data(), 2);
+      SCOPED_TRACE(::testing::Message() << searches.size() << " searches before");
+      if (c.positions.front() < 0) {
+        EXPECT_EQ(got, 0);
+      } else {
+        ASSERT_EQ(got, 2);
+        EXPECT_EQ(dest[0] | dest[1] << 8, c.positions.front());
+      }
+    }
+  }
 }
 
 // Track 1 starts right after track 0's one record, at 688 + 16 + 256 = 960.

@@ -85,11 +85,9 @@ TEST_F(D88cutTest, PathThatIsNoSeekableFileIsAnOpenError) {
         {"unwritten.d88", kOpenError + "cannot open unwritten.d88: not a regular file\n", 1});
     expectedFiles.insert({"pipe.d88", "unwritten.d88"});
   }
-  ProcessOptions options;
-  options.timeoutSeconds = 5;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
-    const ProcessResult result = run({c.path}, options);
+    const ProcessResult result = run({c.path});
     EXPECT_EQ(result.signal, 0) << "it had to be killed";
     EXPECT_EQ(result.exitStatus, c.exitStatus);
     EXPECT_EQ(result.out, "");
@@ -350,7 +348,6 @@ TEST_F(D88cutTest, WhatIsAtAnOutputNameIsReplacedNotWrittenThrough) {
     if (kind == Kind::kDanglingLink) fs::create_symlink(elsewhere.file("none"), work.file("PROG"));
 
     ProcessOptions options;
-    options.timeoutSeconds = 10;
     if (kHaveUmask) options.umask = 027;
     const ProcessResult result = cut(buildDisk(sampleSystemDisk()), options);
     EXPECT_EQ(result.exitStatus, 0);

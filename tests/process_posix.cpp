@@ -1,5 +1,4 @@
 #include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <stdlib.h>
@@ -11,8 +10,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
 #include <stdexcept>
 #include <thread>
 
@@ -33,22 +34,21 @@ constexpr const char* kNobody = "65534";
 bool runsAsRoot() { return geteuid() == 0; }
 
 // Reads from the pipe `fd` as ProcessOptions::pipeReadBytes says, until the
-// child closes its end or `deadline`.
-std::string readPipe(int fd, int limit, std::chrono::steady_clock::time_point deadline) {
+// child closes its end (a child that hangs is killed by its HangGuard).
+std::string readPipe(int fd, int limit) {
   std::string taken;
-  while (std::chrono::steady_clock::now() < deadline) {
+  for (;;) {
     if (limit == kFirstLine ? taken.find('\n') != std::string::npos
                             : taken.size() >= static_cast<std::size_t>(limit)) {
       break;
     }
-    pollfd ready = {fd, POLLIN, 0};
-    if (poll(&ready, 1, 10) <= 0) continue;
     char chunk[4096];
     const std::size_t want =
         limit == kFirstLine
             ? sizeof chunk
             : std::min(sizeof chunk, static_cast<std::size_t>(limit) - taken.size());
     const ssize_t got = read(fd, chunk, want);
+    if (got < 0 && errno == EINTR) continue;
     if (got <= 0) break;
     taken.append(chunk, static_cast<std::size_t>(got));
   }
@@ -58,6 +58,40 @@ std::string readPipe(int fd, int limit, std::chrono::steady_clock::time_point de
   }
   return taken;
 }
+
+// Kills the child if it still runs at the deadline: the one use of a clock
+// in running a child, which only a child that hangs meets. Everything else
+// waits for the child's own doing (its end, its closing the pipe), so that
+// no result depends on how fast the machine runs.
+class HangGuard {
+ public:
+  HangGuard(pid_t child, std::chrono::steady_clock::time_point deadline)
+      : thread([this, child, deadline] {
+          std::unique_lock<std::mutex> lock(mutex);
+          if (!wakeUp.wait_until(lock, deadline, [this] { return ended; })) {
+            kill(child, SIGKILL);
+          }
+        }) {}
+  HangGuard(const HangGuard&) = delete;
+  HangGuard& operator=(const HangGuard&) = delete;
+  // The child has ended, and is not reaped yet, so that its process ID
+  // can't be another's when the guard kills.
+  void childEnded() {
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      ended = true;
+    }
+    wakeUp.notify_one();
+    if (thread.joinable()) thread.join();
+  }
+  ~HangGuard() { childEnded(); }
+
+ private:
+  std::mutex mutex;
+  std::condition_variable wakeUp;
+  bool ended = false;
+  std::thread thread;  // last, so that it starts once the rest is made
+};
 
 }  // namespace
 
@@ -191,20 +225,21 @@ ProcessResult runProcess(const std::vector<std::string>& argv, const std::filesy
   if (spawnError != 0) throw std::runtime_error("cannot start " + command[0]);
 
   ProcessResult result;
-  const auto deadline =
-      std::chrono::steady_clock::now() + std::chrono::seconds(options.timeoutSeconds);
+  HangGuard guard(child,
+                  std::chrono::steady_clock::now() + std::chrono::seconds(options.timeoutSeconds));
   if (pipeEnds[0] >= 0) {
-    if (options.pipeReadBytes != 0)
-      result.out = readPipe(pipeEnds[0], options.pipeReadBytes, deadline);
+    if (options.pipeReadBytes != 0) result.out = readPipe(pipeEnds[0], options.pipeReadBytes);
     close(pipeEnds[0]);
   }
+  // Waits for the end without reaping, then lets the guard go, then reaps.
+  siginfo_t info;
+  while (waitid(P_PID, static_cast<id_t>(child), &info, WEXITED | WNOWAIT) != 0) {
+    if (errno != EINTR) throw std::runtime_error("waitid failed");
+  }
+  guard.childEnded();
   int status = 0;
-  for (;;) {
-    const pid_t done = waitpid(child, &status, WNOHANG);
-    if (done == child) break;
-    if (done < 0 && errno != EINTR) throw std::runtime_error("waitpid failed");
-    if (std::chrono::steady_clock::now() > deadline) kill(child, SIGKILL);
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  while (waitpid(child, &status, 0) < 0) {
+    if (errno != EINTR) throw std::runtime_error("waitpid failed");
   }
   if (WIFEXITED(status)) result.exitStatus = WEXITSTATUS(status);
   if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);

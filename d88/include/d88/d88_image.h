@@ -27,7 +27,6 @@
 #include <cstdint>
 #include <istream>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "d88/format.h"
@@ -196,8 +195,11 @@ class D88Image {
   // ends (see above).
   // The records of the track searched last (and of the tracks that start
   // where it starts, on this disk or another) are remembered as they are
-  // passed, so that searching it again reads no header twice; the memory is
-  // dropped when an image is opened.
+  // passed, so that searching it again reads no header twice; a search reads
+  // ahead of the record it finds, up to twice as many records as it needed
+  // (at least 64). Whatever the identifiers, a search costs O(log n) for the
+  // n records remembered, beside the records it reads. The memory is dropped
+  // when an image is opened.
   // Returns the number of bytes placed in `dest`: min(data length, maxBytes),
   // fewer when the file ends inside the data; 0 when the track is absent, the
   // sector isn't found, no image is open or `maxBytes` is negative.
@@ -294,22 +296,39 @@ class D88Image {
   // Walks the chain of disk headers of the source just opened.
   bool readDirectory();
 
+  // The first header of one C, H, R, N on a track.
+  struct FirstHeader {
+    std::uint32_t key;    // C, H, R, N, C in the high byte
+    std::int64_t offset;  // the file offset of the first header with it in walk order
+  };
   // The walk of one track as far as searches have taken it: where the first
   // record of each C, H, R, N passed so far lies, and where the walk goes on.
+  // The identifiers are kept sorted and searched by halves, so that no
+  // choice of them makes a search slow.
   struct TrackIndex {
-    std::int64_t start = -1;  // the file offset of the track's first record; -1: none
-    std::int64_t end = 0;     // the walk's recordsEnd
-    std::unordered_map<std::uint32_t, std::int64_t> firstHeader;  // by C H R N
+    std::int64_t start = -1;                // the file offset of the track's first record; -1: none
+    std::int64_t end = 0;                   // the walk's recordsEnd
+    std::vector<FirstHeader> firstHeaders;  // by key, one for each key passed
+    // Room for a step's records and for the merged index, kept from step to
+    // step and track to track so that a step allocates only to grow them.
+    std::vector<FirstHeader> step, merged;
+    std::int64_t passed = 0;      // the records passed
     std::int64_t nextHeader = 0;  // the file offset of the next record's header
     int position = 0;             // that record's position on the track
     bool complete = false;        // the walk has ended: no more records
   };
   // The index of `track`, started afresh when the track starts elsewhere.
   TrackIndex& indexOf(int track);
-  // Walks on from where `index` stopped until a record with `key` is passed
-  // or the walk ends; returns the header offset of the first such record, or
-  // -1 when the track holds none.
+  // Walks on from where `index` stopped until a record with `key` has been
+  // passed or the walk ends; returns the header offset of the first such
+  // record, or -1 when the track holds none. The walk goes on in steps that
+  // double the records passed, so a search may pass up to twice the records
+  // up to the one it finds (at least 64); each step's records are sorted by
+  // their bytes and merged into the index, so that building the index of a
+  // track of n records costs O(n) and a search O(log n), whatever the keys.
   std::int64_t findInIndex(TrackIndex& index, std::uint32_t key);
+  // Walks `index` on by one step and adds the records passed to it.
+  void extendIndex(TrackIndex& index);
 
   TrackIndex trackIndex;
   ReadBuffer streamBuffer;

@@ -162,9 +162,13 @@ void openArchive(OpenedImage& opened, const char* path) {
   }
 }
 
-OpenedImage openImage(const char* path) {
+// Opens the image at `path`, reading a small one into `memory`, whose room
+// is kept from an earlier image.
+OpenedImage openImage(const char* path, std::vector<std::uint8_t> memory) {
   OpenedImage result;
   d88::D88Image& image = *result.image;
+  result.memory = std::move(memory);
+  result.memory.clear();
   result.stamp = fileStamp(path);
   // A small file is read in one read, before the reader looks at it, and
   // the reader is opened on those bytes.
@@ -199,9 +203,10 @@ struct PreparedImage {
   ImageOutcome outcome;
 };
 
-PreparedImage prepareImage(const char* path, ListingOptions listing, bool list) {
+PreparedImage prepareImage(const char* path, ListingOptions listing, bool list,
+                           std::vector<std::uint8_t> memory) {
   PreparedImage prepared;
-  prepared.opened = openImage(path);
+  prepared.opened = openImage(path, std::move(memory));
   const OpenedImage& current = prepared.opened;
   if (!list || !current.opened || current.archive != nullptr) return prepared;
   const FileStamp stamp = current.stamp;
@@ -217,8 +222,12 @@ struct Workers {
   std::mutex mutex;
   std::condition_variable changed;
   std::vector<std::optional<PreparedImage>> prepared;  // by image, until taken
-  std::size_t started = 0;                             // images a worker has begun
-  std::size_t taken = 0;                               // images taken to be written
+  // The memory of images written, for the next ones to be read into: a
+  // buffer kept is faster than a new one, whose pages the system must
+  // supply again.
+  std::vector<std::vector<std::uint8_t>> spareMemory;
+  std::size_t started = 0;  // images a worker has begun
+  std::size_t taken = 0;    // images taken to be written
   std::size_t ahead = 1;
   bool stopping = false;
   std::vector<std::thread> threads;
@@ -238,6 +247,7 @@ void prepareImages(Workers& workers, const std::vector<const char*>& paths,
                    const ListingOptions& listing, bool list) {
   for (;;) {
     std::size_t index = 0;
+    std::vector<std::uint8_t> memory;
     {
       std::unique_lock<std::mutex> lock(workers.mutex);
       workers.changed.wait(lock, [&] {
@@ -246,8 +256,12 @@ void prepareImages(Workers& workers, const std::vector<const char*>& paths,
       });
       if (workers.stopping || workers.started == paths.size()) return;
       index = workers.started++;
+      if (!workers.spareMemory.empty()) {
+        memory = std::move(workers.spareMemory.back());
+        workers.spareMemory.pop_back();
+      }
     }
-    PreparedImage prepared = prepareImage(paths[index], listing, list);
+    PreparedImage prepared = prepareImage(paths[index], listing, list, std::move(memory));
     {
       const std::lock_guard<std::mutex> lock(workers.mutex);
       workers.prepared[index] = std::move(prepared);
@@ -265,6 +279,12 @@ void startWorkers(Workers& workers, const std::vector<const char*>& paths,
   for (unsigned i = 0; i < count; ++i) {
     workers.threads.emplace_back(prepareImages, std::ref(workers), std::cref(paths), listing, list);
   }
+}
+
+// Keeps the memory of an image that is done with for the images to come.
+void keepMemory(Workers& workers, std::vector<std::uint8_t> memory) {
+  const std::lock_guard<std::mutex> lock(workers.mutex);
+  workers.spareMemory.push_back(std::move(memory));
 }
 
 // Waits for image `index`, the one after the last taken, and takes it.
@@ -357,6 +377,10 @@ int main(int argc, char** argv) {
       return outputFailure(error);
     }
     listed = true;
+    // The image is done with: its memory serves the images to come.
+    current.archive.reset();
+    current.image.reset();
+    keepMemory(workers, std::move(current.memory));
     findings += outcome.findings;
     disks.insert(disks.end(), outcome.disks.begin(), outcome.disks.end());
   }

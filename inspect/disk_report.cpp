@@ -455,8 +455,9 @@ void judgeSystemDisk(DiskReport& report, d88::D88Image& image, std::uint8_t* buf
 DiskReport inspectDisk(d88::D88Image& image, int index, Fingerprints fingerprints) {
   // Every read goes through one buffer as large as d88cut's, so that a
   // disk's verdict comes from exactly the reads d88cut makes. Each call has
-  // its own, so that images can be inspected on several threads at once.
-  std::vector<std::uint8_t> buffer(kTransferBufferSize);
+  // its own, so that images can be inspected on several threads at once;
+  // it is left unset, so that only the pages the reads reach are touched.
+  const std::unique_ptr<std::uint8_t[]> buffer(new std::uint8_t[kTransferBufferSize]);
   image.setSectorRange(kFirstSector, kLastSector);
 
   DiskReport report;
@@ -513,7 +514,7 @@ DiskReport inspectDisk(d88::D88Image& image, int index, Fingerprints fingerprint
   findDiskProblems(report, image, shortHeader, findings);
   for (const TrackSummary& track : report.tracks) findRecordProblems(findings, track);
   report.findings = findings.finish();
-  judgeSystemDisk(report, image, buffer.data());
+  judgeSystemDisk(report, image, buffer.get());
   const std::string content = contentSha256(image, *report.records, report.tracks);
   if (stored.valid()) report.fingerprint = stored.get();
   report.fingerprint.contentSha256 = content;

@@ -615,10 +615,15 @@ void writeListingTo(Sink& sink, d88::D88Image& image, const std::string& imagePa
   } else if (form == Form::kBrief && disks == 0) {
     sink.write(shown + ": no disk\n");
   }
+  // The brief line, the findings and the groups of duplicates show the
+  // content fingerprint only; a caller of `listed` may want them all.
+  const Fingerprints fingerprints = form == Form::kText || form == Form::kJson || options.listed
+                                        ? Fingerprints::kAll
+                                        : Fingerprints::kContentOnly;
   std::vector<Finding> findings;
   DiskReport last;
   for (int index = 0; index < disks; ++index) {
-    last = inspectDisk(image, index);
+    last = inspectDisk(image, index, fingerprints);
     findings.insert(findings.end(), last.findings.begin(), last.findings.end());
     if (last.headerRead) {
       outcome->disks.push_back(

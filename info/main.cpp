@@ -5,18 +5,23 @@
 // whether two images hold the same disk. Reads the images only and writes
 // no file.
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <future>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "d88/byte_source.h"
 #include "d88/d88_image.h"
 #include "d88/image_file_check.h"
 #include "info/archive_listing.h"
@@ -37,6 +42,12 @@ constexpr int kExitFindings = 3;  // --check: a disk or file has a finding
 // the passes over them (the walks, the runs, the hashes) don't go back to
 // the file; larger ones are read as the passes go.
 constexpr std::int64_t kInMemoryLimit = std::int64_t{16} << 20;
+
+// The forms of a few lines per disk (--brief, --check, --duplicates) are
+// made on up to this many threads at once, each image's listing whole
+// before it is written; the other forms are written as they are made, with
+// the next image opened meanwhile.
+constexpr unsigned kMostListingThreads = 4;
 
 // Progress is shown once the images have taken this long.
 constexpr auto kProgressDelay = std::chrono::seconds(1);
@@ -126,8 +137,10 @@ struct OpenedImage {
   std::unique_ptr<d88::D88Image> image = std::make_unique<d88::D88Image>();
   std::vector<std::uint8_t> memory;
   bool opened = false;
-  FileStamp stamp;  // taken before the file was opened
-  // For an archive or a compressed file: what it looks like.
+  int openError = 0;  // as D88Image::openError() says it, when not `opened`
+  FileStamp stamp;    // taken before the file was opened
+  // For an archive or a compressed file: what it looks like. Its members
+  // are read on the main thread, which loads libarchive.
   const d88::FileSignature* archiveKind = nullptr;
 };
 
@@ -149,21 +162,141 @@ void openArchive(ImageArchive& archive, const OpenedImage& opened, const char* p
   }
 }
 
-OpenedImage openImage(const char* path) {
+// Opens the image at `path`, reading a small one into `memory`, whose room
+// is kept from an earlier image.
+OpenedImage openImage(const char* path, std::vector<std::uint8_t> memory) {
   OpenedImage result;
   d88::D88Image& image = *result.image;
+  result.memory = std::move(memory);
+  result.memory.clear();
   result.stamp = fileStamp(path);
-  result.opened = image.open(path);
-  const std::int64_t size = image.fileSize();
-  if (!result.opened) return result;
+  // A small file is read in one read, before the reader looks at it, and
+  // the reader is opened on those bytes.
+  std::unique_ptr<d88::ByteSource> file = d88::openFileSource(path, &result.openError);
+  if (file == nullptr) return result;
+  const std::int64_t size = file->size();
   if (size <= kInMemoryLimit) {
     result.memory.resize(static_cast<std::size_t>(size));
-    const int got = image.readFileBytes(0, result.memory.data(), static_cast<int>(size));
-    // A file that changed meanwhile is read as the passes go.
-    if (got == size) image.openBytes(result.memory.data(), result.memory.size());
+    const std::int64_t got = file->readAt(0, reinterpret_cast<char*>(result.memory.data()), size);
+    if (got == size) {
+      result.opened = image.openBytes(result.memory.data(), result.memory.size());
+      if (result.opened) result.archiveKind = archiveKindOf(result);
+      return result;
+    }
+    result.memory.clear();
   }
-  result.archiveKind = archiveKindOf(result);
+  // A large file, one that changed meanwhile or one that failed to read is
+  // read as the passes go (and an open that fails says why).
+  file.reset();
+  result.opened = image.open(path);
+  result.openError = image.openError();
+  if (result.opened) result.archiveKind = archiveKindOf(result);
   return result;
+}
+
+// An image as a worker thread leaves it: opened, and in the forms of a few
+// lines per disk, listed (unless it is an archive, or didn't open).
+struct PreparedImage {
+  OpenedImage opened;
+  bool listed = false;
+  std::string text;  // the listing, when `listed`
+  ImageOutcome outcome;
+};
+
+PreparedImage prepareImage(const char* path, ListingOptions listing, bool list,
+                           std::vector<std::uint8_t> memory) {
+  PreparedImage prepared;
+  prepared.opened = openImage(path, std::move(memory));
+  const OpenedImage& current = prepared.opened;
+  if (!list || !current.opened || current.archiveKind != nullptr) return prepared;
+  const FileStamp stamp = current.stamp;
+  listing.fileChanged = [path, stamp] { return !(fileStamp(path) == stamp); };
+  prepared.text = listingText(*current.image, path, listing, &prepared.outcome);
+  prepared.listed = true;
+  return prepared;
+}
+
+// The worker threads and what they hand over: image i is prepared by one
+// of them once the images before i - `ahead` are taken, and taken in order.
+struct Workers {
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::vector<std::optional<PreparedImage>> prepared;  // by image, until taken
+  // The memory of images written, for the next ones to be read into: a
+  // buffer kept is faster than a new one, whose pages the system must
+  // supply again.
+  std::vector<std::vector<std::uint8_t>> spareMemory;
+  std::size_t started = 0;  // images a worker has begun
+  std::size_t taken = 0;    // images taken to be written
+  std::size_t ahead = 1;
+  bool stopping = false;
+  std::vector<std::thread> threads;
+
+  // Stops the workers once they have finished the images they are at.
+  ~Workers() {
+    {
+      const std::lock_guard<std::mutex> lock(mutex);
+      stopping = true;
+    }
+    changed.notify_all();
+    for (std::thread& thread : threads) thread.join();
+  }
+};
+
+void prepareImages(Workers& workers, const std::vector<const char*>& paths,
+                   const ListingOptions& listing, bool list) {
+  for (;;) {
+    std::size_t index = 0;
+    std::vector<std::uint8_t> memory;
+    {
+      std::unique_lock<std::mutex> lock(workers.mutex);
+      workers.changed.wait(lock, [&] {
+        return workers.stopping || workers.started == paths.size() ||
+               workers.started < workers.taken + workers.ahead;
+      });
+      if (workers.stopping || workers.started == paths.size()) return;
+      index = workers.started++;
+      if (!workers.spareMemory.empty()) {
+        memory = std::move(workers.spareMemory.back());
+        workers.spareMemory.pop_back();
+      }
+    }
+    PreparedImage prepared = prepareImage(paths[index], listing, list, std::move(memory));
+    {
+      const std::lock_guard<std::mutex> lock(workers.mutex);
+      workers.prepared[index] = std::move(prepared);
+    }
+    workers.changed.notify_all();
+  }
+}
+
+// Starts `count` workers on `paths`, each up to `ahead` images ahead of
+// the one taken, each with its own copy of `listing`.
+void startWorkers(Workers& workers, const std::vector<const char*>& paths,
+                  const ListingOptions& listing, bool list, unsigned count, std::size_t ahead) {
+  workers.prepared.resize(paths.size());
+  workers.ahead = ahead;
+  for (unsigned i = 0; i < count; ++i) {
+    workers.threads.emplace_back(prepareImages, std::ref(workers), std::cref(paths), listing, list);
+  }
+}
+
+// Keeps the memory of an image that is done with for the images to come.
+void keepMemory(Workers& workers, std::vector<std::uint8_t> memory) {
+  const std::lock_guard<std::mutex> lock(workers.mutex);
+  workers.spareMemory.push_back(std::move(memory));
+}
+
+// Waits for image `index`, the one after the last taken, and takes it.
+PreparedImage takeImage(Workers& workers, std::size_t index) {
+  std::unique_lock<std::mutex> lock(workers.mutex);
+  workers.changed.wait(lock, [&] { return workers.prepared[index].has_value(); });
+  PreparedImage prepared = std::move(*workers.prepared[index]);
+  workers.prepared[index].reset();
+  workers.taken = index + 1;
+  lock.unlock();
+  workers.changed.notify_all();
+  return prepared;
 }
 
 }  // namespace
@@ -201,53 +334,68 @@ int main(int argc, char** argv) {
   std::unique_ptr<ArchiveLibrary> archiveLibrary;
   Progress progress(stderr, options.imagePaths.size(), isTerminal(stderr),
                     std::chrono::steady_clock::now(), kProgressDelay);
-  // The next image is opened and read while this one is listed, on another
-  // thread where there is one.
-  const auto policy = std::launch::async | std::launch::deferred;
   const std::vector<const char*>& paths = options.imagePaths;
-  std::future<OpenedImage> next = std::async(policy, openImage, paths[0]);
+  // The forms of a few lines per disk list each image whole on a worker
+  // thread, several at once; the others have the next image opened while
+  // this one is listed. The listings are written in the images' order.
+  const bool listAhead = options.brief || options.check || options.duplicates;
+  const unsigned threads =
+      listAhead ? std::clamp(std::thread::hardware_concurrency(), 1u, kMostListingThreads) : 1;
+  Workers workers;
+  startWorkers(workers, paths, listing, listAhead, threads, threads);
   for (std::size_t i = 0; i < paths.size(); ++i) {
     progress.update(i, std::chrono::steady_clock::now());
     const char* path = paths[i];
-    OpenedImage current = next.get();
-    if (i + 1 < paths.size()) next = std::async(policy, openImage, paths[i + 1]);
+    PreparedImage prepared = takeImage(workers, i);
+    OpenedImage& current = prepared.opened;
     d88::D88Image& image = *current.image;
     if (!current.opened) {
       progress.clear();
       std::fflush(stdout);  // the error follows what was listed before it
       // Through writeText(), which shows the name right on a Windows console.
       writeText(stderr, "d88info: cannot open " + escapedPath(path) + ": " +
-                            d88::openErrorText(image.openError()) + "\n");
+                            d88::openErrorText(current.openError) + "\n");
       failed = true;
       continue;
     }
     progress.clear();
-    listing.separated = listed;
-    listing.fileChanged = [&] { return !(fileStamp(path) == current.stamp); };
     ImageOutcome outcome;
     int error = 0;
     bool written = false;
-    if (current.archiveKind != nullptr) {
-      if (archiveLibrary == nullptr) {
-        archiveLibrary = std::make_unique<ArchiveLibrary>();
-        // Said once; each archive is then named as in a build that reads
-        // none.
-        if (!archiveLibrary->failure().empty()) {
-          std::fflush(stdout);
-          writeText(stderr, "d88info: " + archiveLibrary->failure() + "\n");
-        }
-      }
-      ImageArchive archive(*archiveLibrary);
-      openArchive(archive, current, path);
-      written = writeArchiveListing(stdout, archive, *current.archiveKind, path, listing, &outcome,
-                                    &error);
+    if (prepared.listed) {
+      outcome = std::move(prepared.outcome);
+      errno = 0;
+      written =
+          writeText(stdout, prepared.text) && std::fflush(stdout) == 0 && std::ferror(stdout) == 0;
+      if (!written) error = errno != 0 ? errno : EIO;
     } else {
-      written = writeListing(stdout, image, path, listing, &outcome, &error);
+      listing.separated = listed;
+      listing.fileChanged = [&] { return !(fileStamp(path) == current.stamp); };
+      if (current.archiveKind != nullptr) {
+        if (archiveLibrary == nullptr) {
+          archiveLibrary = std::make_unique<ArchiveLibrary>();
+          // Said once; each archive is then named as in a build that reads
+          // none.
+          if (!archiveLibrary->failure().empty()) {
+            std::fflush(stdout);
+            writeText(stderr, "d88info: " + archiveLibrary->failure() + "\n");
+          }
+        }
+        ImageArchive archive(*archiveLibrary);
+        openArchive(archive, current, path);
+        written = writeArchiveListing(stdout, archive, *current.archiveKind, path, listing,
+                                      &outcome, &error);
+      } else {
+        written = writeListing(stdout, image, path, listing, &outcome, &error);
+      }
     }
     if (!written) {
       return outputFailure(error);
     }
     listed = true;
+    // The image is done with: its memory serves the images to come.
+    current.image.reset();
+    keepMemory(workers, std::move(current.memory));
     findings += outcome.findings;
     disks.insert(disks.end(), outcome.disks.begin(), outcome.disks.end());
   }

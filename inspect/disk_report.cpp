@@ -449,10 +449,12 @@ void judgeSystemDisk(DiskReport& report, d88::D88Image& image, std::uint8_t* buf
 
 }  // namespace
 
-DiskReport inspectDisk(d88::D88Image& image, int index) {
+DiskReport inspectDisk(d88::D88Image& image, int index, Fingerprints fingerprints) {
   // Every read goes through one buffer as large as d88cut's, so that a
-  // disk's verdict comes from exactly the reads d88cut makes.
-  static std::vector<std::uint8_t> buffer(kTransferBufferSize);
+  // disk's verdict comes from exactly the reads d88cut makes. Each call has
+  // its own, so that images can be inspected on several threads at once;
+  // it is left unset, so that only the pages the reads reach are touched.
+  const std::unique_ptr<std::uint8_t[]> buffer(new std::uint8_t[kTransferBufferSize]);
   image.setSectorRange(kFirstSector, kLastSector);
 
   DiskReport report;
@@ -499,16 +501,19 @@ DiskReport inspectDisk(d88::D88Image& image, int index) {
   report.records = std::move(records);
   report.spanEnd = spanEndOf(report, image);
   // The stored bytes are hashed meanwhile when the image is in memory.
-  std::future<DiskFingerprint> stored = startStoredChecksums(
-      image, report.fileOffset, std::max<std::int64_t>(0, report.spanEnd - report.fileOffset));
+  std::future<DiskFingerprint> stored;
+  if (fingerprints == Fingerprints::kAll) {
+    stored = startStoredChecksums(image, report.fileOffset,
+                                  std::max<std::int64_t>(0, report.spanEnd - report.fileOffset));
+  }
   DiskFindings findings(index);
   report.layout = inferGeometry(report.tracks, findings);
   findDiskProblems(report, image, shortHeader, findings);
   for (const TrackSummary& track : report.tracks) findRecordProblems(findings, track);
   report.findings = findings.finish();
-  judgeSystemDisk(report, image, buffer.data());
+  judgeSystemDisk(report, image, buffer.get());
   const std::string content = contentSha256(image, *report.records, report.tracks);
-  report.fingerprint = stored.get();
+  if (stored.valid()) report.fingerprint = stored.get();
   report.fingerprint.contentSha256 = content;
   return report;
 }

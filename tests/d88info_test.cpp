@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "child_process.h"
 #include "d88_builder.h"
 #include "d88cut_harness.h"
-#include "child_process.h"
 
 namespace {
 
@@ -672,6 +672,40 @@ TEST_F(D88infoTest, ListsEveryImageGivenAndGoesOnPastOneThatCantBeOpened) {
   EXPECT_EQ(documents[1]["disks"].size(), 2u);
 
   EXPECT_EQ(runInfo({imagePath, second}).exitStatus, 0);
+}
+
+// The forms of a few lines per disk list several images at once: over many
+// images each writes what each image's own run writes, in the order the
+// images were given, an open error in its place.
+TEST_F(D88infoTest, ManyImagesAreListedInTheOrderGiven) {
+  std::vector<std::string> paths;
+  for (int i = 0; i < 24; ++i) {
+    DiskLayout disk = sampleSystemDisk();
+    disk.name = "DISK " + std::to_string(i);
+    if (i % 3 == 1) removeSector(disk, 6 + i, 5);  // a finding, and an incomplete cut
+    Bytes image = i % 5 == 2 ? buildChain({disk, DiskLayout{}}) : buildDisk(disk);
+    if (i % 4 == 3) image.push_back(0);  // a finding about the file
+    paths.push_back(work.file("disk" + std::to_string(i) + ".d88"));
+    if (i != 9) writeFile(paths.back(), image);  // disk9.d88 is missing
+  }
+  const std::vector<std::vector<std::string>> forms = {
+      {"--brief"}, {"--brief", "--json"}, {"--check"}, {"--check", "--json"}};
+  for (const std::vector<std::string>& form : forms) {
+    std::string out, err;
+    for (const std::string& path : paths) {
+      std::vector<std::string> one = form;
+      one.push_back(path);
+      const ProcessResult alone = runInfo(one);
+      out += alone.out;
+      err += alone.err;
+    }
+    std::vector<std::string> all = form;
+    all.insert(all.end(), paths.begin(), paths.end());
+    const ProcessResult together = runInfo(all);
+    EXPECT_EQ(together.exitStatus, 1) << form[0];
+    EXPECT_EQ(together.out, out) << form[0];
+    EXPECT_EQ(together.err, err) << form[0];
+  }
 }
 
 // The same disk under other headers and another order of its records

@@ -5,16 +5,31 @@
 #include "text/escaped_text.h"
 #include "text/shift_jis.h"
 
-std::string utf8FromShiftJis(const std::string& bytes) {
+namespace {
+
+// A converter from Shift_JIS to UTF-8, closed with its thread.
+struct Converter {
   // CP932, Microsoft's Shift_JIS, is what the disks' tools wrote; a C
   // library without it (musl) has plain Shift_JIS.
-  // Opening a converter loads the character set's tables: one per thread,
-  // kept for the life of the thread.
-  thread_local const iconv_t kept = [] {
+  iconv_t handle = [] {
     iconv_t opened = iconv_open("UTF-8", "CP932");
     return opened != reinterpret_cast<iconv_t>(-1) ? opened : iconv_open("UTF-8", "SHIFT_JIS");
   }();
-  iconv_t converter = kept;
+  Converter() = default;
+  Converter(const Converter&) = delete;
+  Converter& operator=(const Converter&) = delete;
+  ~Converter() {
+    if (handle != reinterpret_cast<iconv_t>(-1)) iconv_close(handle);
+  }
+};
+
+}  // namespace
+
+std::string utf8FromShiftJis(const std::string& bytes) {
+  // Opening a converter loads the character set's tables: one per thread,
+  // kept for the life of the thread (d88info lists images on a few).
+  thread_local const Converter kept;
+  iconv_t converter = kept.handle;
   if (converter != reinterpret_cast<iconv_t>(-1))
     iconv(converter, nullptr, nullptr, nullptr, nullptr);
   if (converter == reinterpret_cast<iconv_t>(-1)) {

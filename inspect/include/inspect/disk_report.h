@@ -117,9 +117,15 @@ struct DiskReport {
   bool cutsCompletely() const;
 };
 
+// Which fingerprints inspectDisk() computes: all three, or the content's
+// only, for a caller that shows neither the CRC-32 nor the SHA-1 (they are
+// then left empty), which spares a pass over the disk's bytes.
+enum class Fingerprints { kAll, kContentOnly };
+
 // Reports disk `index` of `image`, which must be open, and leaves it
 // selected. Sets the image's sector range to the extraction plan's.
-DiskReport inspectDisk(d88::D88Image& image, int index);
+DiskReport inspectDisk(d88::D88Image& image, int index,
+                       Fingerprints fingerprints = Fingerprints::kAll);
 
 // The summary of track `track` in `disk`, or nullptr when it is no track of
 // the table (absent, unused, or outside the disk).

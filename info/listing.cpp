@@ -613,8 +613,9 @@ void writeListingTo(Sink& sink, d88::D88Image& image, const std::string& imagePa
   }
   std::vector<Finding> findings;
   DiskReport last;
+  InspectScratch scratch;
   for (int index = 0; index < disks; ++index) {
-    last = inspectDisk(image, index);
+    last = inspectDisk(image, index, scratch);
     findings.insert(findings.end(), last.findings.begin(), last.findings.end());
     if (last.headerRead) {
       outcome->disks.push_back(

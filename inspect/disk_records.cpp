@@ -5,6 +5,8 @@
 #include <tuple>
 #include <utility>
 
+#include "inspect/path_tallies.h"
+
 namespace {
 
 using Records = std::vector<d88::SharedWalks::Record>;
@@ -80,128 +82,6 @@ struct RepeatQuestion {
   bool* answer;
   int stretch;
   int walk = -1;
-};
-
-// Tallies of the records from the one the depth-first visit is at to the
-// end of the walks, kept as the visit enters and leaves records, so that a
-// walk of many stretches is tallied at once: the C, H and N of the records,
-// the depths of their DiskRecords::sameNext, and the records of each R in
-// walk order. A walk's records are those from its first record on, less
-// those from the record after its last; the tallies of the latter are
-// copied as the visit passes it. Held from disk to disk, so that a chain
-// of small disks doesn't allocate their room again for each.
-class PathTallies {
- public:
-  // Makes them ready for a disk of `records`.
-  void prepare(const Records& records) {
-    counts = {};
-    sameNextDepths.assign(records.size() + 2, 0);
-    for (std::vector<int>& stack : byR) stack.clear();
-    copyAt.assign(records.size(), -1);
-    copies.clear();
-    // The values the records hold, in order: a walk's are among them.
-    std::array<std::array<bool, 256>, 4> held{};
-    for (const d88::SharedWalks::Record& record : records) {
-      for (std::size_t field = 0; field < 4; ++field) held[field][fieldOf(record, field)] = true;
-    }
-    for (std::size_t field = 0; field < 4; ++field) {
-      values[field].clear();
-      for (int value = 0; value < 256; ++value) {
-        if (held[field][at(value)]) values[field].push_back(value);
-      }
-    }
-  }
-
-  // Keeps the tallies from record `index` on when the visit passes it: the
-  // counts of the values the disk holds, field by field.
-  void copyWhenAt(int index) {
-    if (copyAt[at(index)] >= 0) return;
-    copyAt[at(index)] = static_cast<int>(copies.size());
-    copies.resize(copies.size() + values[0].size() + values[1].size() + values[2].size());
-  }
-
-  // `sameNextDepth` is the depth of the record's sameNext, -1 for none.
-  void enter(int index, const d88::SharedWalks::Record& record, int sameNextDepth) {
-    change(record, +1);
-    for (std::size_t k = at(sameNextDepth + 2); k < sameNextDepths.size(); k += k & (~k + 1)) {
-      ++sameNextDepths[k];
-    }
-    byR[fieldOf(record, kR)].push_back(index);
-    if (copyAt[at(index)] < 0) return;
-    auto copy = copies.begin() + copyAt[at(index)];
-    for (std::size_t field = 0; field < 3; ++field) {
-      for (const int value : values[field]) *copy++ = counts[field][at(value)];
-    }
-  }
-  void leave(const d88::SharedWalks::Record& record, int sameNextDepth) {
-    change(record, -1);
-    for (std::size_t k = at(sameNextDepth + 2); k < sameNextDepths.size(); k += k & (~k + 1)) {
-      --sameNextDepths[k];
-    }
-    byR[fieldOf(record, kR)].pop_back();
-  }
-
-  // The tallies of the walk from the record the visit is at, `first`, to
-  // `last`, and its records of lowest R by `addLowest(index)`, in R order.
-  template <typename AddLowest>
-  WalkTally tally(const DiskRecords& disk, int first, int last, AddLowest addLowest) const {
-    WalkTally tally;
-    tally.found = true;
-    const int lastDepth = disk.depth[at(last)];
-    // The records from `first` on whose sameNext lies before `last`'s depth
-    // are those the walk doesn't repeat.
-    int notRepeated = 0;
-    for (std::size_t k = at(lastDepth + 1); k > 0; k -= k & (~k + 1)) {
-      notRepeated += sameNextDepths[k];
-    }
-    tally.repeated = disk.depth[at(first)] + 1 - notRepeated;
-    const int after = disk.walks.records[at(last)].next;
-    const int* past = after < 0 ? nullptr : &copies[at(copyAt[at(after)])];
-    int* common[3] = {&tally.commonC, &tally.commonH, &tally.commonN};
-    for (std::size_t field = 0; field < 3; ++field) {
-      // The most common: the smallest of those tied, as in every summary.
-      int most = 0;
-      for (const int value : values[field]) {
-        const int times = counts[field][at(value)] - (past ? *past++ : 0);
-        if (times > most) {
-          most = times;
-          *common[field] = value;
-        }
-      }
-    }
-    std::size_t added = 0;
-    for (const int r : values[kR]) {
-      if (added == kLowestRecordsKept) break;
-      const std::vector<int>& records = byR[at(r)];
-      for (auto k = records.rbegin(); k != records.rend() && added < kLowestRecordsKept; ++k) {
-        if (disk.depth[at(*k)] < lastDepth) break;
-        addLowest(*k);
-        ++added;
-      }
-    }
-    return tally;
-  }
-
- private:
-  // The fields by number: C, H, N, then R.
-  static constexpr std::size_t kR = 3;
-  static std::size_t fieldOf(const d88::SharedWalks::Record& record, std::size_t field) {
-    constexpr int kShift[4] = {24, 16, 0, 8};
-    return record.id >> kShift[field] & 0xFF;
-  }
-
-  void change(const d88::SharedWalks::Record& record, int by) {
-    for (std::size_t field = 0; field < 3; ++field) counts[field][fieldOf(record, field)] += by;
-  }
-
-  std::array<std::array<int, 256>, 3> counts{};  // C, H and N
-  // A Fenwick tree of how many records have each sameNext depth: entry k
-  // (from 1) stands for depth k - 2.
-  std::vector<int> sameNextDepths;
-  std::array<std::vector<int>, 256> byR;
-  std::vector<int> copyAt;  // by record: its copy in `copies`, or -1
-  std::vector<int> copies;
-  std::array<std::vector<int>, 4> values;  // by field, those the disk's records hold
 };
 
 // The questions, all in one array, ordered by the record they are asked at,
@@ -303,7 +183,8 @@ class RangeLowest {
 // depth first, keeping for each identifier the record of it nearest the
 // record being visited: the one a walk from there reaches first. Sets
 // `sameNext` and answers the questions asked at each record.
-void visitBackwards(DiskRecords& disk, const RecordForest& forest, RepeatQuestions& questions) {
+void visitBackwards(DiskRecords& disk, const RecordForest& forest, RepeatQuestions& questions,
+                    PathTallies& tallies) {
   const Records& records = disk.walks.records;
   const std::size_t count = records.size();
   int distinct = 0;
@@ -312,7 +193,6 @@ void visitBackwards(DiskRecords& disk, const RecordForest& forest, RepeatQuestio
   const std::vector<int>& children = forest.children;
   disk.sameNext.assign(count, -1);
   // Kept only where a walk of many stretches asks for them.
-  static PathTallies tallies;
   PathTallies* path = nullptr;
   for (const RepeatQuestion& question : questions.asked) {
     if (question.walk < 0) continue;
@@ -377,7 +257,8 @@ void visitBackwards(DiskRecords& disk, const RecordForest& forest, RepeatQuestio
 
 }  // namespace
 
-DiskRecords readDiskRecords(d88::D88Image& image, const std::vector<int>& tracks) {
+DiskRecords readDiskRecords(d88::D88Image& image, const std::vector<int>& tracks,
+                            PathTallies& tallies) {
   DiskRecords disk;
   disk.walks = image.walkTracks(tracks);
   const Records& records = disk.walks.records;
@@ -547,6 +428,6 @@ DiskRecords readDiskRecords(d88::D88Image& image, const std::vector<int>& tracks
   for (std::size_t q = questions.asked.size(); q-- > 0;) {
     questions.firstAt[at(questions.asked[q].first)] = static_cast<int>(q);
   }
-  visitBackwards(disk, forest, questions);
+  visitBackwards(disk, forest, questions, tallies);
   return disk;
 }

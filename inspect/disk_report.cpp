@@ -453,9 +453,11 @@ void judgeSystemDisk(DiskReport& report, d88::D88Image& image, std::uint8_t* buf
 }  // namespace
 
 DiskReport inspectDisk(d88::D88Image& image, int index) {
-  // Every read goes through one buffer as large as d88cut's, so that a
-  // disk's verdict comes from exactly the reads d88cut makes.
-  static std::vector<std::uint8_t> buffer(kTransferBufferSize);
+  InspectScratch scratch;
+  return inspectDisk(image, index, scratch);
+}
+
+DiskReport inspectDisk(d88::D88Image& image, int index, InspectScratch& scratch) {
   image.setSectorRange(kFirstSector, kLastSector);
 
   DiskReport report;
@@ -486,7 +488,8 @@ DiskReport inspectDisk(d88::D88Image& image, int index) {
     tableTracks.push_back(track);
   }
   report.presentTracks = static_cast<int>(tableTracks.size());
-  auto records = std::make_shared<DiskRecords>(readDiskRecords(image, tableTracks));
+  auto records =
+      std::make_shared<DiskRecords>(readDiskRecords(image, tableTracks, scratch.tallies));
   const StretchesFacts facts = stretchFacts(*records);
   // Tracks that start at one place have the same walk: the first of them
   // is the one listed.
@@ -509,7 +512,7 @@ DiskReport inspectDisk(d88::D88Image& image, int index) {
   findDiskProblems(report, image, shortHeader, findings);
   for (const TrackSummary& track : report.tracks) findRecordProblems(findings, track);
   report.findings = findings.finish();
-  judgeSystemDisk(report, image, buffer.data());
+  judgeSystemDisk(report, image, scratch.buffer.data());
   const std::string content = contentSha256(image, *report.records, report.tracks);
   report.fingerprint = stored.get();
   report.fingerprint.contentSha256 = content;

@@ -153,9 +153,14 @@ struct DiskRecords {
   std::vector<int> depth, sameNext;
 };
 
+class PathTallies;
+
 // Walks the tracks `tracks` of the disk selected in `image` and cuts their
-// records into stretches.
-DiskRecords readDiskRecords(d88::D88Image& image, const std::vector<int>& tracks);
+// records into stretches. `tallies` is room the caller owns for the tallies
+// of walks of many stretches (see inspect/path_tallies.h): what it held
+// before is of no matter.
+DiskRecords readDiskRecords(d88::D88Image& image, const std::vector<int>& tracks,
+                            PathTallies& tallies);
 
 // Calls `visit(stretch)` with the index of each stretch of track `track`'s
 // walk, in walk order.

@@ -17,6 +17,8 @@
 #include "inspect/disk_records.h"
 #include "inspect/findings.h"
 #include "inspect/fingerprint.h"
+#include "inspect/path_tallies.h"
+#include "plan/extraction_plan.h"
 #include "plan/run_reader.h"
 
 // A sector of size code n holds this many bytes shifted left by n.
@@ -117,8 +119,22 @@ struct DiskReport {
   bool cutsCompletely() const;
 };
 
+// The room an inspection works in, kept by its caller so that a chain of
+// disks doesn't allocate it again for each. What it holds between
+// inspections is of no matter; two inspections at once need one each.
+struct InspectScratch {
+  // Every read goes through one buffer as large as d88cut's, so that a
+  // disk's verdict comes from exactly the reads d88cut makes.
+  std::vector<std::uint8_t> buffer = std::vector<std::uint8_t>(kTransferBufferSize);
+  PathTallies tallies;
+};
+
 // Reports disk `index` of `image`, which must be open, and leaves it
-// selected. Sets the image's sector range to the extraction plan's.
+// selected. Sets the image's sector range to the extraction plan's. Holds
+// no state of its own: inspections of different images may run at once,
+// each with its own scratch.
+DiskReport inspectDisk(d88::D88Image& image, int index, InspectScratch& scratch);
+// The same with a scratch of its own, for one disk.
 DiskReport inspectDisk(d88::D88Image& image, int index);
 
 // The summary of track `track` in `disk`, or nullptr when it is no track of

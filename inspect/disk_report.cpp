@@ -52,41 +52,6 @@ class ByteTally {
 // A value of a byte field and how often a stretch's records hold it.
 using ValueCount = std::pair<std::uint8_t, int>;
 
-// Counts that the records of a walk add up to: kept for each stretch as
-// summed from it to the end of the walks, so that a walk's are the
-// difference of two.
-struct RecordCounts {
-  int deleted = 0, crcErrors = 0, missingMarks = 0, fmRecords = 0, truncated = 0,
-      lengthMismatch = 0;
-  std::int64_t dataBytes = 0;
-  // Stretches whose records disagree on the count, or whose count the next
-  // stretch's differs from.
-  int countChanges = 0;
-
-  RecordCounts& operator+=(const RecordCounts& other) {
-    deleted += other.deleted;
-    crcErrors += other.crcErrors;
-    missingMarks += other.missingMarks;
-    fmRecords += other.fmRecords;
-    truncated += other.truncated;
-    lengthMismatch += other.lengthMismatch;
-    dataBytes += other.dataBytes;
-    countChanges += other.countChanges;
-    return *this;
-  }
-  RecordCounts& operator-=(const RecordCounts& other) {
-    deleted -= other.deleted;
-    crcErrors -= other.crcErrors;
-    missingMarks -= other.missingMarks;
-    fmRecords -= other.fmRecords;
-    truncated -= other.truncated;
-    lengthMismatch -= other.lengthMismatch;
-    dataBytes -= other.dataBytes;
-    countChanges -= other.countChanges;
-    return *this;
-  }
-};
-
 // What the records of one stretch add to the summary of a track whose walk
 // takes it. Its tallies and the depths of its records' DiskRecords::sameNext are held in
 // arrays shared by the disk's stretches (StretchesFacts).
@@ -227,14 +192,7 @@ TrackSummary summarizeTrack(const DiskRecords& disk, const StretchesFacts& facts
   RecordCounts counts = firstFacts.toEnd;
   counts -= lastFacts.toEnd;
   counts += lastFacts.own;
-  summary.countsDiffer = counts.countChanges > 0;
-  summary.deleted = counts.deleted;
-  summary.crcErrors = counts.crcErrors;
-  summary.missingMarks = counts.missingMarks;
-  summary.fmRecords = counts.fmRecords;
-  summary.truncated = counts.truncated;
-  summary.lengthMismatch = counts.lengthMismatch;
-  summary.dataBytes = counts.dataBytes;
+  summary.counts = counts;
   // A record is repeated by the next one of its identifier within the walk,
   // which ends `depth` records before the end of the walks.
   const int lastDepth = disk.depth[static_cast<std::size_t>(last)];
@@ -270,17 +228,18 @@ TrackSummary summarizeTrack(const DiskRecords& disk, const StretchesFacts& facts
 }
 
 void findRecordProblems(DiskFindings& findings, const TrackSummary& t) {
-  if (t.countsDiffer) {
+  if (t.countsDiffer()) {
     findings.countDisagrees(t.track);
   } else if (t.formatted() && t.records < t.statedCount) {
     findings.fewerRecordsThanCounted(t.track, t.statedCount, t.records);
   }
-  const std::pair<FindingCode, int> counts[] = {{FindingCode::kRecordTruncated, t.truncated},
-                                                {FindingCode::kLengthMismatch, t.lengthMismatch},
-                                                {FindingCode::kDuplicateSector, t.duplicates},
-                                                {FindingCode::kDeletedData, t.deleted},
-                                                {FindingCode::kCrcError, t.crcErrors},
-                                                {FindingCode::kMissingMark, t.missingMarks}};
+  const std::pair<FindingCode, int> counts[] = {
+      {FindingCode::kRecordTruncated, t.counts.truncated},
+      {FindingCode::kLengthMismatch, t.counts.lengthMismatch},
+      {FindingCode::kDuplicateSector, t.duplicates},
+      {FindingCode::kDeletedData, t.counts.deleted},
+      {FindingCode::kCrcError, t.counts.crcErrors},
+      {FindingCode::kMissingMark, t.counts.missingMarks}};
   for (const auto& [code, records] : counts) {
     if (records > 0) findings.records(code, t.track, records);
   }
@@ -306,8 +265,8 @@ DiskGeometry inferGeometry(const std::vector<TrackSummary>& tracks, DiskFindings
     ++layout.formattedTracks;
     ++counts[t.records];
     ++sectorBytes[kSizeCodeZeroBytes << std::min(t.commonN, 7)];
-    ++trackBytes[t.dataBytes];
-    fm += t.fmRecords;
+    ++trackBytes[t.counts.dataBytes];
+    fm += t.counts.fmRecords;
     records += t.records;
     if (t.commonC == t.track / 2) ++twoHeadVotes;
     if (t.commonC == t.track && t.commonH == 0) ++oneHeadVotes;

@@ -18,6 +18,7 @@
 #include "inspect/findings.h"
 #include "inspect/fingerprint.h"
 #include "inspect/path_tallies.h"
+#include "inspect/record_counts.h"
 #include "plan/extraction_plan.h"
 #include "plan/run_reader.h"
 
@@ -48,13 +49,10 @@ struct TrackSummary {
   int missingRecords() const;
   std::int64_t recordsEnd = 0;  // the file offset after the last record's data, within the file
   int statedCount = 0;          // the first record's count
-  bool countsDiffer = false;    // the records disagree on the count
-  int deleted = 0, crcErrors = 0, missingMarks = 0, otherStatus = 0;
-  int truncated = 0;       // records whose data the end of the file cuts short
-  int lengthMismatch = 0;  // records whose data length isn't 128 << N
-  int duplicates = 0;      // records with the identifier of an earlier one
-  int fmRecords = 0;
-  std::int64_t dataBytes = 0;    // the data lengths, summed
+  RecordCounts counts;          // of the walk's records
+  // The records disagree on the count.
+  bool countsDiffer() const { return counts.countChanges > 0; }
+  int duplicates = 0;            // records with the identifier of an earlier one
   int commonC = 0, commonH = 0;  // the most common cylinder and head of the records
   int commonN = 0;               // the most common size code
 };

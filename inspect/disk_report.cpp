@@ -8,6 +8,7 @@
 #include <set>
 
 #include "d88/coding.h"
+#include "inspect/most_common.h"
 #include "plan/extraction_plan.h"
 #include "plan/system_disk.h"
 
@@ -33,20 +34,19 @@ std::uint32_t tableEntry(const std::uint8_t* header, int track) {
   return d88::decodeFixed32(header + kTrackTableOffset + 4 * track);
 }
 
-// How many times each value of a byte field was seen, and the most common
-// value so far: the smallest of those tied, 0 before any.
+// How many times each value of a byte field was seen.
 class ByteTally {
  public:
-  void add(int value, int times) {
-    const int count = counts[static_cast<std::size_t>(value)] += times;
-    const int bestCount = counts[static_cast<std::size_t>(best)];
-    if (count > bestCount || (count == bestCount && value < best)) best = value;
+  void add(int value, int times) { counts[static_cast<std::size_t>(value)] += times; }
+  int mostCommon() const {
+    MostCommon<int> most;
+    for (int value = 0; value < 256; ++value)
+      most.offer(value, counts[static_cast<std::size_t>(value)]);
+    return most.value();
   }
-  int mostCommon() const { return best; }
 
  private:
   std::array<int, 256> counts{};
-  int best = 0;
 };
 
 // A value of a byte field and how often a stretch's records hold it.
@@ -89,19 +89,6 @@ class TallyScratch {
   std::array<int, 256> counts{};
   std::vector<int> seen;
 };
-
-template <typename Key>
-Key mostCommon(const std::map<Key, int>& tally) {
-  Key best{};
-  int bestCount = 0;
-  for (const auto& [key, count] : tally) {
-    if (count > bestCount) {
-      best = key;
-      bestCount = count;
-    }
-  }
-  return best;
-}
 
 StretchesFacts stretchFacts(const DiskRecords& disk) {
   const d88::SharedWalks& walks = disk.walks;
@@ -287,11 +274,11 @@ DiskGeometry inferGeometry(const std::vector<TrackSummary>& tracks, DiskFindings
   }
   layout.cylinders = maxCylinder + 1;
   layout.heads = static_cast<int>(heads.size());
-  layout.sectorsPerTrack = mostCommon(counts);
-  layout.sectorBytes = mostCommon(sectorBytes);
+  layout.sectorsPerTrack = mostCommonKey<int>(counts);
+  layout.sectorBytes = mostCommonKey<int>(sectorBytes);
   layout.encoding = fm == 0 ? "MFM" : fm == records ? "FM" : "mixed";
   const bool twoSided = layout.heads > 1;
-  if (mostCommon(trackBytes) > kHighDensityTrackBytes) {
+  if (mostCommonKey<std::int64_t>(trackBytes) > kHighDensityTrackBytes) {
     layout.inferredMedia = "2HD";
   } else if (layout.cylinders > kMaxDoubleDensityCylinders) {
     layout.inferredMedia = twoSided ? "2DD" : "1DD";

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "inspect/disk_records.h"
+#include "inspect/most_common.h"
 
 class PathTallies {
  public:
@@ -75,15 +76,11 @@ WalkTally PathTallies::tally(const DiskRecords& disk, int first, int last,
   const int* past = after < 0 ? nullptr : &copies[at(copyAt[at(after)])];
   int* common[3] = {&tally.commonC, &tally.commonH, &tally.commonN};
   for (std::size_t field = 0; field < 3; ++field) {
-    // The most common: the smallest of those tied, as in every summary.
-    int most = 0;
+    MostCommon<int> most;
     for (const int value : values[field]) {
-      const int times = counts[field][at(value)] - (past ? *past++ : 0);
-      if (times > most) {
-        most = times;
-        *common[field] = value;
-      }
+      most.offer(value, counts[field][at(value)] - (past ? *past++ : 0));
     }
+    *common[field] = most.value();
   }
   std::size_t added = 0;
   for (const int r : values[kR]) {

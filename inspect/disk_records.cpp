@@ -104,6 +104,33 @@ struct RecordForest {
   std::vector<int> startsOn;
 };
 
+// Visits the records of `forest` depth first, its roots in index order:
+// enter(index) as the visit reaches a record, before the records it is
+// reached from, and leave(index) once they are all visited. Every pass over
+// the forest is this visit, so that each sees the records in one order.
+template <typename Enter, typename Leave>
+void visitDepthFirst(const Records& records, const RecordForest& forest, Enter enter, Leave leave) {
+  // Entries: a record to enter, or (as -1 - index) one to leave.
+  std::vector<int> stack;
+  for (std::size_t root = 0; root < records.size(); ++root) {
+    if (records[root].next >= 0) continue;
+    stack.push_back(static_cast<int>(root));
+    while (!stack.empty()) {
+      const int entry = stack.back();
+      stack.pop_back();
+      if (entry < 0) {
+        leave(-1 - entry);
+        continue;
+      }
+      enter(entry);
+      stack.push_back(-1 - entry);
+      for (int c = forest.firstChild[at(entry)]; c < forest.firstChild[at(entry) + 1]; ++c) {
+        stack.push_back(forest.children[at(c)]);
+      }
+    }
+  }
+}
+
 // Builds the forest of `disk`'s records, `starts` those that begin a
 // stretch, and sets their depths.
 RecordForest recordForest(DiskRecords& disk, const std::vector<bool>& starts) {
@@ -126,30 +153,17 @@ RecordForest recordForest(DiskRecords& disk, const std::vector<bool>& starts) {
   forest.enteredAt.assign(count, 0);
   forest.subtreeEnd.assign(count, 0);
   forest.startsOn.assign(count, 0);
-  // Entries: a record to enter, or (as -1 - index) one to leave.
-  std::vector<int> stack;
   int entered = 0;
-  for (std::size_t root = 0; root < count; ++root) {
-    if (records[root].next >= 0) continue;
-    stack.push_back(static_cast<int>(root));
-    while (!stack.empty()) {
-      const int entry = stack.back();
-      stack.pop_back();
-      if (entry < 0) {
-        forest.subtreeEnd[at(-1 - entry)] = entered;
-        continue;
-      }
-      const int next = records[at(entry)].next;
-      disk.depth[at(entry)] = next < 0 ? 0 : disk.depth[at(next)] + 1;
-      forest.startsOn[at(entry)] =
-          (starts[at(entry)] ? 1 : 0) + (next < 0 ? 0 : forest.startsOn[at(next)]);
-      forest.enteredAt[at(entry)] = entered++;
-      stack.push_back(-1 - entry);
-      for (int c = forest.firstChild[at(entry)]; c < forest.firstChild[at(entry) + 1]; ++c) {
-        stack.push_back(forest.children[at(c)]);
-      }
-    }
-  }
+  visitDepthFirst(
+      records, forest,
+      [&](int entry) {
+        const int next = records[at(entry)].next;
+        disk.depth[at(entry)] = next < 0 ? 0 : disk.depth[at(next)] + 1;
+        forest.startsOn[at(entry)] =
+            (starts[at(entry)] ? 1 : 0) + (next < 0 ? 0 : forest.startsOn[at(next)]);
+        forest.enteredAt[at(entry)] = entered++;
+      },
+      [&](int left) { forest.subtreeEnd[at(left)] = entered; });
   return forest;
 }
 
@@ -189,8 +203,6 @@ void visitBackwards(DiskRecords& disk, const RecordForest& forest, RepeatQuestio
   const std::size_t count = records.size();
   int distinct = 0;
   const std::vector<int> id = denseIds(records, &distinct);
-  const std::vector<int>& firstChild = forest.firstChild;
-  const std::vector<int>& children = forest.children;
   disk.sameNext.assign(count, -1);
   // Kept only where a walk of many stretches asks for them.
   PathTallies* path = nullptr;
@@ -209,50 +221,37 @@ void visitBackwards(DiskRecords& disk, const RecordForest& forest, RepeatQuestio
   };
   std::vector<int> nearest(static_cast<std::size_t>(distinct), -1);
   std::vector<int>& sameNext = disk.sameNext;
-  // Entries: a record to enter, or (as -1 - index) one to leave.
-  std::vector<int> stack;
-  for (std::size_t root = 0; root < count; ++root) {
-    if (records[root].next >= 0) continue;
-    stack.push_back(static_cast<int>(root));
-    while (!stack.empty()) {
-      const int entry = stack.back();
-      stack.pop_back();
-      if (entry < 0) {
-        const int left = -1 - entry;
-        nearest[at(id[at(left)])] = sameNext[at(left)];
-        if (path) path->leave(records[at(left)], sameNextDepth(left));
+  const auto enter = [&](int entry) {
+    int& held = nearest[at(id[at(entry)])];
+    sameNext[at(entry)] = held;
+    held = entry;
+    if (path) path->enter(entry, records[at(entry)], sameNextDepth(entry));
+    const auto repeated = [&](int index) { return nearest[at(id[at(index)])] != index; };
+    for (int q = questions.firstAt[at(entry)];
+         q >= 0 && at(q) < questions.asked.size() && questions.asked[at(q)].first == entry; ++q) {
+      const RepeatQuestion& question = questions.asked[at(q)];
+      if (question.walk >= 0) {
+        const d88::SharedWalks::Walk& walk = disk.walks.walks[at(question.walk)];
+        disk.lowestR.begin(question.walk);
+        disk.walkTallies[at(question.walk)] = path->tally(disk, entry, walk.last, [&](int i) {
+          disk.lowestR.add({i, repeated(i)});
+        });
         continue;
       }
-      int& held = nearest[at(id[at(entry)])];
-      sameNext[at(entry)] = held;
-      held = entry;
-      if (path) path->enter(entry, records[at(entry)], sameNextDepth(entry));
-      const auto repeated = [&](int index) { return nearest[at(id[at(index)])] != index; };
-      for (int q = questions.firstAt[at(entry)];
-           q >= 0 && at(q) < questions.asked.size() && questions.asked[at(q)].first == entry; ++q) {
-        const RepeatQuestion& question = questions.asked[at(q)];
-        if (question.walk >= 0) {
-          const d88::SharedWalks::Walk& walk = disk.walks.walks[at(question.walk)];
-          disk.lowestR.begin(question.walk);
-          disk.walkTallies[at(question.walk)] = path->tally(disk, entry, walk.last, [&](int i) {
-            disk.lowestR.add({i, repeated(i)});
-          });
-          continue;
-        }
-        if (question.stretch < 0) {
-          *question.answer = repeated(question.index);
-          continue;
-        }
-        const RecordStretch& stretch = disk.stretches[at(question.stretch)];
-        forEachInStretch(disk.walks, stretch,
-                         [&](int i, int) { disk.repeatedWhereListed[at(i)] = repeated(i); });
+      if (question.stretch < 0) {
+        *question.answer = repeated(question.index);
+        continue;
       }
-      stack.push_back(-1 - entry);
-      for (int c = firstChild[at(entry)]; c < firstChild[at(entry) + 1]; ++c) {
-        stack.push_back(children[at(c)]);
-      }
+      const RecordStretch& stretch = disk.stretches[at(question.stretch)];
+      forEachInStretch(disk.walks, stretch,
+                       [&](int i, int) { disk.repeatedWhereListed[at(i)] = repeated(i); });
     }
-  }
+  };
+  const auto leave = [&](int left) {
+    nearest[at(id[at(left)])] = sameNext[at(left)];
+    if (path) path->leave(records[at(left)], sameNextDepth(left));
+  };
+  visitDepthFirst(records, forest, enter, leave);
 }
 
 }  // namespace

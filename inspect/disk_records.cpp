@@ -430,3 +430,11 @@ DiskRecords readDiskRecords(d88::D88Image& image, const std::vector<int>& tracks
   visitBackwards(disk, forest, questions, tallies);
   return disk;
 }
+
+int depthsAtLeast(const std::vector<int>& sortedDepths, std::size_t from, std::size_t to,
+                  int depth) {
+  const auto begin = sortedDepths.begin();
+  const auto end = begin + static_cast<std::ptrdiff_t>(to);
+  return static_cast<int>(end -
+                          std::lower_bound(begin + static_cast<std::ptrdiff_t>(from), end, depth));
+}

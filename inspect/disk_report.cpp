@@ -195,12 +195,8 @@ TrackSummary summarizeTrack(const DiskRecords& disk, const StretchesFacts& facts
   ByteTally cylinders, heads, sizeCodes;
   forEachWalkStretch(disk, track, [&](int s) {
     const StretchFacts& f = facts.stretches[static_cast<std::size_t>(s)];
-    const auto depths = facts.sameNextDepths.begin();
-    const auto sameNextDepthsEnd = depths + static_cast<std::ptrdiff_t>(f.sameNextDepthsTo);
-    summary.duplicates += static_cast<int>(
-        sameNextDepthsEnd -
-        std::lower_bound(depths + static_cast<std::ptrdiff_t>(f.sameNextDepthsFrom),
-                         sameNextDepthsEnd, lastDepth));
+    summary.duplicates +=
+        depthsAtLeast(facts.sameNextDepths, f.sameNextDepthsFrom, f.sameNextDepthsTo, lastDepth);
     ByteTally* fields[3] = {&cylinders, &heads, &sizeCodes};
     for (int field = 0; field < 3; ++field) {
       for (std::size_t k = f.tallyFrom[field]; k < f.tallyFrom[field + 1]; ++k) {

@@ -256,13 +256,15 @@ void visitBackwards(DiskRecords& disk, const RecordForest& forest, RepeatQuestio
 
 }  // namespace
 
-DiskRecords readDiskRecords(d88::D88Image& image, const std::vector<int>& tracks,
-                            PathTallies& tallies) {
-  DiskRecords disk;
-  disk.walks = image.walkTracks(tracks);
-  const Records& records = disk.walks.records;
-  const std::vector<bool> starts = stretchStarts(disk.walks);
+namespace {
 
+// Cuts `disk`'s walks into stretches, `starts` the records that begin one,
+// and links each to the one after it. Returns for each record that begins
+// a stretch that stretch (-1 for the others); `*ending` gets for each
+// record that ends one that stretch.
+std::vector<int> cutStretches(DiskRecords& disk, const std::vector<bool>& starts,
+                              std::vector<int>* ending) {
+  const Records& records = disk.walks.records;
   // The stretches, and the one each record that begins one begins.
   std::vector<int> stretchOf(records.size(), -1);
   for (std::size_t i = 0; i < records.size(); ++i) {
@@ -281,7 +283,8 @@ DiskRecords readDiskRecords(d88::D88Image& image, const std::vector<int>& tracks
   }
 
   // The stretch after each, and the one each record that ends one ends.
-  std::vector<int> stretchEnding(records.size(), -1);
+  std::vector<int>& stretchEnding = *ending;
+  stretchEnding.assign(records.size(), -1);
   for (std::size_t s = 0; s < disk.stretches.size(); ++s) {
     RecordStretch& stretch = disk.stretches[s];
     const int after = records[at(stretch.last)].next;
@@ -289,10 +292,15 @@ DiskRecords readDiskRecords(d88::D88Image& image, const std::vector<int>& tracks
     stretchEnding[at(stretch.last)] = static_cast<int>(s);
   }
 
-  RecordForest forest = recordForest(disk, starts);
-  // Each track's stretches: as many as begin at its records, which are
-  // those that begin from its first record on, less those from the record
-  // after its last on.
+  return stretchOf;
+}
+
+// Each track's stretches: as many as begin at its records, which are those
+// that begin from its first record on, less those from the record after
+// its last on.
+void findWalkStretches(DiskRecords& disk, const RecordForest& forest,
+                       const std::vector<int>& stretchOf, const std::vector<int>& stretchEnding) {
+  const Records& records = disk.walks.records;
   for (int track = 0; track < d88::D88Image::kTrackCount; ++track) {
     const d88::SharedWalks::Walk& walk = disk.walks.walks[at(track)];
     if (walk.first < 0) continue;
@@ -301,15 +309,19 @@ DiskRecords readDiskRecords(d88::D88Image& image, const std::vector<int>& tracks
         stretchOf[at(walk.first)], stretchEnding[at(walk.last)],
         forest.startsOn[at(walk.first)] - (after < 0 ? 0 : forest.startsOn[at(after)])};
   }
+}
 
-  // What each track's listing shows, found part by part, whatever the
-  // stretches of the walk. The earlier walks that take a record are those
-  // that start at it or at a record it is reached from, and go on to it;
-  // of those, the one that goes on furthest is the one whose last record is
-  // the least deep (the first such track). The walks listed so far are kept
-  // at the depth-first place of their first record, as their last record's
-  // depth and their track, so that the lowest over a record's subtree
-  // names that walk.
+// What each track's listing shows, found part by part, whatever the
+// stretches of the walk. The earlier walks that take a record are those
+// that start at it or at a record it is reached from, and go on to it;
+// of those, the one that goes on furthest is the one whose last record is
+// the least deep (the first such track). The walks listed so far are kept
+// at the depth-first place of their first record, as their last record's
+// depth and their track, so that the lowest over a record's subtree
+// names that walk.
+void findListings(DiskRecords& disk, const RecordForest& forest,
+                  const std::vector<int>& stretchOf) {
+  const Records& records = disk.walks.records;
   RangeLowest listed(records.size());
   for (int track = 0; track < d88::D88Image::kTrackCount; ++track) {
     const d88::SharedWalks::Walk& walk = disk.walks.walks[at(track)];
@@ -340,15 +352,21 @@ DiskRecords readDiskRecords(d88::D88Image& image, const std::vector<int>& tracks
     listed.lower(at(forest.enteredAt[at(walk.first)]),
                  std::int64_t{disk.depth[at(walk.last)]} << 8 | track);
   }
-  // What only the listing needed, given back before the visit below.
-  listed = RangeLowest(0);
-  forest.enteredAt = forest.subtreeEnd = forest.startsOn = {};
-  stretchEnding = {};
+}
 
-  // Each track's records of lowest R: the lowest of each of its stretches,
-  // merged. Each stretch's are (R, place in the stretch, record index).
-  // A heap of the lowest so far keeps each stretch's; all of them are held
-  // in one array, each stretch's from lowestFrom[s] to lowestFrom[s + 1].
+// Whether track `track`'s walk takes so many stretches that its tallies and
+// records of lowest R are found in the visit of the records.
+bool manyStretches(const DiskRecords& disk, int track) {
+  return static_cast<std::size_t>(disk.walkStretches[at(track)].count) > kStretchesTalliedApart;
+}
+
+// Each track's records of lowest R: the lowest of each of its stretches,
+// merged. Each stretch's are (R, place in the stretch, record index).
+// A heap of the lowest so far keeps each stretch's; all of them are held
+// in one array, each stretch's from lowestFrom[s] to lowestFrom[s + 1].
+// Tracks of many stretches are left to the visit of the records.
+void findLowestR(DiskRecords& disk) {
+  const Records& records = disk.walks.records;
   std::vector<std::tuple<int, int, int>> stretchLowest;
   std::vector<std::size_t> lowestFrom = {0};
   std::vector<std::tuple<int, int, int>> lowest;
@@ -373,12 +391,9 @@ DiskRecords readDiskRecords(d88::D88Image& image, const std::vector<int>& tracks
   std::vector<int> computedFor(records.size(), -1);  // by first record: the track done
   // The answers below point into the lists, which must not move.
   disk.lowestR.reserve(kLowestRecordsKept * d88::D88Image::kTrackCount);
-  const auto manyStretches = [&](int track) {
-    return static_cast<std::size_t>(disk.walkStretches[at(track)].count) > kStretchesTalliedApart;
-  };
   for (int track = 0; track < d88::D88Image::kTrackCount; ++track) {
     const int first = disk.walks.walks[at(track)].first;
-    if (first < 0 || manyStretches(track)) continue;
+    if (first < 0 || manyStretches(disk, track)) continue;
     // Tracks that start at one record have the same walk.
     if (computedFor[at(first)] >= 0) {
       // Copied first: adding may move the list it copies.
@@ -404,15 +419,18 @@ DiskRecords readDiskRecords(d88::D88Image& image, const std::vector<int>& tracks
     disk.lowestR.begin(track);
     for (const Candidate& candidate : heap) disk.lowestR.add({candidate.index, false});
   }
+}
 
-  // What is repeated where: asked at each walk's first record, once the
-  // answers' places no longer move.
+// What is repeated where: asked at each walk's first record, once the
+// answers' places no longer move.
+RepeatQuestions askWhatRepeats(DiskRecords& disk) {
+  const Records& records = disk.walks.records;
   RepeatQuestions questions;
   disk.repeatedWhereListed = std::make_unique<bool[]>(records.size());
   for (int track = 0; track < d88::D88Image::kTrackCount; ++track) {
     const int first = disk.walks.walks[at(track)].first;
     if (first < 0) continue;
-    if (manyStretches(track)) questions.asked.push_back({first, 0, nullptr, -1, track});
+    if (manyStretches(disk, track)) questions.asked.push_back({first, 0, nullptr, -1, track});
     for (WalkedRecord& lowest : disk.lowestR[track]) {
       questions.asked.push_back({first, lowest.index, &lowest.repeated, -1});
     }
@@ -427,6 +445,26 @@ DiskRecords readDiskRecords(d88::D88Image& image, const std::vector<int>& tracks
   for (std::size_t q = questions.asked.size(); q-- > 0;) {
     questions.firstAt[at(questions.asked[q].first)] = static_cast<int>(q);
   }
+  return questions;
+}
+
+}  // namespace
+
+DiskRecords readDiskRecords(d88::D88Image& image, const std::vector<int>& tracks,
+                            PathTallies& tallies) {
+  DiskRecords disk;
+  disk.walks = image.walkTracks(tracks);
+  const std::vector<bool> starts = stretchStarts(disk.walks);
+  std::vector<int> stretchEnding;
+  const std::vector<int> stretchOf = cutStretches(disk, starts, &stretchEnding);
+  RecordForest forest = recordForest(disk, starts);
+  findWalkStretches(disk, forest, stretchOf, stretchEnding);
+  findListings(disk, forest, stretchOf);
+  // What only the listing needed, given back before the visit below.
+  forest.enteredAt = forest.subtreeEnd = forest.startsOn = {};
+  stretchEnding = {};
+  findLowestR(disk);
+  RepeatQuestions questions = askWhatRepeats(disk);
   visitBackwards(disk, forest, questions, tallies);
   return disk;
 }

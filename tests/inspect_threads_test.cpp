@@ -1,14 +1,16 @@
 // d88info's collection form inspects images on several threads at once:
 // an inspection must keep everything it works in to itself. Two images,
-// each a chain of a system disk (whose runs are read through the transfer
-// buffer) and a disk of nested walks (whose walks of many stretches are
-// tallied in the depth-first visit), are listed on two threads at once, over
-// and over, and every listing must be the one a single thread makes. Run
+// each a chain of a disk of nested walks (whose walks of many stretches are
+// tallied in the depth-first visit) and a disk whose boot sector is read
+// through the transfer buffer (a system disk, whose runs are read there too,
+// and one with another label), are listed on two threads at once, over and
+// over, and every listing must be the one a single thread makes. Run
 // under ThreadSanitizer (the `thread` preset), any state the two share is
 // reported as a race.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <future>
 #include <string>
 #include <thread>
@@ -38,13 +40,23 @@ std::string everyForm(const Bytes& bytes) {
   return text;
 }
 
+// The sample system disk with another label in its boot sector, which the
+// listing shows as read through the transfer buffer.
+DiskLayout otherLabelDisk() {
+  DiskLayout disk = sampleSystemDisk();
+  for (SectorRecord& record : disk.tracks.at(0)) {
+    if (record.r == 1) std::fill(record.data.begin() + 1, record.data.begin() + 18, 'x');
+  }
+  return disk;
+}
+
 TEST(InspectThreads, TwoImagesAtOnceAreListedAsOneThreadListsThem) {
   const Bytes images[2] = {buildChain({sampleSystemDisk(), nestedWalksDisk(80, 20)}),
-                           buildChain({nestedWalksDisk(200, 0xFFFF), sampleSystemDisk(true)})};
+                           buildChain({nestedWalksDisk(200, 0xFFFF), otherLabelDisk()})};
   const std::string alone[2] = {everyForm(images[0]), everyForm(images[1])};
   ASSERT_NE(alone[0], alone[1]);
 
-  constexpr int kRounds = 8;
+  constexpr int kRounds = 30;
   std::promise<void> start;
   const std::shared_future<void> started = start.get_future().share();
   std::vector<std::string> listed[2];

@@ -5,16 +5,30 @@
 #include "text/escaped_text.h"
 #include "text/shift_jis.h"
 
+namespace {
+
+// A converter from Shift_JIS, closed with the thread that opened it.
+// CP932, Microsoft's Shift_JIS, is what the disks' tools wrote; a C
+// library without it (musl) has plain Shift_JIS.
+struct Converter {
+  iconv_t handle = iconv_open("UTF-8", "CP932");
+  Converter() {
+    if (handle == reinterpret_cast<iconv_t>(-1)) handle = iconv_open("UTF-8", "SHIFT_JIS");
+  }
+  ~Converter() {
+    if (handle != reinterpret_cast<iconv_t>(-1)) iconv_close(handle);
+  }
+  Converter(const Converter&) = delete;
+  Converter& operator=(const Converter&) = delete;
+};
+
+}  // namespace
+
 std::string utf8FromShiftJis(const std::string& bytes) {
-  // CP932, Microsoft's Shift_JIS, is what the disks' tools wrote; a C
-  // library without it (musl) has plain Shift_JIS.
   // Opening a converter loads the character set's tables: one per thread,
   // kept for the life of the thread.
-  thread_local const iconv_t kept = [] {
-    iconv_t opened = iconv_open("UTF-8", "CP932");
-    return opened != reinterpret_cast<iconv_t>(-1) ? opened : iconv_open("UTF-8", "SHIFT_JIS");
-  }();
-  iconv_t converter = kept;
+  thread_local const Converter kept;
+  iconv_t converter = kept.handle;
   if (converter != reinterpret_cast<iconv_t>(-1))
     iconv(converter, nullptr, nullptr, nullptr, nullptr);
   if (converter == reinterpret_cast<iconv_t>(-1)) {

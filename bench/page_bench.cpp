@@ -36,8 +36,9 @@ int main(int argc, char** argv) {
   std::size_t drawn = listing(true) + listing(false);
   d88::D88Image image;
   image.openBytes(bytes.data(), bytes.size());
+  InspectScratch scratch;
   for (int disk = 0; disk < image.diskCount(); ++disk) {
-    const DiskReport report = inspectDisk(image, disk);
+    const DiskReport report = inspectDisk(image, disk, scratch);
     if (!report.headerRead) continue;
     for (const TrackMapRuns& track : diskMapRuns(report, kPageMapRuns)) drawn += track.shown.size();
   }

@@ -93,8 +93,8 @@ void checkTracks(d88::D88Image& image, const DiskReport& disk) {
                              : end == d88::TrackEnd::kHeaderCutShort ? TrackState::kMissing
                                                                      : TrackState::kUnformatted;
     require(summary.state == state, "the track's state");
-    require(summary.deleted + summary.duplicates <= 2 * records &&
-                summary.crcErrors + summary.missingMarks + summary.otherStatus <= records,
+    require(summary.counts.deleted + summary.duplicates <= 2 * records &&
+                summary.counts.crcErrors + summary.counts.missingMarks <= records,
             "counts within the records");
     if (records > 0) ++formatted;
     if (state == TrackState::kMissing) ++missing;

@@ -25,6 +25,11 @@
 
 namespace {
 
+// "crc-error: track 3: 2 records ...": a finding's code and its sentence.
+std::string codeAndMessage(const Finding& finding) {
+  return std::string(findingCodeName(finding.code)) + ": " + finding.message;
+}
+
 // Keys in the order they are set, the order of the text listing.
 using Json = nlohmann::ordered_json;
 
@@ -340,7 +345,7 @@ std::string diskText(const DiskReport& disk) {
         disk.fingerprint.contentSha256.empty() ? "none: no track is formatted"
                                                : disk.fingerprint.contentSha256 + " (sha256)");
   for (const Finding& finding : disk.findings) {
-    field(out, "finding", finding.code + ": " + finding.message);
+    field(out, "finding", codeAndMessage(finding));
   }
   return out.str();
 }
@@ -501,7 +506,7 @@ void writeTrackJson(Sink& sink, const DiskRecords& records, const TrackSummary& 
 }
 
 Json findingJson(const Finding& finding) {
-  Json json = {{"code", finding.code}};
+  Json json = {{"code", findingCodeName(finding.code)}};
   if (finding.disk >= 0) json["disk"] = finding.disk;
   if (finding.track >= 0) {
     json["track"] = finding.track;
@@ -509,7 +514,7 @@ Json findingJson(const Finding& finding) {
     json["count"] = finding.trackCount;
   }
   json["message"] = finding.message;
-  if (finding.code == "not-an-image") {
+  if (finding.code == FindingCode::kNotAnImage) {
     json["looksLike"] = finding.looksLike.empty() ? Json(nullptr) : Json(finding.looksLike);
   }
   return json;
@@ -539,7 +544,7 @@ std::string findingLine(const std::string& imagePath, const std::string& member,
   }
   std::string text = shownName(imagePath, member) + ": ";
   if (finding.disk >= 0) text += "disk " + std::to_string(finding.disk) + ": ";
-  return text + finding.code + ": " + finding.message + "\n";
+  return text + codeAndMessage(finding) + "\n";
 }
 
 void writeDiskJson(Sink& sink, const DiskReport& disk, const ListingOptions& options) {
@@ -622,8 +627,9 @@ void writeListingTo(Sink& sink, d88::D88Image& image, const std::string& imagePa
                                         : Fingerprints::kContentOnly;
   std::vector<Finding> findings;
   DiskReport last;
+  InspectScratch scratch;
   for (int index = 0; index < disks; ++index) {
-    last = inspectDisk(image, index, fingerprints);
+    last = inspectDisk(image, index, scratch, fingerprints);
     findings.insert(findings.end(), last.findings.begin(), last.findings.end());
     if (last.headerRead) {
       outcome->disks.push_back(
@@ -666,7 +672,7 @@ void writeListingTo(Sink& sink, d88::D88Image& image, const std::string& imagePa
   } else if (form == Form::kText && !fileFindings.empty()) {
     sink.write("\n");
     for (const Finding& finding : fileFindings) {
-      sink.write("finding " + finding.code + ": " + finding.message + "\n");
+      sink.write("finding " + codeAndMessage(finding) + "\n");
     }
   }
 }
@@ -696,7 +702,7 @@ std::string fileFindingText(const std::string& imagePath, const Finding& finding
   switch (formOf(options)) {
     case Form::kText:
       return (options.separated ? "\n" : "") + shownName(imagePath, member) + ": finding " +
-             finding.code + ": " + finding.message + "\n";
+             codeAndMessage(finding) + "\n";
     case Form::kBrief:
       return findingLine(imagePath, member, finding, false);
     case Form::kCheck: {

@@ -315,13 +315,7 @@ int main(int argc, char** argv) {
   if (options.help) return printOnly(usage() + kHelp + optionHelp(kInfoOptions));
   if (options.version) return printOnly("d88info " D88_VERSION "\n");
 
-  ListingOptions listing;
-  listing.sectors = options.sectors;
-  listing.json = options.json;
-  listing.map = options.map;
-  listing.brief = options.brief;
-  listing.check = options.check;
-  listing.duplicates = options.duplicates;
+  ListingOptions& listing = options;
   // NO_COLOR set to anything but the empty string turns colour off.
   const char* noColour = std::getenv("NO_COLOR");
   listing.colour = options.map && isTerminal(stdout) && (noColour == nullptr || *noColour == '\0');

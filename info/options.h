@@ -6,16 +6,12 @@
 
 #include <vector>
 
+#include "info/listing.h"
 #include "text/command_option.h"
 
-// What the command line asks for.
-struct Options {
-  bool sectors = false;
-  bool json = false;
-  bool map = false;
-  bool brief = false;
-  bool duplicates = false;
-  bool check = false;
+// What the command line asks for: the listing's forms, which are handed to
+// each image's listing as they are, and what only the command heeds.
+struct Options : ListingOptions {
   bool help = false;
   bool version = false;
   std::vector<const char*> imagePaths;

@@ -472,11 +472,8 @@ void StretchMaps::findRepeats() {
 std::array<int, 2> StretchMaps::repeatsOf(int track) {
   if (!repeatsFound) findRepeats();
   const int lastDepth = records.depth[at(records.walks.walks[at(track)].last)];
-  const auto begin = repeatDepths.begin();
   const auto atLeast = [&](std::size_t from, std::size_t to) {
-    const auto end = begin + static_cast<std::ptrdiff_t>(to);
-    return static_cast<int>(
-        end - std::lower_bound(begin + static_cast<std::ptrdiff_t>(from), end, lastDepth));
+    return depthsAtLeast(repeatDepths, from, to, lastDepth);
   };
   std::array<int, 2> repeats{};
   for (const int s : list) {

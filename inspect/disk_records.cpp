@@ -5,6 +5,8 @@
 #include <tuple>
 #include <utility>
 
+#include "inspect/path_tallies.h"
+
 namespace {
 
 using Records = std::vector<d88::SharedWalks::Record>;
@@ -82,128 +84,6 @@ struct RepeatQuestion {
   int walk = -1;
 };
 
-// Tallies of the records from the one the depth-first visit is at to the
-// end of the walks, kept as the visit enters and leaves records, so that a
-// walk of many stretches is tallied at once: the C, H and N of the records,
-// the depths of their DiskRecords::sameNext, and the records of each R in
-// walk order. A walk's records are those from its first record on, less
-// those from the record after its last; the tallies of the latter are
-// copied as the visit passes it. Held from disk to disk, so that a chain
-// of small disks doesn't allocate their room again for each.
-class PathTallies {
- public:
-  // Makes them ready for a disk of `records`.
-  void prepare(const Records& records) {
-    counts = {};
-    sameNextDepths.assign(records.size() + 2, 0);
-    for (std::vector<int>& stack : byR) stack.clear();
-    copyAt.assign(records.size(), -1);
-    copies.clear();
-    // The values the records hold, in order: a walk's are among them.
-    std::array<std::array<bool, 256>, 4> held{};
-    for (const d88::SharedWalks::Record& record : records) {
-      for (std::size_t field = 0; field < 4; ++field) held[field][fieldOf(record, field)] = true;
-    }
-    for (std::size_t field = 0; field < 4; ++field) {
-      values[field].clear();
-      for (int value = 0; value < 256; ++value) {
-        if (held[field][at(value)]) values[field].push_back(value);
-      }
-    }
-  }
-
-  // Keeps the tallies from record `index` on when the visit passes it: the
-  // counts of the values the disk holds, field by field.
-  void copyWhenAt(int index) {
-    if (copyAt[at(index)] >= 0) return;
-    copyAt[at(index)] = static_cast<int>(copies.size());
-    copies.resize(copies.size() + values[0].size() + values[1].size() + values[2].size());
-  }
-
-  // `sameNextDepth` is the depth of the record's sameNext, -1 for none.
-  void enter(int index, const d88::SharedWalks::Record& record, int sameNextDepth) {
-    change(record, +1);
-    for (std::size_t k = at(sameNextDepth + 2); k < sameNextDepths.size(); k += k & (~k + 1)) {
-      ++sameNextDepths[k];
-    }
-    byR[fieldOf(record, kR)].push_back(index);
-    if (copyAt[at(index)] < 0) return;
-    auto copy = copies.begin() + copyAt[at(index)];
-    for (std::size_t field = 0; field < 3; ++field) {
-      for (const int value : values[field]) *copy++ = counts[field][at(value)];
-    }
-  }
-  void leave(const d88::SharedWalks::Record& record, int sameNextDepth) {
-    change(record, -1);
-    for (std::size_t k = at(sameNextDepth + 2); k < sameNextDepths.size(); k += k & (~k + 1)) {
-      --sameNextDepths[k];
-    }
-    byR[fieldOf(record, kR)].pop_back();
-  }
-
-  // The tallies of the walk from the record the visit is at, `first`, to
-  // `last`, and its records of lowest R by `addLowest(index)`, in R order.
-  template <typename AddLowest>
-  WalkTally tally(const DiskRecords& disk, int first, int last, AddLowest addLowest) const {
-    WalkTally tally;
-    tally.found = true;
-    const int lastDepth = disk.depth[at(last)];
-    // The records from `first` on whose sameNext lies before `last`'s depth
-    // are those the walk doesn't repeat.
-    int notRepeated = 0;
-    for (std::size_t k = at(lastDepth + 1); k > 0; k -= k & (~k + 1)) {
-      notRepeated += sameNextDepths[k];
-    }
-    tally.repeated = disk.depth[at(first)] + 1 - notRepeated;
-    const int after = disk.walks.records[at(last)].next;
-    const int* past = after < 0 ? nullptr : &copies[at(copyAt[at(after)])];
-    int* common[3] = {&tally.commonC, &tally.commonH, &tally.commonN};
-    for (std::size_t field = 0; field < 3; ++field) {
-      // The most common: the smallest of those tied, as in every summary.
-      int most = 0;
-      for (const int value : values[field]) {
-        const int times = counts[field][at(value)] - (past ? *past++ : 0);
-        if (times > most) {
-          most = times;
-          *common[field] = value;
-        }
-      }
-    }
-    std::size_t added = 0;
-    for (const int r : values[kR]) {
-      if (added == kLowestRecordsKept) break;
-      const std::vector<int>& records = byR[at(r)];
-      for (auto k = records.rbegin(); k != records.rend() && added < kLowestRecordsKept; ++k) {
-        if (disk.depth[at(*k)] < lastDepth) break;
-        addLowest(*k);
-        ++added;
-      }
-    }
-    return tally;
-  }
-
- private:
-  // The fields by number: C, H, N, then R.
-  static constexpr std::size_t kR = 3;
-  static std::size_t fieldOf(const d88::SharedWalks::Record& record, std::size_t field) {
-    constexpr int kShift[4] = {24, 16, 0, 8};
-    return record.id >> kShift[field] & 0xFF;
-  }
-
-  void change(const d88::SharedWalks::Record& record, int by) {
-    for (std::size_t field = 0; field < 3; ++field) counts[field][fieldOf(record, field)] += by;
-  }
-
-  std::array<std::array<int, 256>, 3> counts{};  // C, H and N
-  // A Fenwick tree of how many records have each sameNext depth: entry k
-  // (from 1) stands for depth k - 2.
-  std::vector<int> sameNextDepths;
-  std::array<std::vector<int>, 256> byR;
-  std::vector<int> copyAt;  // by record: its copy in `copies`, or -1
-  std::vector<int> copies;
-  std::array<std::vector<int>, 4> values;  // by field, those the disk's records hold
-};
-
 // The questions, all in one array, ordered by the record they are asked at,
 // and where each record's begin (-1 for a record asked nothing).
 struct RepeatQuestions {
@@ -223,6 +103,33 @@ struct RecordForest {
   // For each record, how many stretches begin at it and the records after it.
   std::vector<int> startsOn;
 };
+
+// Visits the records of `forest` depth first, its roots in index order:
+// enter(index) as the visit reaches a record, before the records it is
+// reached from, and leave(index) once they are all visited. Every pass over
+// the forest is this visit, so that each sees the records in one order.
+template <typename Enter, typename Leave>
+void visitDepthFirst(const Records& records, const RecordForest& forest, Enter enter, Leave leave) {
+  // Entries: a record to enter, or (as -1 - index) one to leave.
+  std::vector<int> stack;
+  for (std::size_t root = 0; root < records.size(); ++root) {
+    if (records[root].next >= 0) continue;
+    stack.push_back(static_cast<int>(root));
+    while (!stack.empty()) {
+      const int entry = stack.back();
+      stack.pop_back();
+      if (entry < 0) {
+        leave(-1 - entry);
+        continue;
+      }
+      enter(entry);
+      stack.push_back(-1 - entry);
+      for (int c = forest.firstChild[at(entry)]; c < forest.firstChild[at(entry) + 1]; ++c) {
+        stack.push_back(forest.children[at(c)]);
+      }
+    }
+  }
+}
 
 // Builds the forest of `disk`'s records, `starts` those that begin a
 // stretch, and sets their depths.
@@ -246,30 +153,17 @@ RecordForest recordForest(DiskRecords& disk, const std::vector<bool>& starts) {
   forest.enteredAt.assign(count, 0);
   forest.subtreeEnd.assign(count, 0);
   forest.startsOn.assign(count, 0);
-  // Entries: a record to enter, or (as -1 - index) one to leave.
-  std::vector<int> stack;
   int entered = 0;
-  for (std::size_t root = 0; root < count; ++root) {
-    if (records[root].next >= 0) continue;
-    stack.push_back(static_cast<int>(root));
-    while (!stack.empty()) {
-      const int entry = stack.back();
-      stack.pop_back();
-      if (entry < 0) {
-        forest.subtreeEnd[at(-1 - entry)] = entered;
-        continue;
-      }
-      const int next = records[at(entry)].next;
-      disk.depth[at(entry)] = next < 0 ? 0 : disk.depth[at(next)] + 1;
-      forest.startsOn[at(entry)] =
-          (starts[at(entry)] ? 1 : 0) + (next < 0 ? 0 : forest.startsOn[at(next)]);
-      forest.enteredAt[at(entry)] = entered++;
-      stack.push_back(-1 - entry);
-      for (int c = forest.firstChild[at(entry)]; c < forest.firstChild[at(entry) + 1]; ++c) {
-        stack.push_back(forest.children[at(c)]);
-      }
-    }
-  }
+  visitDepthFirst(
+      records, forest,
+      [&](int entry) {
+        const int next = records[at(entry)].next;
+        disk.depth[at(entry)] = next < 0 ? 0 : disk.depth[at(next)] + 1;
+        forest.startsOn[at(entry)] =
+            (starts[at(entry)] ? 1 : 0) + (next < 0 ? 0 : forest.startsOn[at(next)]);
+        forest.enteredAt[at(entry)] = entered++;
+      },
+      [&](int left) { forest.subtreeEnd[at(left)] = entered; });
   return forest;
 }
 
@@ -303,16 +197,14 @@ class RangeLowest {
 // depth first, keeping for each identifier the record of it nearest the
 // record being visited: the one a walk from there reaches first. Sets
 // `sameNext` and answers the questions asked at each record.
-void visitBackwards(DiskRecords& disk, const RecordForest& forest, RepeatQuestions& questions) {
+void visitBackwards(DiskRecords& disk, const RecordForest& forest, RepeatQuestions& questions,
+                    PathTallies& tallies) {
   const Records& records = disk.walks.records;
   const std::size_t count = records.size();
   int distinct = 0;
   const std::vector<int> id = denseIds(records, &distinct);
-  const std::vector<int>& firstChild = forest.firstChild;
-  const std::vector<int>& children = forest.children;
   disk.sameNext.assign(count, -1);
   // Kept only where a walk of many stretches asks for them.
-  static PathTallies tallies;
   PathTallies* path = nullptr;
   for (const RepeatQuestion& question : questions.asked) {
     if (question.walk < 0) continue;
@@ -329,60 +221,50 @@ void visitBackwards(DiskRecords& disk, const RecordForest& forest, RepeatQuestio
   };
   std::vector<int> nearest(static_cast<std::size_t>(distinct), -1);
   std::vector<int>& sameNext = disk.sameNext;
-  // Entries: a record to enter, or (as -1 - index) one to leave.
-  std::vector<int> stack;
-  for (std::size_t root = 0; root < count; ++root) {
-    if (records[root].next >= 0) continue;
-    stack.push_back(static_cast<int>(root));
-    while (!stack.empty()) {
-      const int entry = stack.back();
-      stack.pop_back();
-      if (entry < 0) {
-        const int left = -1 - entry;
-        nearest[at(id[at(left)])] = sameNext[at(left)];
-        if (path) path->leave(records[at(left)], sameNextDepth(left));
+  const auto enter = [&](int entry) {
+    int& held = nearest[at(id[at(entry)])];
+    sameNext[at(entry)] = held;
+    held = entry;
+    if (path) path->enter(entry, records[at(entry)], sameNextDepth(entry));
+    const auto repeated = [&](int index) { return nearest[at(id[at(index)])] != index; };
+    for (int q = questions.firstAt[at(entry)];
+         q >= 0 && at(q) < questions.asked.size() && questions.asked[at(q)].first == entry; ++q) {
+      const RepeatQuestion& question = questions.asked[at(q)];
+      if (question.walk >= 0) {
+        const d88::SharedWalks::Walk& walk = disk.walks.walks[at(question.walk)];
+        disk.lowestR.begin(question.walk);
+        disk.walkTallies[at(question.walk)] = path->tally(disk, entry, walk.last, [&](int i) {
+          disk.lowestR.add({i, repeated(i)});
+        });
         continue;
       }
-      int& held = nearest[at(id[at(entry)])];
-      sameNext[at(entry)] = held;
-      held = entry;
-      if (path) path->enter(entry, records[at(entry)], sameNextDepth(entry));
-      const auto repeated = [&](int index) { return nearest[at(id[at(index)])] != index; };
-      for (int q = questions.firstAt[at(entry)];
-           q >= 0 && at(q) < questions.asked.size() && questions.asked[at(q)].first == entry; ++q) {
-        const RepeatQuestion& question = questions.asked[at(q)];
-        if (question.walk >= 0) {
-          const d88::SharedWalks::Walk& walk = disk.walks.walks[at(question.walk)];
-          disk.lowestR.begin(question.walk);
-          disk.walkTallies[at(question.walk)] = path->tally(disk, entry, walk.last, [&](int i) {
-            disk.lowestR.add({i, repeated(i)});
-          });
-          continue;
-        }
-        if (question.stretch < 0) {
-          *question.answer = repeated(question.index);
-          continue;
-        }
-        const RecordStretch& stretch = disk.stretches[at(question.stretch)];
-        forEachInStretch(disk.walks, stretch,
-                         [&](int i, int) { disk.repeatedWhereListed[at(i)] = repeated(i); });
+      if (question.stretch < 0) {
+        *question.answer = repeated(question.index);
+        continue;
       }
-      stack.push_back(-1 - entry);
-      for (int c = firstChild[at(entry)]; c < firstChild[at(entry) + 1]; ++c) {
-        stack.push_back(children[at(c)]);
-      }
+      const RecordStretch& stretch = disk.stretches[at(question.stretch)];
+      forEachInStretch(disk.walks, stretch,
+                       [&](int i, int) { disk.repeatedWhereListed[at(i)] = repeated(i); });
     }
-  }
+  };
+  const auto leave = [&](int left) {
+    nearest[at(id[at(left)])] = sameNext[at(left)];
+    if (path) path->leave(records[at(left)], sameNextDepth(left));
+  };
+  visitDepthFirst(records, forest, enter, leave);
 }
 
 }  // namespace
 
-DiskRecords readDiskRecords(d88::D88Image& image, const std::vector<int>& tracks) {
-  DiskRecords disk;
-  disk.walks = image.walkTracks(tracks);
-  const Records& records = disk.walks.records;
-  const std::vector<bool> starts = stretchStarts(disk.walks);
+namespace {
 
+// Cuts `disk`'s walks into stretches, `starts` the records that begin one,
+// and links each to the one after it. Returns for each record that begins
+// a stretch that stretch (-1 for the others); `*ending` gets for each
+// record that ends one that stretch.
+std::vector<int> cutStretches(DiskRecords& disk, const std::vector<bool>& starts,
+                              std::vector<int>* ending) {
+  const Records& records = disk.walks.records;
   // The stretches, and the one each record that begins one begins.
   std::vector<int> stretchOf(records.size(), -1);
   for (std::size_t i = 0; i < records.size(); ++i) {
@@ -401,7 +283,8 @@ DiskRecords readDiskRecords(d88::D88Image& image, const std::vector<int>& tracks
   }
 
   // The stretch after each, and the one each record that ends one ends.
-  std::vector<int> stretchEnding(records.size(), -1);
+  std::vector<int>& stretchEnding = *ending;
+  stretchEnding.assign(records.size(), -1);
   for (std::size_t s = 0; s < disk.stretches.size(); ++s) {
     RecordStretch& stretch = disk.stretches[s];
     const int after = records[at(stretch.last)].next;
@@ -409,10 +292,15 @@ DiskRecords readDiskRecords(d88::D88Image& image, const std::vector<int>& tracks
     stretchEnding[at(stretch.last)] = static_cast<int>(s);
   }
 
-  RecordForest forest = recordForest(disk, starts);
-  // Each track's stretches: as many as begin at its records, which are
-  // those that begin from its first record on, less those from the record
-  // after its last on.
+  return stretchOf;
+}
+
+// Each track's stretches: as many as begin at its records, which are those
+// that begin from its first record on, less those from the record after
+// its last on.
+void findWalkStretches(DiskRecords& disk, const RecordForest& forest,
+                       const std::vector<int>& stretchOf, const std::vector<int>& stretchEnding) {
+  const Records& records = disk.walks.records;
   for (int track = 0; track < d88::D88Image::kTrackCount; ++track) {
     const d88::SharedWalks::Walk& walk = disk.walks.walks[at(track)];
     if (walk.first < 0) continue;
@@ -421,15 +309,19 @@ DiskRecords readDiskRecords(d88::D88Image& image, const std::vector<int>& tracks
         stretchOf[at(walk.first)], stretchEnding[at(walk.last)],
         forest.startsOn[at(walk.first)] - (after < 0 ? 0 : forest.startsOn[at(after)])};
   }
+}
 
-  // What each track's listing shows, found part by part, whatever the
-  // stretches of the walk. The earlier walks that take a record are those
-  // that start at it or at a record it is reached from, and go on to it;
-  // of those, the one that goes on furthest is the one whose last record is
-  // the least deep (the first such track). The walks listed so far are kept
-  // at the depth-first place of their first record, as their last record's
-  // depth and their track, so that the lowest over a record's subtree
-  // names that walk.
+// What each track's listing shows, found part by part, whatever the
+// stretches of the walk. The earlier walks that take a record are those
+// that start at it or at a record it is reached from, and go on to it;
+// of those, the one that goes on furthest is the one whose last record is
+// the least deep (the first such track). The walks listed so far are kept
+// at the depth-first place of their first record, as their last record's
+// depth and their track, so that the lowest over a record's subtree
+// names that walk.
+void findListings(DiskRecords& disk, const RecordForest& forest,
+                  const std::vector<int>& stretchOf) {
+  const Records& records = disk.walks.records;
   RangeLowest listed(records.size());
   for (int track = 0; track < d88::D88Image::kTrackCount; ++track) {
     const d88::SharedWalks::Walk& walk = disk.walks.walks[at(track)];
@@ -460,15 +352,21 @@ DiskRecords readDiskRecords(d88::D88Image& image, const std::vector<int>& tracks
     listed.lower(at(forest.enteredAt[at(walk.first)]),
                  std::int64_t{disk.depth[at(walk.last)]} << 8 | track);
   }
-  // What only the listing needed, given back before the visit below.
-  listed = RangeLowest(0);
-  forest.enteredAt = forest.subtreeEnd = forest.startsOn = {};
-  stretchEnding = {};
+}
 
-  // Each track's records of lowest R: the lowest of each of its stretches,
-  // merged. Each stretch's are (R, place in the stretch, record index).
-  // A heap of the lowest so far keeps each stretch's; all of them are held
-  // in one array, each stretch's from lowestFrom[s] to lowestFrom[s + 1].
+// Whether track `track`'s walk takes so many stretches that its tallies and
+// records of lowest R are found in the visit of the records.
+bool manyStretches(const DiskRecords& disk, int track) {
+  return static_cast<std::size_t>(disk.walkStretches[at(track)].count) > kStretchesTalliedApart;
+}
+
+// Each track's records of lowest R: the lowest of each of its stretches,
+// merged. Each stretch's are (R, place in the stretch, record index).
+// A heap of the lowest so far keeps each stretch's; all of them are held
+// in one array, each stretch's from lowestFrom[s] to lowestFrom[s + 1].
+// Tracks of many stretches are left to the visit of the records.
+void findLowestR(DiskRecords& disk) {
+  const Records& records = disk.walks.records;
   std::vector<std::tuple<int, int, int>> stretchLowest;
   std::vector<std::size_t> lowestFrom = {0};
   std::vector<std::tuple<int, int, int>> lowest;
@@ -493,12 +391,9 @@ DiskRecords readDiskRecords(d88::D88Image& image, const std::vector<int>& tracks
   std::vector<int> computedFor(records.size(), -1);  // by first record: the track done
   // The answers below point into the lists, which must not move.
   disk.lowestR.reserve(kLowestRecordsKept * d88::D88Image::kTrackCount);
-  const auto manyStretches = [&](int track) {
-    return static_cast<std::size_t>(disk.walkStretches[at(track)].count) > kStretchesTalliedApart;
-  };
   for (int track = 0; track < d88::D88Image::kTrackCount; ++track) {
     const int first = disk.walks.walks[at(track)].first;
-    if (first < 0 || manyStretches(track)) continue;
+    if (first < 0 || manyStretches(disk, track)) continue;
     // Tracks that start at one record have the same walk.
     if (computedFor[at(first)] >= 0) {
       // Copied first: adding may move the list it copies.
@@ -524,15 +419,18 @@ DiskRecords readDiskRecords(d88::D88Image& image, const std::vector<int>& tracks
     disk.lowestR.begin(track);
     for (const Candidate& candidate : heap) disk.lowestR.add({candidate.index, false});
   }
+}
 
-  // What is repeated where: asked at each walk's first record, once the
-  // answers' places no longer move.
+// What is repeated where: asked at each walk's first record, once the
+// answers' places no longer move.
+RepeatQuestions askWhatRepeats(DiskRecords& disk) {
+  const Records& records = disk.walks.records;
   RepeatQuestions questions;
   disk.repeatedWhereListed = std::make_unique<bool[]>(records.size());
   for (int track = 0; track < d88::D88Image::kTrackCount; ++track) {
     const int first = disk.walks.walks[at(track)].first;
     if (first < 0) continue;
-    if (manyStretches(track)) questions.asked.push_back({first, 0, nullptr, -1, track});
+    if (manyStretches(disk, track)) questions.asked.push_back({first, 0, nullptr, -1, track});
     for (WalkedRecord& lowest : disk.lowestR[track]) {
       questions.asked.push_back({first, lowest.index, &lowest.repeated, -1});
     }
@@ -547,6 +445,34 @@ DiskRecords readDiskRecords(d88::D88Image& image, const std::vector<int>& tracks
   for (std::size_t q = questions.asked.size(); q-- > 0;) {
     questions.firstAt[at(questions.asked[q].first)] = static_cast<int>(q);
   }
-  visitBackwards(disk, forest, questions);
+  return questions;
+}
+
+}  // namespace
+
+DiskRecords readDiskRecords(d88::D88Image& image, const std::vector<int>& tracks,
+                            PathTallies& tallies) {
+  DiskRecords disk;
+  disk.walks = image.walkTracks(tracks);
+  const std::vector<bool> starts = stretchStarts(disk.walks);
+  std::vector<int> stretchEnding;
+  const std::vector<int> stretchOf = cutStretches(disk, starts, &stretchEnding);
+  RecordForest forest = recordForest(disk, starts);
+  findWalkStretches(disk, forest, stretchOf, stretchEnding);
+  findListings(disk, forest, stretchOf);
+  // What only the listing needed, given back before the visit below.
+  forest.enteredAt = forest.subtreeEnd = forest.startsOn = {};
+  stretchEnding = {};
+  findLowestR(disk);
+  RepeatQuestions questions = askWhatRepeats(disk);
+  visitBackwards(disk, forest, questions, tallies);
   return disk;
+}
+
+int depthsAtLeast(const std::vector<int>& sortedDepths, std::size_t from, std::size_t to,
+                  int depth) {
+  const auto begin = sortedDepths.begin();
+  const auto end = begin + static_cast<std::ptrdiff_t>(to);
+  return static_cast<int>(end -
+                          std::lower_bound(begin + static_cast<std::ptrdiff_t>(from), end, depth));
 }

@@ -9,6 +9,7 @@
 
 #include "d88/coding.h"
 #include "d88/format.h"
+#include "inspect/most_common.h"
 #include "plan/extraction_plan.h"
 #include "plan/system_disk.h"
 
@@ -30,59 +31,23 @@ std::uint32_t tableEntry(const std::uint8_t* header, int track) {
   return d88::decodeFixed32(header + kTrackTableOffset + 4 * track);
 }
 
-// How many times each value of a byte field was seen, and the most common
-// value so far: the smallest of those tied, 0 before any.
+// How many times each value of a byte field was seen.
 class ByteTally {
  public:
-  void add(int value, int times) {
-    const int count = counts[static_cast<std::size_t>(value)] += times;
-    const int bestCount = counts[static_cast<std::size_t>(best)];
-    if (count > bestCount || (count == bestCount && value < best)) best = value;
+  void add(int value, int times) { counts[static_cast<std::size_t>(value)] += times; }
+  int mostCommon() const {
+    MostCommon<int> most;
+    for (int value = 0; value < 256; ++value)
+      most.offer(value, counts[static_cast<std::size_t>(value)]);
+    return most.value();
   }
-  int mostCommon() const { return best; }
 
  private:
   std::array<int, 256> counts{};
-  int best = 0;
 };
 
 // A value of a byte field and how often a stretch's records hold it.
 using ValueCount = std::pair<std::uint8_t, int>;
-
-// Counts that the records of a walk add up to: kept for each stretch as
-// summed from it to the end of the walks, so that a walk's are the
-// difference of two.
-struct RecordCounts {
-  int deleted = 0, crcErrors = 0, missingMarks = 0, fmRecords = 0, truncated = 0,
-      lengthMismatch = 0;
-  std::int64_t dataBytes = 0;
-  // Stretches whose records disagree on the count, or whose count the next
-  // stretch's differs from.
-  int countChanges = 0;
-
-  RecordCounts& operator+=(const RecordCounts& other) {
-    deleted += other.deleted;
-    crcErrors += other.crcErrors;
-    missingMarks += other.missingMarks;
-    fmRecords += other.fmRecords;
-    truncated += other.truncated;
-    lengthMismatch += other.lengthMismatch;
-    dataBytes += other.dataBytes;
-    countChanges += other.countChanges;
-    return *this;
-  }
-  RecordCounts& operator-=(const RecordCounts& other) {
-    deleted -= other.deleted;
-    crcErrors -= other.crcErrors;
-    missingMarks -= other.missingMarks;
-    fmRecords -= other.fmRecords;
-    truncated -= other.truncated;
-    lengthMismatch -= other.lengthMismatch;
-    dataBytes -= other.dataBytes;
-    countChanges -= other.countChanges;
-    return *this;
-  }
-};
 
 // What the records of one stretch add to the summary of a track whose walk
 // takes it. Its tallies and the depths of its records' DiskRecords::sameNext are held in
@@ -121,19 +86,6 @@ class TallyScratch {
   std::array<int, 256> counts{};
   std::vector<int> seen;
 };
-
-template <typename Key>
-Key mostCommon(const std::map<Key, int>& tally) {
-  Key best{};
-  int bestCount = 0;
-  for (const auto& [key, count] : tally) {
-    if (count > bestCount) {
-      best = key;
-      bestCount = count;
-    }
-  }
-  return best;
-}
 
 StretchesFacts stretchFacts(const DiskRecords& disk) {
   const d88::SharedWalks& walks = disk.walks;
@@ -224,14 +176,7 @@ TrackSummary summarizeTrack(const DiskRecords& disk, const StretchesFacts& facts
   RecordCounts counts = firstFacts.toEnd;
   counts -= lastFacts.toEnd;
   counts += lastFacts.own;
-  summary.countsDiffer = counts.countChanges > 0;
-  summary.deleted = counts.deleted;
-  summary.crcErrors = counts.crcErrors;
-  summary.missingMarks = counts.missingMarks;
-  summary.fmRecords = counts.fmRecords;
-  summary.truncated = counts.truncated;
-  summary.lengthMismatch = counts.lengthMismatch;
-  summary.dataBytes = counts.dataBytes;
+  summary.counts = counts;
   // A record is repeated by the next one of its identifier within the walk,
   // which ends `depth` records before the end of the walks.
   const int lastDepth = disk.depth[static_cast<std::size_t>(last)];
@@ -247,12 +192,8 @@ TrackSummary summarizeTrack(const DiskRecords& disk, const StretchesFacts& facts
   ByteTally cylinders, heads, sizeCodes;
   forEachWalkStretch(disk, track, [&](int s) {
     const StretchFacts& f = facts.stretches[static_cast<std::size_t>(s)];
-    const auto depths = facts.sameNextDepths.begin();
-    const auto sameNextDepthsEnd = depths + static_cast<std::ptrdiff_t>(f.sameNextDepthsTo);
-    summary.duplicates += static_cast<int>(
-        sameNextDepthsEnd -
-        std::lower_bound(depths + static_cast<std::ptrdiff_t>(f.sameNextDepthsFrom),
-                         sameNextDepthsEnd, lastDepth));
+    summary.duplicates +=
+        depthsAtLeast(facts.sameNextDepths, f.sameNextDepthsFrom, f.sameNextDepthsTo, lastDepth);
     ByteTally* fields[3] = {&cylinders, &heads, &sizeCodes};
     for (int field = 0; field < 3; ++field) {
       for (std::size_t k = f.tallyFrom[field]; k < f.tallyFrom[field + 1]; ++k) {
@@ -267,17 +208,18 @@ TrackSummary summarizeTrack(const DiskRecords& disk, const StretchesFacts& facts
 }
 
 void findRecordProblems(DiskFindings& findings, const TrackSummary& t) {
-  if (t.countsDiffer) {
+  if (t.countsDiffer()) {
     findings.countDisagrees(t.track);
   } else if (t.formatted() && t.records < t.statedCount) {
     findings.fewerRecordsThanCounted(t.track, t.statedCount, t.records);
   }
-  const std::pair<FindingCode, int> counts[] = {{FindingCode::kRecordTruncated, t.truncated},
-                                                {FindingCode::kLengthMismatch, t.lengthMismatch},
-                                                {FindingCode::kDuplicateSector, t.duplicates},
-                                                {FindingCode::kDeletedData, t.deleted},
-                                                {FindingCode::kCrcError, t.crcErrors},
-                                                {FindingCode::kMissingMark, t.missingMarks}};
+  const std::pair<FindingCode, int> counts[] = {
+      {FindingCode::kRecordTruncated, t.counts.truncated},
+      {FindingCode::kLengthMismatch, t.counts.lengthMismatch},
+      {FindingCode::kDuplicateSector, t.duplicates},
+      {FindingCode::kDeletedData, t.counts.deleted},
+      {FindingCode::kCrcError, t.counts.crcErrors},
+      {FindingCode::kMissingMark, t.counts.missingMarks}};
   for (const auto& [code, records] : counts) {
     if (records > 0) findings.records(code, t.track, records);
   }
@@ -303,8 +245,8 @@ DiskGeometry inferGeometry(const std::vector<TrackSummary>& tracks, DiskFindings
     ++layout.formattedTracks;
     ++counts[t.records];
     ++sectorBytes[kSizeCodeZeroBytes << std::min(t.commonN, 7)];
-    ++trackBytes[t.dataBytes];
-    fm += t.fmRecords;
+    ++trackBytes[t.counts.dataBytes];
+    fm += t.counts.fmRecords;
     records += t.records;
     if (t.commonC == t.track / 2) ++twoHeadVotes;
     if (t.commonC == t.track && t.commonH == 0) ++oneHeadVotes;
@@ -325,11 +267,11 @@ DiskGeometry inferGeometry(const std::vector<TrackSummary>& tracks, DiskFindings
   }
   layout.cylinders = maxCylinder + 1;
   layout.heads = static_cast<int>(heads.size());
-  layout.sectorsPerTrack = mostCommon(counts);
-  layout.sectorBytes = mostCommon(sectorBytes);
+  layout.sectorsPerTrack = mostCommonKey<int>(counts);
+  layout.sectorBytes = mostCommonKey<int>(sectorBytes);
   layout.encoding = fm == 0 ? "MFM" : fm == records ? "FM" : "mixed";
   const bool twoSided = layout.heads > 1;
-  if (mostCommon(trackBytes) > kHighDensityTrackBytes) {
+  if (mostCommonKey<std::int64_t>(trackBytes) > kHighDensityTrackBytes) {
     layout.inferredMedia = "2HD";
   } else if (layout.cylinders > kMaxDoubleDensityCylinders) {
     layout.inferredMedia = twoSided ? "2DD" : "1DD";
@@ -450,11 +392,12 @@ void judgeSystemDisk(DiskReport& report, d88::D88Image& image, std::uint8_t* buf
 }  // namespace
 
 DiskReport inspectDisk(d88::D88Image& image, int index, Fingerprints fingerprints) {
-  // Every read goes through one buffer as large as d88cut's, so that a
-  // disk's verdict comes from exactly the reads d88cut makes. Each call has
-  // its own, so that images can be inspected on several threads at once;
-  // it is left unset, so that only the pages the reads reach are touched.
-  const std::unique_ptr<std::uint8_t[]> buffer(new std::uint8_t[kTransferBufferSize]);
+  InspectScratch scratch;
+  return inspectDisk(image, index, scratch, fingerprints);
+}
+
+DiskReport inspectDisk(d88::D88Image& image, int index, InspectScratch& scratch,
+                       Fingerprints fingerprints) {
   image.setSectorRange(kFirstSector, kLastSector);
 
   DiskReport report;
@@ -485,7 +428,8 @@ DiskReport inspectDisk(d88::D88Image& image, int index, Fingerprints fingerprint
     tableTracks.push_back(track);
   }
   report.presentTracks = static_cast<int>(tableTracks.size());
-  auto records = std::make_shared<DiskRecords>(readDiskRecords(image, tableTracks));
+  auto records =
+      std::make_shared<DiskRecords>(readDiskRecords(image, tableTracks, scratch.tallies));
   const StretchesFacts facts = stretchFacts(*records);
   // Tracks that start at one place have the same walk: the first of them
   // is the one listed.
@@ -511,7 +455,7 @@ DiskReport inspectDisk(d88::D88Image& image, int index, Fingerprints fingerprint
   findDiskProblems(report, image, shortHeader, findings);
   for (const TrackSummary& track : report.tracks) findRecordProblems(findings, track);
   report.findings = findings.finish();
-  judgeSystemDisk(report, image, buffer.get());
+  judgeSystemDisk(report, image, scratch.buffer.get());
   const std::string content = contentSha256(image, *report.records, report.tracks);
   if (stored.valid()) report.fingerprint = stored.get();
   report.fingerprint.contentSha256 = content;

@@ -124,10 +124,10 @@ bool DiskFindings::wordsNeeded(FindingCode code, int cause, int track) const {
 
 void DiskFindings::addDisk(FindingCode code, std::string message) {
   Finding finding;
-  finding.code = findingCodeName(code);
+  finding.code = code;
   finding.disk = disk;
   finding.message = std::move(message);
-  diskFacts.emplace_back(code, std::move(finding));
+  diskFacts.push_back(std::move(finding));
 }
 
 void DiskFindings::trackOutsideDisk(int track, std::uint32_t entry, OutsideDisk where,
@@ -192,7 +192,7 @@ void DiskFindings::diskTruncated(std::uint32_t sizeField, std::int64_t bytesHeld
   }
   addDisk(FindingCode::kDiskTruncated, message);
   if (missingTracks > 0) {
-    Finding& finding = diskFacts.back().second;
+    Finding& finding = diskFacts.back();
     finding.track = firstMissing;
     finding.lastTrack = lastMissing;
     finding.trackCount = missingTracks;
@@ -233,7 +233,7 @@ void DiskFindings::mediaMismatch(const std::string& stated, const std::string& i
 }
 
 std::vector<Finding> DiskFindings::finish() const {
-  std::vector<std::pair<FindingCode, Finding>> all = diskFacts;
+  std::vector<Finding> all = diskFacts;
   // The facts of one code and cause, in the order of their tracks.
   std::map<std::pair<FindingCode, int>, std::vector<const TrackFact*>> groups;
   for (const TrackFact& fact : facts) groups[{fact.code, fact.cause}].push_back(&fact);
@@ -241,7 +241,7 @@ std::vector<Finding> DiskFindings::finish() const {
     std::stable_sort(group.begin(), group.end(),
                      [](const TrackFact* a, const TrackFact* b) { return a->track < b->track; });
     Finding finding;
-    finding.code = findingCodeName(key.first);
+    finding.code = key.first;
     finding.disk = disk;
     finding.track = group.front()->track;
     finding.lastTrack = group.back()->track;
@@ -251,19 +251,17 @@ std::vector<Finding> DiskFindings::finish() const {
     finding.message = trackMessage(
         key.first, key.second, whereText(finding.track, finding.lastTrack, finding.trackCount),
         finding.trackCount, records, group.front()->detail, group.front()->groupDetail);
-    all.emplace_back(key.first, std::move(finding));
+    all.push_back(std::move(finding));
   }
-  std::stable_sort(all.begin(), all.end(), [](const auto& a, const auto& b) {
-    return std::tie(a.first, a.second.track) < std::tie(b.first, b.second.track);
+  std::stable_sort(all.begin(), all.end(), [](const Finding& a, const Finding& b) {
+    return std::tie(a.code, a.track) < std::tie(b.code, b.track);
   });
-  std::vector<Finding> findings;
-  for (auto& entry : all) findings.push_back(std::move(entry.second));
-  return findings;
+  return all;
 }
 
 Finding notAnImageFinding(const std::string& why, const std::string& looksLike) {
   Finding finding;
-  finding.code = findingCodeName(FindingCode::kNotAnImage);
+  finding.code = FindingCode::kNotAnImage;
   finding.message = "not a D88 image: " + why;
   finding.looksLike = looksLike;
   return finding;
@@ -271,7 +269,7 @@ Finding notAnImageFinding(const std::string& why, const std::string& looksLike) 
 
 Finding fileChangedFinding() {
   Finding finding;
-  finding.code = findingCodeName(FindingCode::kFileChanged);
+  finding.code = FindingCode::kFileChanged;
   finding.message =
       "the file's size or modification time changed while it was read: what is listed may mix "
       "its old and new bytes";
@@ -280,7 +278,7 @@ Finding fileChangedFinding() {
 
 Finding moreDisksFinding(std::int64_t moreBytes, std::int64_t fromOffset) {
   Finding finding;
-  finding.code = findingCodeName(FindingCode::kMoreDisks);
+  finding.code = FindingCode::kMoreDisks;
   finding.message = "the file goes on after the 64 disks that are looked at: " +
                     counted(moreBytes, "more byte", "more bytes") + " from offset " +
                     number(fromOffset);
@@ -289,7 +287,7 @@ Finding moreDisksFinding(std::int64_t moreBytes, std::int64_t fromOffset) {
 
 Finding trailingBytesFinding(std::int64_t bytes, std::int64_t fromOffset) {
   Finding finding;
-  finding.code = findingCodeName(FindingCode::kTrailingBytes);
+  finding.code = FindingCode::kTrailingBytes;
   finding.message = counted(bytes, "byte", "bytes") + " after the last disk, from offset " +
                     number(fromOffset) + (bytes == 1 ? ", is no disk" : ", are no disk");
   return finding;
@@ -297,14 +295,14 @@ Finding trailingBytesFinding(std::int64_t bytes, std::int64_t fromOffset) {
 
 Finding archiveDamagedFinding(const std::string& reason) {
   Finding finding;
-  finding.code = findingCodeName(FindingCode::kArchiveDamaged);
+  finding.code = FindingCode::kArchiveDamaged;
   finding.message = "the archive can't be read on: " + reason;
   return finding;
 }
 
 Finding memberTooLargeFinding(std::size_t limitBytes) {
   Finding finding;
-  finding.code = findingCodeName(FindingCode::kMemberTooLarge);
+  finding.code = FindingCode::kMemberTooLarge;
   finding.message =
       "the member holds more than " + std::to_string(limitBytes >> 20) + " MiB and was not read";
   return finding;

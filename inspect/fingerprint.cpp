@@ -119,20 +119,21 @@ void addContent(Digest& digest, d88::D88Image& image, const DiskRecords& disk,
     // its listing shows it, part by part: a stretch listed here as its count
     // and digest, records named from an earlier walk as where they are in it.
     parts.clear();
-    for (const ListingPart& part : disk.listing[summary.track]) {
-      if (part.stretch >= 0) {
-        parts.push_back(0);
-        appendCount(parts, static_cast<std::uint32_t>(
-                               disk.stretches[static_cast<std::size_t>(part.stretch)].length));
-        const std::array<std::uint8_t, 32>& sha256 = digestOf(part.stretch);
-        parts.insert(parts.end(), sha256.begin(), sha256.end());
-        continue;
-      }
-      parts.push_back(1);
-      parts.push_back(lowByte(part.named.track));
-      appendCount(parts, static_cast<std::uint32_t>(part.named.from));
-      appendCount(parts, static_cast<std::uint32_t>(part.named.count));
-    }
+    forEachListingPart(
+        disk, summary.track,
+        [&](int stretch) {
+          parts.push_back(0);
+          appendCount(parts, static_cast<std::uint32_t>(
+                                 disk.stretches[static_cast<std::size_t>(stretch)].length));
+          const std::array<std::uint8_t, 32>& sha256 = digestOf(stretch);
+          parts.insert(parts.end(), sha256.begin(), sha256.end());
+        },
+        [&](const ListedRecords& named) {
+          parts.push_back(1);
+          parts.push_back(lowByte(named.track));
+          appendCount(parts, static_cast<std::uint32_t>(named.from));
+          appendCount(parts, static_cast<std::uint32_t>(named.count));
+        });
     const std::array<std::uint8_t, 32> sha256 = sha256Of(parts.data(), parts.size());
     bytes.insert(bytes.end(), sha256.begin(), sha256.end());
     digest.add(bytes.data(), bytes.size());

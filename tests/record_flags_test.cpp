@@ -53,10 +53,10 @@ TEST(RecordFlagsTest, CountsMapAndListingAgree) {
     const DiskReport report = inspectDisk(image, 0);
     const TrackSummary* track = findTrack(report, 0);
     ASSERT_NE(track, nullptr);
-    EXPECT_EQ(track->deleted, each.deletedCount);
-    EXPECT_EQ(track->crcErrors, each.crcErrors);
-    EXPECT_EQ(track->missingMarks, each.missingMarks);
-    EXPECT_EQ(track->fmRecords, each.fmRecords);
+    EXPECT_EQ(track->counts.deleted, each.deletedCount);
+    EXPECT_EQ(track->counts.crcErrors, each.crcErrors);
+    EXPECT_EQ(track->counts.missingMarks, each.missingMarks);
+    EXPECT_EQ(track->counts.fmRecords, each.fmRecords);
 
     const std::vector<MapCell> cells = trackMapCells(report, 0);
     ASSERT_EQ(cells.size(), 1u);

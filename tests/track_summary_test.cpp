@@ -146,9 +146,9 @@ TEST(TrackSummaryTest, IsThatOfTheWalkTakenRecordByRecord) {
     for (const TrackSummary& summary : report.tracks) {
       SCOPED_TRACE("track " + std::to_string(summary.track));
       const WalkedFacts expected = walkedFacts(image, summary.track);
-      EXPECT_EQ(summary.deleted, expected.deleted);
-      EXPECT_EQ(summary.missingMarks, expected.missingMarks);
-      EXPECT_EQ(summary.countsDiffer, expected.countsDiffer);
+      EXPECT_EQ(summary.counts.deleted, expected.deleted);
+      EXPECT_EQ(summary.counts.missingMarks, expected.missingMarks);
+      EXPECT_EQ(summary.countsDiffer(), expected.countsDiffer);
       EXPECT_EQ(summary.duplicates, expected.duplicates);
       EXPECT_EQ(summary.commonC, expected.commonC);
       EXPECT_EQ(summary.commonH, expected.commonH);

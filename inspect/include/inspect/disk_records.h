@@ -153,9 +153,14 @@ struct DiskRecords {
   std::vector<int> depth, sameNext;
 };
 
+class PathTallies;
+
 // Walks the tracks `tracks` of the disk selected in `image` and cuts their
-// records into stretches.
-DiskRecords readDiskRecords(d88::D88Image& image, const std::vector<int>& tracks);
+// records into stretches. `tallies` is room the caller owns for the tallies
+// of walks of many stretches (see inspect/path_tallies.h): what it held
+// before is of no matter.
+DiskRecords readDiskRecords(d88::D88Image& image, const std::vector<int>& tracks,
+                            PathTallies& tallies);
 
 // Calls `visit(stretch)` with the index of each stretch of track `track`'s
 // walk, in walk order.
@@ -179,22 +184,45 @@ void forEachRecord(const DiskRecords& disk, int track, Visit visit) {
   }
 }
 
-// Visits what a listing shows of track `track`'s walk, in walk order:
-// onRecord(record, repeated) for each record of a stretch listed at this
-// track, and onListed(ListedRecords) for records named from an earlier
+// Visits the parts of what a listing shows of track `track`'s walk, in
+// walk order: onStretch(stretch) with the index of each stretch listed at
+// this track, onListed(ListedRecords) for records named from an earlier
 // track's walk.
-template <typename OnRecord, typename OnListed>
-void forEachListed(const DiskRecords& disk, int track, OnRecord onRecord, OnListed onListed) {
+template <typename OnStretch, typename OnListed>
+void forEachListingPart(const DiskRecords& disk, int track, OnStretch onStretch,
+                        OnListed onListed) {
   for (const ListingPart& part : disk.listing[track]) {
     if (part.stretch < 0) {
       onListed(part.named);
-      continue;
+    } else {
+      onStretch(part.stretch);
     }
-    forEachInStretch(
-        disk.walks, disk.stretches[static_cast<std::size_t>(part.stretch)], [&](int i, int) {
-          onRecord(disk.walks.record(i), disk.repeatedWhereListed[static_cast<std::size_t>(i)]);
-        });
   }
 }
+
+// The same, record by record: onRecord(record, repeated) for each record of
+// a stretch listed at this track, onListed(ListedRecords) for records named
+// from an earlier track's walk.
+template <typename OnRecord, typename OnListed>
+void forEachListed(const DiskRecords& disk, int track, OnRecord onRecord, OnListed onListed) {
+  forEachListingPart(
+      disk, track,
+      [&](int stretch) {
+        forEachInStretch(
+            disk.walks, disk.stretches[static_cast<std::size_t>(stretch)], [&](int i, int) {
+              onRecord(disk.walks.record(i), disk.repeatedWhereListed[static_cast<std::size_t>(i)]);
+            });
+      },
+      onListed);
+}
+
+// How many of `sortedDepths[from]` up to `sortedDepths[to]` (`to` not
+// among them), sorted, are at least `depth`. With the depths of the
+// sameNext of a stretch's records and the depth of a walk's last record,
+// the records of the stretch that the walk repeats: a walk repeats exactly
+// those of its records whose next one of the same identifier lies within
+// it (see DiskRecords::sameNext).
+int depthsAtLeast(const std::vector<int>& sortedDepths, std::size_t from, std::size_t to,
+                  int depth);
 
 #endif  // INSPECT_DISK_RECORDS_H_

@@ -18,6 +18,9 @@
 #include "inspect/disk_records.h"
 #include "inspect/findings.h"
 #include "inspect/fingerprint.h"
+#include "inspect/path_tallies.h"
+#include "inspect/record_counts.h"
+#include "plan/extraction_plan.h"
 #include "plan/run_reader.h"
 
 using d88::format::kSizeCodeZeroBytes;
@@ -46,13 +49,10 @@ struct TrackSummary {
   int missingRecords() const;
   std::int64_t recordsEnd = 0;  // the file offset after the last record's data, within the file
   int statedCount = 0;          // the first record's count
-  bool countsDiffer = false;    // the records disagree on the count
-  int deleted = 0, crcErrors = 0, missingMarks = 0, otherStatus = 0;
-  int truncated = 0;       // records whose data the end of the file cuts short
-  int lengthMismatch = 0;  // records whose data length isn't 128 << N
-  int duplicates = 0;      // records with the identifier of an earlier one
-  int fmRecords = 0;
-  std::int64_t dataBytes = 0;    // the data lengths, summed
+  RecordCounts counts;          // of the walk's records
+  // The records disagree on the count.
+  bool countsDiffer() const { return counts.countChanges > 0; }
+  int duplicates = 0;            // records with the identifier of an earlier one
   int commonC = 0, commonH = 0;  // the most common cylinder and head of the records
   int commonN = 0;               // the most common size code
 };
@@ -122,8 +122,24 @@ struct DiskReport {
 // then left empty), which spares a pass over the disk's bytes.
 enum class Fingerprints { kAll, kContentOnly };
 
+// The room an inspection works in, kept by its caller so that a chain of
+// disks doesn't allocate it again for each. What it holds between
+// inspections is of no matter; two inspections at once need one each.
+struct InspectScratch {
+  // Every read goes through one buffer as large as d88cut's, so that a
+  // disk's verdict comes from exactly the reads d88cut makes. It is left
+  // unset, so that only the pages the reads reach are touched.
+  std::unique_ptr<std::uint8_t[]> buffer{new std::uint8_t[kTransferBufferSize]};
+  PathTallies tallies;
+};
+
 // Reports disk `index` of `image`, which must be open, and leaves it
-// selected. Sets the image's sector range to the extraction plan's.
+// selected. Sets the image's sector range to the extraction plan's. Holds
+// no state of its own: inspections of different images may run at once,
+// each with its own scratch.
+DiskReport inspectDisk(d88::D88Image& image, int index, InspectScratch& scratch,
+                       Fingerprints fingerprints = Fingerprints::kAll);
+// The same with a scratch of its own, for one disk.
 DiskReport inspectDisk(d88::D88Image& image, int index,
                        Fingerprints fingerprints = Fingerprints::kAll);
 

@@ -13,18 +13,6 @@
 #include <string>
 #include <vector>
 
-// One finding. `disk` is -1 for a finding about the file as a whole; the
-// track fields are -1 (and 0) where no track is concerned.
-struct Finding {
-  std::string code;
-  int disk = -1;
-  int track = -1;      // the first track concerned
-  int lastTrack = -1;  // the last track concerned, track itself when one
-  int trackCount = 0;  // the tracks concerned
-  std::string message;
-  std::string looksLike;  // not-an-image: what the file looks like, if known
-};
-
 // The codes, heaviest first: a disk's findings are listed in this order.
 enum class FindingCode {
   kNotAnImage,         // the file holds no D88 disk
@@ -50,8 +38,21 @@ enum class FindingCode {
   kMemberTooLarge,     // an archive's image member over the member limit
 };
 
-// The code as the listing and JSON write it: "disk-truncated", ...
+// The code as the listing and JSON write it: "disk-truncated", ... The
+// words are made here only.
 const char* findingCodeName(FindingCode code);
+
+// One finding. `disk` is -1 for a finding about the file as a whole; the
+// track fields are -1 (and 0) where no track is concerned.
+struct Finding {
+  FindingCode code = FindingCode::kNotAnImage;  // its words: findingCodeName(code)
+  int disk = -1;
+  int track = -1;      // the first track concerned
+  int lastTrack = -1;  // the last track concerned, track itself when one
+  int trackCount = 0;  // the tracks concerned
+  std::string message;
+  std::string looksLike;  // not-an-image: what the file looks like, if known
+};
 
 // Where a table entry points, when it points outside its disk.
 enum class OutsideDisk { kIntoHeader, kPastSizeField, kPastFileEnd };
@@ -103,7 +104,7 @@ class DiskFindings {
   int disk;
   std::vector<TrackFact> facts;
   std::map<std::pair<FindingCode, int>, int> lowestTrack;  // of the facts of each code and cause
-  std::vector<std::pair<FindingCode, Finding>> diskFacts;
+  std::vector<Finding> diskFacts;
 };
 
 // Findings about the file as a whole.

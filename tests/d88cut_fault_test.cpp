@@ -3,11 +3,15 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <ostream>
 #include <regex>
+#include <string>
+#include <vector>
 
 #include "d88cut_harness.h"
 
@@ -24,7 +28,7 @@ constexpr int kSectorBytes = 256;
 constexpr int kRecordBytes = 16 + kSectorBytes;
 constexpr int kTrackBytes = 16 * kRecordBytes;
 constexpr int kBootBytesNeeded = 18;  // byte 0 and the 17-byte label
-constexpr int kTracks = 80;
+constexpr int kTracks = 80;           // the sample disk's
 
 std::size_t recordOffset(int track, int r) {
   return static_cast<std::size_t>(kHeaderBytes + track * kTrackBytes + (r - 1) * kRecordBytes);
@@ -179,8 +183,9 @@ void PrintTo(const CutBand& band, std::ostream* os) {
   *os << "cut lengths from " << band.from << " to " << band.to;
 }
 
-// The header, track 0's first records (tried byte-finely), then the sector
-// data eight tracks at a time; the last band runs to the image's end.
+// The header and track 0's first records, where the lengths lie 37 bytes
+// apart, then the sector data, 1,009 apart, eight tracks at a time; the
+// bands meet, and the last runs to the image's end.
 std::vector<CutBand> cutBands() {
   std::vector<CutBand> bands = {{"Header", 0, kHeaderBytes},
                                 {"Track0FirstRecords", kHeaderBytes, 1500}};
@@ -208,7 +213,7 @@ TEST_P(D88cutFaultCutShortTest, ImageCutShortGivesWhatIsThereAndZeros) {
       std::remove_if(lengths.begin(), lengths.end(),
                      [&](std::size_t length) { return length < band.from || length >= band.to; }),
       lengths.end());
-  ASSERT_FALSE(lengths.empty());
+  ASSERT_FALSE(lengths.empty()) << "a band without a cut length";
 
   for (const std::size_t length : lengths) {
     SCOPED_TRACE(length);

@@ -3,11 +3,15 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <ostream>
 #include <regex>
+#include <string>
+#include <vector>
 
 #include "d88cut_harness.h"
 
@@ -24,6 +28,7 @@ constexpr int kSectorBytes = 256;
 constexpr int kRecordBytes = 16 + kSectorBytes;
 constexpr int kTrackBytes = 16 * kRecordBytes;
 constexpr int kBootBytesNeeded = 18;  // byte 0 and the 17-byte label
+constexpr int kTracks = 80;           // the sample disk's
 
 std::size_t recordOffset(int track, int r) {
   return static_cast<std::size_t>(kHeaderBytes + track * kTrackBytes + (r - 1) * kRecordBytes);
@@ -136,6 +141,10 @@ TEST_F(D88cutFaultTest, EndingSignalMidWriteRemovesTheTemporaryFile) {
       }
       EXPECT_EQ(result.signal, c.number);
       EXPECT_EQ(result.err, "");
+      // Standard output is a file here: the lines printed before the signal
+      // are in it, none lost in a buffer.
+      EXPECT_EQ(result.out,
+                kRecognised + "cutting ... PROG\ncutting ... DRIVER\ncutting ... MUS00\n");
       expectOutputs(nullptr, {"MUS00", "MUS01", "MUS02", "MUS03", "MUS04"});
       EXPECT_TRUE(readFile(work.file("MUS00")) == earlier);
       EXPECT_EQ(workFiles(), (std::set<std::string>{"image.d88", "PROG", "DRIVER", "MUS00"}))
@@ -167,12 +176,48 @@ TEST_F(D88cutFaultTest, FlushThatFailsKeepsTheEarlierFile) {
 // The sample image cut short at offsets through the header, the track table
 // and the sector data: each output holds every byte of its sectors that is
 // there, then zeros, and a warning names every output that came up short.
-TEST_F(D88cutFaultTest, ImageCutShortGivesWhatIsThereAndZeros) {
+// The cut lengths are tried in bands of the image, a case each, so that the
+// runs spread over the test processes.
+struct CutBand {
+  std::string name;
+  std::size_t from, to;  // the cut lengths tried are those in [from, to)
+};
+
+void PrintTo(const CutBand& band, std::ostream* os) {
+  *os << "cut lengths from " << band.from << " to " << band.to;
+}
+
+// The header and track 0's first records, where the lengths lie 37 bytes
+// apart, then the sector data, 1,009 apart, eight tracks at a time; the
+// bands meet, and the last runs to the image's end.
+std::vector<CutBand> cutBands() {
+  std::vector<CutBand> bands = {{"Header", 0, kHeaderBytes},
+                                {"Track0FirstRecords", kHeaderBytes, 1500}};
+  constexpr int kTracksPerBand = 8;
+  for (int first = 0; first < kTracks; first += kTracksPerBand) {
+    const int last = first + kTracksPerBand - 1;
+    bands.push_back({"Tracks" + std::to_string(first) + "To" + std::to_string(last),
+                     first == 0 ? 1500 : recordOffset(first, 1),
+                     last == kTracks - 1 ? SIZE_MAX : recordOffset(last + 1, 1)});
+  }
+  return bands;
+}
+
+class D88cutFaultCutShortTest : public D88cutFaultTest,
+                                public ::testing::WithParamInterface<CutBand> {};
+
+TEST_P(D88cutFaultCutShortTest, ImageCutShortGivesWhatIsThereAndZeros) {
   const Bytes full = buildDisk(sampleSystemDisk());
   std::vector<std::size_t> lengths;
   for (std::size_t length = 0; length < 1500; length += 37) lengths.push_back(length);
   for (std::size_t length = 1500; length < full.size(); length += 1009) lengths.push_back(length);
   lengths.push_back(full.size() - 1);
+  const CutBand& band = GetParam();
+  lengths.erase(
+      std::remove_if(lengths.begin(), lengths.end(),
+                     [&](std::size_t length) { return length < band.from || length >= band.to; }),
+      lengths.end());
+  ASSERT_FALSE(lengths.empty()) << "a band without a cut length";
 
   for (const std::size_t length : lengths) {
     SCOPED_TRACE(length);
@@ -224,22 +269,47 @@ TEST_F(D88cutFaultTest, ImageCutShortGivesWhatIsThereAndZeros) {
   }
 }
 
-// Every bit of the fields that steer the reader, flipped one at a time.
-TEST_F(D88cutFaultTest, FlippedHeaderBitsGiveAClearResult) {
-  const Bytes good = buildDisk(sampleSystemDisk());
-  std::vector<std::size_t> offsets;
-  auto addField = [&](std::size_t at, int width) {
-    for (int i = 0; i < width; ++i) offsets.push_back(at + static_cast<std::size_t>(i));
-  };
-  addField(kDiskSizeField, 4);
-  for (int track : {0, 4, 9, 14, 51, 61, 62, 63}) addField(kTrackTableField + 4 * track, 4);
+INSTANTIATE_TEST_SUITE_P(Bands, D88cutFaultCutShortTest, ::testing::ValuesIn(cutBands()),
+                         [](const ::testing::TestParamInfo<CutBand>& info) {
+                           return info.param.name;
+                         });
+
+// Every bit of the fields that steer the reader, flipped one at a time; a
+// case for each field.
+struct HeaderField {
+  std::string name;
+  std::size_t at;
+  int width;
+};
+
+void PrintTo(const HeaderField& field, std::ostream* os) {
+  *os << field.width << " bytes at " << field.at;
+}
+
+std::vector<HeaderField> steeringFields() {
+  std::vector<HeaderField> fields = {{"DiskSize", kDiskSizeField, 4}};
+  for (int track : {0, 4, 9, 14, 51, 61, 62, 63}) {
+    fields.push_back({"Track" + std::to_string(track) + "Offset",
+                      kTrackTableField + 4 * static_cast<std::size_t>(track), 4});
+  }
   for (auto [track, r] : {std::pair{0, 1}, {4, 1}, {4, 16}, {51, 10}, {63, 16}}) {
     const std::size_t record = recordOffset(track, r);
-    addField(record + 3, 1);  // N
-    addField(record + kSectorCountField, 2);
-    addField(record + kSectorDataLengthField, 2);
+    const std::string sector = "Track" + std::to_string(track) + "Sector" + std::to_string(r);
+    fields.push_back({sector + "N", record + 3, 1});
+    fields.push_back({sector + "SectorCount", record + kSectorCountField, 2});
+    fields.push_back({sector + "DataLength", record + kSectorDataLengthField, 2});
   }
-  for (const std::size_t offset : offsets) {
+  return fields;
+}
+
+class D88cutFaultFlippedBitTest : public D88cutFaultTest,
+                                  public ::testing::WithParamInterface<HeaderField> {};
+
+TEST_P(D88cutFaultFlippedBitTest, FlippedHeaderBitsGiveAClearResult) {
+  const Bytes good = buildDisk(sampleSystemDisk());
+  const HeaderField& field = GetParam();
+  for (std::size_t offset = field.at; offset < field.at + static_cast<std::size_t>(field.width);
+       ++offset) {
     for (int bit = 0; bit < 8; ++bit) {
       SCOPED_TRACE(testing::Message() << "offset " << offset << " bit " << bit);
       Bytes flipped = good;
@@ -249,6 +319,11 @@ TEST_F(D88cutFaultTest, FlippedHeaderBitsGiveAClearResult) {
     }
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Fields, D88cutFaultFlippedBitTest, ::testing::ValuesIn(steeringFields()),
+                         [](const ::testing::TestParamInfo<HeaderField>& info) {
+                           return info.param.name;
+                         });
 
 // Shapes of images that D88 tools really write, and what the reading rules
 // make of them.

@@ -302,8 +302,9 @@ PreparedImage takeImage(Workers& workers, std::size_t index) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  // A reader that has gone (`d88info ... | head -1`) is a write error.
-  ignoreBrokenPipes();
+  // A reader that has gone (`d88info ... | head -1`) ends the run as it
+  // ends cat: by SIGPIPE, quietly, or where SIGPIPE was ignored when the
+  // run started, as a write error.
   // UTF-8 on Windows too, so that the images are opened and named right
   // whatever the ANSI code page; they live until the process ends.
   static const std::vector<std::string> args = commandLineArguments(argc, argv);

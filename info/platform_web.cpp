@@ -3,5 +3,3 @@
 #include "info/platform.h"
 
 bool isTerminal(std::FILE*) { return false; }
-
-void ignoreBrokenPipes() {}

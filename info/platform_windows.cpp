@@ -6,5 +6,3 @@
 #include "info/platform.h"
 
 bool isTerminal(std::FILE* stream) { return _isatty(_fileno(stream)) != 0; }
-
-void ignoreBrokenPipes() {}

@@ -137,10 +137,9 @@ TEST_F(D88infoTest, ManyImagesAreListedInTheOrderGiven) {
   }
 }
 
-
 // A reader that goes away early (`| true`, `| head -1`) makes a write error
 // like any other, not a death by SIGPIPE.
-TEST_F(D88infoTest, ReaderThatGoesAwayIsAWriteError) {
+TEST_F(D88infoTest, ReaderThatGoesAwayEndsTheRunAsItEndsCat) {
   if (!kHaveSignals) GTEST_SKIP() << "no pipes with a reader that goes away";
   writeFile(imagePath, buildDisk(sampleSystemDisk()));
   const std::string lost =
@@ -153,32 +152,41 @@ TEST_F(D88infoTest, ReaderThatGoesAwayIsAWriteError) {
     std::vector<std::string> args;
     int readBytes;
     std::string read;
-    std::string err;  // the status is 1 exactly when there is one
+    bool lost;  // lines were lost: SIGPIPE ends the run, quietly
   };
   const Case cases[] = {
-      {"| true", {imagePath}, 0, "", lost},
-      {"--json | true", {"--json", imagePath}, 0, "", lost},
-      {"--help | true", {"--help"}, 0, "", lost},
-      {"--duplicates | true", {"--duplicates", imagePath, imagePath}, 0, "", lost},
+      {"| true", {imagePath}, 0, "", true},
+      {"--json | true", {"--json", imagePath}, 0, "", true},
+      {"--help | true", {"--help"}, 0, "", true},
+      {"--duplicates | true", {"--duplicates", imagePath, imagePath}, 0, "", true},
       // The one line went into the pipe before the reader left.
-      {"--brief | head -1", {"--brief", imagePath}, kFirstLine, "", ""},
-      {"| head -1", large, kFirstLine, imagePath + ": 1 disk\n", lost},
-      {"reader that leaves after 100 bytes", {"--json", "-s", imagePath}, 100, "", lost},
+      {"--brief | head -1", {"--brief", imagePath}, kFirstLine, "", false},
+      {"| head -1", large, kFirstLine, imagePath + ": 1 disk\n", true},
+      {"reader that leaves after 100 bytes", {"--json", "-s", imagePath}, 100, "", true},
   };
+  constexpr int kSigpipe = 13;  // POSIX's number
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.label);
-    ProcessOptions options;
-    options.output = OutputTo::kPipe;
-    options.pipeReadBytes = c.readBytes;
-    const ProcessResult result = runInfo(c.args, options);
-    EXPECT_EQ(result.signal, 0) << "killed";
-    EXPECT_EQ(result.exitStatus, c.err.empty() ? 0 : 1);
-    EXPECT_EQ(result.err, c.err);
-    if (!c.read.empty()) {
-      EXPECT_EQ(result.out, c.read);
-    }
-    if (c.readBytes == 100) {
-      EXPECT_EQ(result.out.size(), 100u);
+    for (const bool ignored : {false, true}) {
+      SCOPED_TRACE(std::string(c.label) + (ignored ? ", SIGPIPE ignored" : ""));
+      ProcessOptions options;
+      options.output = OutputTo::kPipe;
+      options.pipeReadBytes = c.readBytes;
+      if (ignored) options.ignoredSignal = kSigpipe;
+      const ProcessResult result = runInfo(c.args, options);
+      // Where SIGPIPE was ignored, the lost lines are a write error, as cat
+      // has it: said, and status 1.
+      const bool killed = c.lost && !ignored;
+      EXPECT_EQ(result.signal, killed ? kSigpipe : 0);
+      if (!killed) {
+        EXPECT_EQ(result.exitStatus, c.lost ? 1 : 0);
+      }
+      EXPECT_EQ(result.err, c.lost && ignored ? lost : "");
+      if (!c.read.empty()) {
+        EXPECT_EQ(result.out, c.read);
+      }
+      if (c.readBytes == 100) {
+        EXPECT_EQ(result.out.size(), 100u);
+      }
     }
   }
 }

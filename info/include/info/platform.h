@@ -1,5 +1,5 @@
 // What d88info needs of the operating system: whether a stream is a
-// terminal, and writes to a closed pipe that fail. Implemented
+// terminal. Implemented
 // once per platform (platform_posix.cpp, platform_windows.cpp, platform_web.cpp).
 
 #ifndef INFO_PLATFORM_H_
@@ -8,10 +8,5 @@
 #include <cstdio>
 
 bool isTerminal(std::FILE* stream);
-
-// Makes a write to a pipe whose reader has gone fail with EPIPE instead of
-// ending the process with SIGPIPE (POSIX); nothing on Windows, where such a
-// write fails anyway.
-void ignoreBrokenPipes();
 
 #endif  // INFO_PLATFORM_H_

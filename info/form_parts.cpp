@@ -1,0 +1,77 @@
+#include <iomanip>
+#include <sstream>
+
+#include "d88/format.h"
+#include "forms.h"
+#include "text/escaped_text.h"
+#include "text/shift_jis.h"
+
+namespace forms {
+
+std::string codeAndMessage(const Finding& finding) {
+  return std::string(findingCodeName(finding.code)) + ": " + finding.message;
+}
+
+std::string hexByte(int value) {
+  std::ostringstream text;
+  text << "0x" << std::hex << std::uppercase << std::setw(2) << std::setfill('0') << value;
+  return text.str();
+}
+
+std::string mediaText(int mediaType) {
+  const std::string name = d88::format::mediaTypeName(mediaType);
+  return name.empty() ? hexByte(mediaType) : name + " (" + hexByte(mediaType) + ")";
+}
+
+std::string quotedText(const std::string& bytes) {
+  std::string text;
+  for (const char ch : utf8FromShiftJis(bytes)) {
+    text += ch == '"' ? escapedByte(static_cast<unsigned char>(ch)) : std::string(1, ch);
+  }
+  return "\"" + withSeparatedEscapes(text) + '"';
+}
+
+Json pathJson(const std::string& path) { return isValidUtf8(path) ? path : escapedText(path); }
+
+Json bytesJson(const std::string& bytes) {
+  return std::vector<std::uint8_t>(bytes.begin(), bytes.end());
+}
+
+std::string dumped(const Json& json) {
+  return json.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+Json findingJson(const Finding& finding) {
+  Json json = {{"code", findingCodeName(finding.code)}};
+  if (finding.disk >= 0) json["disk"] = finding.disk;
+  if (finding.track >= 0) {
+    json["track"] = finding.track;
+    json["tracks"] = {finding.track, finding.lastTrack};
+    json["count"] = finding.trackCount;
+  }
+  json["message"] = finding.message;
+  if (finding.code == FindingCode::kNotAnImage) {
+    json["looksLike"] = finding.looksLike.empty() ? Json(nullptr) : Json(finding.looksLike);
+  }
+  return json;
+}
+
+std::string shownName(const std::string& imagePath, const std::string& member) {
+  return member.empty() ? escapedPath(imagePath)
+                        : escapedPath(imagePath) + ":" + escapedText(member);
+}
+
+Json imageJson(const std::string& imagePath, const std::string& member) {
+  Json json = {{"image", pathJson(imagePath)}};
+  if (!member.empty()) json["member"] = pathJson(member);
+  return json;
+}
+
+Form formOf(const ListingOptions& options) {
+  if (options.duplicates) return Form::kNothing;
+  if (options.check) return Form::kCheck;
+  if (options.json) return Form::kJson;
+  return options.brief ? Form::kBrief : Form::kText;
+}
+
+}  // namespace forms

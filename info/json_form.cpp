@@ -1,0 +1,159 @@
+#include "d88/format.h"
+#include "forms.h"
+#include "inspect/disk_map.h"
+#include "text/escaped_text.h"
+#include "text/shift_jis.h"
+
+namespace forms {
+
+namespace {
+
+Json gapJson(const RunGap& gap) {
+  return {{"track", gap.at.track},
+          {"c", gap.at.c},
+          {"h", gap.at.h},
+          {"r", gap.at.r},
+          {"n", gap.n},
+          {"state", gap.bytesPresent == 0 ? "missing" : "short"},
+          {"bytesPresent", gap.bytesPresent}};
+}
+
+Json diskJson(const DiskReport& disk) {
+  Json json = {
+      {"index", disk.index}, {"fileOffset", disk.fileOffset}, {"headerRead", disk.headerRead}};
+  if (!disk.headerRead) return json;
+  const std::string media = d88::format::mediaTypeName(disk.mediaType);
+  json["name"] = withSeparatedEscapes(utf8FromShiftJis(disk.nameBytes));
+  json["nameBytes"] = bytesJson(disk.nameBytes);
+  json["mediaType"] = disk.mediaType;
+  json["media"] = media.empty() ? Json(nullptr) : Json(media);
+  json["sizeField"] = disk.sizeField;
+  json["writeProtected"] = disk.writeProtected;
+  json["presentTracks"] = disk.presentTracks;
+  json["unusedEntries"] = disk.unusedEntries;
+  const DiskGeometry& layout = disk.layout;
+  json["layout"] = {
+      {"cylinders", layout.cylinders},
+      {"heads", layout.heads},
+      {"sectorsPerTrack", layout.sectorsPerTrack},
+      {"sectorBytes", layout.sectorBytes},
+      {"encoding", layout.encoding.empty() ? Json(nullptr) : Json(layout.encoding)},
+      {"formattedTracks", layout.formattedTracks},
+      {"unformattedTracks", layout.unformattedTracks},
+      {"missingTracks", layout.missingTracks},
+      {"inferredMedia", layout.inferredMedia.empty() ? Json(nullptr) : Json(layout.inferredMedia)}};
+  json["systemDisk"] = disk.systemDisk;
+  if (!disk.systemDisk) {
+    json["systemDiskReason"] = disk.systemDiskReason;
+    json["bootLabelBytes"] = bytesJson(disk.bootLabelBytes);
+  }
+  json["crc32"] = disk.fingerprint.crc32;
+  json["sha1"] = disk.fingerprint.sha1;
+  json["contentSha256"] =
+      disk.fingerprint.contentSha256.empty() ? Json(nullptr) : Json(disk.fingerprint.contentSha256);
+  json["findingCount"] = disk.findings.size();
+  json["cutsCompletely"] = disk.cutsCompletely();
+  json["outputs"] = Json::array();
+  for (const OutputVerdict& output : disk.outputs) {
+    Json entry = {{"name", output.name}, {"length", output.length}, {"supplied", output.supplied}};
+    entry["firstMissing"] = output.gaps.empty() ? Json(nullptr) : gapJson(output.gaps.front());
+    entry["gaps"] = Json::array();
+    for (const RunGap& gap : output.gaps) entry["gaps"].push_back(gapJson(gap));
+    entry["readErrorSectors"] = output.readErrorSectors;
+    json["outputs"].push_back(entry);
+  }
+  return json;
+}
+
+// One track's records, written one at a time: a track may hold 65,535.
+void writeTrackJson(Sink& sink, const DiskRecords& records, const TrackSummary& summary) {
+  const char* state = summary.state == TrackState::kFormatted     ? "formatted"
+                      : summary.state == TrackState::kUnformatted ? "unformatted"
+                                                                  : "missing";
+  sink.write("{\"track\":" + std::to_string(summary.track) + ",\"state\":\"" + state + "\"" +
+             (summary.missingRecords() > 0
+                  ? ",\"missingRecords\":" + std::to_string(summary.missingRecords())
+                  : "") +
+             (summary.sameAs >= 0 ? ",\"sameAs\":" + std::to_string(summary.sameAs) : "") +
+             ",\"sectors\":[");
+  // A run of records is listed once, at the first track that starts there.
+  if (summary.sameAs >= 0) {
+    sink.write("]}");
+    return;
+  }
+  // The sectors go to the output in pieces, as a track's text line does.
+  std::string json;
+  const char* separator = "";
+  const auto written = [&] {
+    separator = ",";
+    if (json.size() >= kLinePieceBytes) {
+      sink.write(json);
+      json.clear();
+    }
+  };
+  forEachListed(
+      records, summary.track,
+      [&](const d88::TrackRecord& record, bool) {
+        // Numbers and a truth value only, so the object is written as it
+        // is, without a JSON value built and dumped for each of 65,535
+        // records.
+        RecordLine line;
+        line.put(separator);
+        line.put("{\"c\":");
+        line.put(record.c);
+        line.put(",\"h\":");
+        line.put(record.h);
+        line.put(",\"r\":");
+        line.put(record.r);
+        line.put(",\"n\":");
+        line.put(record.n);
+        line.put(",\"dataLength\":");
+        line.put(record.dataLength);
+        line.put(",\"density\":");
+        line.put(record.density);
+        line.put(d88::format::hasDeletedMark(record.deleted) ? ",\"deleted\":true"
+                                                             : ",\"deleted\":false");
+        line.put(",\"status\":");
+        line.put(record.status);
+        line.put('}');
+        line.appendTo(json);
+        written();
+      },
+      [&](const ListedRecords& listed) {
+        // Records that an earlier track lists: where they are in its walk.
+        RecordLine line;
+        line.put(separator);
+        line.put("{\"recordsOfTrack\":");
+        line.put(listed.track);
+        line.put(",\"from\":");
+        line.put(listed.from);
+        line.put(",\"count\":");
+        line.put(listed.count);
+        line.put('}');
+        line.appendTo(json);
+        written();
+      });
+  json += "]}";
+  sink.write(json);
+}
+
+}  // namespace
+
+void writeDiskJson(Sink& sink, const DiskReport& disk, const ListingOptions& options) {
+  Json json = diskJson(disk);
+  if (options.map && disk.headerRead) json["map"] = diskMapRows(disk, false);
+  std::string text = dumped(json);
+  if (!options.sectors || !disk.headerRead) {
+    sink.write(text);
+    return;
+  }
+  text.pop_back();  // the closing brace: the tracks follow, one at a time
+  sink.write(text + ",\"tracks\":[");
+  for (std::size_t t = 0; t < disk.tracks.size(); ++t) {
+    if (t > 0) sink.write(",");
+    writeTrackJson(sink, *disk.records, disk.tracks[t]);
+  }
+  sink.write("]}");
+}
+
+}  // namespace forms

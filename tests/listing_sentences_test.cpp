@@ -31,7 +31,8 @@ TEST(ListingSentencesTest, SectorsNameTheTrackWhoseOffsetIsShared) {
   ASSERT_TRUE(image.openBytes(bytes.data(), bytes.size()));
   ListingOptions options;
   options.sectors = true;
-  const std::string text = listingText(image, "shared.d88", options, nullptr);
+  ImageOutcome outcome;
+  const std::string text = listingText(image, "shared.d88", options, &outcome);
   EXPECT_NE(text.find("    track   1: the records of track 0 (the same offset)\n"),
             std::string::npos)
       << text;

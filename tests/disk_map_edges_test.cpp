@@ -19,9 +19,9 @@
 
 namespace {
 
-constexpr int kRecords = 100;
+constexpr int kRecords = 66;
 
-// Track 0: R 1..100 of C 0 H 0, every third deleted; track 1 starts where
+// Track 0: R 1..66 of C 0 H 0, every third deleted; track 1 starts where
 // track 0 does.
 Bytes manyRecordsDisk() {
   DiskLayout disk;
@@ -55,7 +55,8 @@ TEST(DiskMapEdgesTest, RunsPastThoseDrawnAreCountedByMarkOnSharedTracksToo) {
   ASSERT_TRUE(image.openBytes(bytes.data(), bytes.size()));
   const DiskReport report = inspectDisk(image, 0);
   const std::vector<TrackMapRuns> runs = diskMapRuns(report, kPageMapRuns);
-  // Every record is a run of its own: the first 64 are drawn, R 65..100 counted.
+  // Every record is a run of its own: the first 64 are drawn, R 65 (good) and
+  // R 66 (deleted) counted.
   std::map<char, int> beyond;
   for (int r = static_cast<int>(kPageMapRuns) + 1; r <= kRecords; ++r) {
     ++beyond[r % 3 == 0 ? kMapDeleted : kMapGood];

@@ -13,7 +13,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -25,6 +24,7 @@
 #include "d88/d88_image.h"
 #include "d88/image_file_check.h"
 #include "info/archive_listing.h"
+#include "info/file_stamp.h"
 #include "info/listing.h"
 #include "info/platform.h"
 #include "info/progress.h"
@@ -109,27 +109,6 @@ int printOnly(const std::string& text) {
     return outputFailure(errno != 0 ? errno : EIO);
   }
   return 0;
-}
-
-// What tells that a file changed: its size and modification time.
-struct FileStamp {
-  std::uintmax_t size = 0;
-  std::filesystem::file_time_type modified{};
-  bool known = false;
-  bool operator==(const FileStamp& other) const {
-    return known == other.known && size == other.size && modified == other.modified;
-  }
-};
-
-FileStamp fileStamp(const char* path) {
-  std::error_code error;
-  const std::filesystem::path file = std::filesystem::u8path(path);
-  FileStamp stamp;
-  stamp.size = std::filesystem::file_size(file, error);
-  if (error) return FileStamp{};
-  stamp.modified = std::filesystem::last_write_time(file, error);
-  stamp.known = !error;
-  return stamp;
 }
 
 // An image opened for listing, from `memory` when it is small enough.

@@ -61,8 +61,10 @@ int main(int argc, char** argv) {
   for (auto& [track, records] : overlapping.tracks) {
     for (SectorRecord& record : records) record.data.resize(16);
   }
-  overlapping.trackOffsetOverrides[1] = 688 + 2 * (16 + 16);
-  overlapping.trackOffsetOverrides[3] = 688 + 16;
+  constexpr int kHeader = d88::format::kDiskHeaderSize;
+  constexpr int kRecord = d88::format::kSectorHeaderSize;
+  overlapping.trackOffsetOverrides[1] = kHeader + 2 * (kRecord + 16);
+  overlapping.trackOffsetOverrides[3] = kHeader + kRecord;
   writeFile(dir + "/overlapping.d88", buildDisk(overlapping));
   // Tracks that start at one record after another, whose walks of 20 each
   // pass the starts and ends of the others: walks of many stretches.

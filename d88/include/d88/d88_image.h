@@ -91,8 +91,8 @@ struct SharedWalks {
     int length = 0;  // the records it visits: first, then each one's next
     TrackEnd end = TrackEnd::kAbsent;
   };
-  std::vector<Record> records;  // in the order the walks first reach them
-  std::array<Walk, 164> walks;  // by track index; kAbsent for a track not walked
+  std::vector<Record> records;                  // in the order the walks first reach them
+  std::array<Walk, format::kTrackCount> walks;  // by track index; kAbsent for a track not walked
   std::int64_t fileSize = 0;
 
   // Record `index` with every field of its header, as walkTrack() gives it.

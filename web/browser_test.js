@@ -171,6 +171,10 @@ async function main() {
   fs.writeFileSync(path.join(work, "notes.txt"), "These are notes, not a disk image.\n");
   fs.writeFileSync(path.join(work, "archive.zip"), zipSync({ "notes.txt": new Uint8Array(2000).fill(65) }));
   fs.copyFileSync(path.join(opt.images, "vaeg-sgpdemo.d88"), path.join(work, "vaeg-sgpdemo.d88"));
+  // Two real disks that aren't the system disk for two reasons: no boot
+  // sector of 256 bytes, and a boot sector with another label.
+  fs.writeFileSync(path.join(work, "mixed.d88"), Buffer.concat(
+    ["vaeg-sgpdemo.d88", "77avemu-demo.d77"].map((name) => fs.readFileSync(path.join(opt.images, name)))));
   const downloads = path.join(work, "downloads");
 
   const browser = await chromium.launch({
@@ -212,7 +216,9 @@ async function main() {
       ["truncated.d88", /^System disk found: PROG lacks 24,448 bytes, and 6 more files too; 3 findings below$/,
        "disk-truncated"],
       ["names.d88", /^System disk found: all seven files complete$/],
-      ["vaeg-sgpdemo.d88", /^No system disk: track 0 has no 256-byte boot sector$/, "deleted-data"]
+      ["vaeg-sgpdemo.d88", /^No system disk: track 0 has no 256-byte boot sector$/, "deleted-data"],
+      ["mixed.d88", /^No system disk among 2 disks: 1 with no 256-byte boot sector, 1 with another boot label$/,
+       "deleted-data"]
     ];
     for (const [file, sentence, firstFinding] of images) {
       const shown = await readInPage(page, path.join(work, file));
@@ -221,7 +227,8 @@ async function main() {
         assert.deepEqual(shown.report, expected.report);
         assert.match(shown.verdict, sentence);
         const status = await page.locator("#status").innerText();
-        assert.equal(status, `${file}: read, 1 disk.`);
+        const disks = expected.report.diskCount;
+        assert.equal(status, `${file}: read, ${disks} disk${disks === 1 ? "" : "s"}.`);
         // The newest image is in view and has the focus.
         const top = await shown.section.evaluate((node) => node.getBoundingClientRect().top);
         assert.ok(top >= -1 && top < 100, `the image's section starts at ${top}`);

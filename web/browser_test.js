@@ -57,6 +57,33 @@ function damagedSample(sample) {
   return damaged;
 }
 
+// The sample cut off after `bytes` bytes, its size field unchanged: a
+// badly damaged system disk, every file short of bytes and three findings,
+// the disk's truncation first.
+function truncatedSample(sample, bytes) {
+  return Buffer.from(sample.subarray(0, bytes));
+}
+
+// A chain of `disks` crafted disks that takes the page's worker seconds:
+// each disk one track of 65,535 records of no data, each counting 65,535,
+// that all 164 entries of its track table point at, so that every walk
+// takes 65,535 records. A record header: C H R N, the count (16 bits),
+// density, deleted mark, status, 5 reserved bytes, the data's size (16 bits).
+function craftedChain(disks) {
+  const kRecords = 65535;
+  const disk = Buffer.alloc(688 + 16 * kRecords);
+  disk.write("CRAFTED", 0, "latin1");
+  disk.writeUInt32LE(disk.length, 28);
+  for (let track = 0; track < 164; ++track) disk.writeUInt32LE(688, 32 + 4 * track);
+  for (let i = 0; i < kRecords; ++i) {
+    const at = 688 + 16 * i;
+    disk[at + 2] = 1 + (i % 200);
+    disk[at + 3] = 1;
+    disk.writeUInt16LE(kRecords, at + 4);
+  }
+  return Buffer.concat(Array(disks).fill(disk));
+}
+
 // The sample with `name` in its header's 17-byte name field.
 function renamedSample(sample, name) {
   const renamed = Buffer.from(sample);
@@ -127,7 +154,7 @@ async function main() {
   for (const tool of ["info/d88info", "tool/d88cut", "tests/make_sample_image"]) {
     if (!fs.existsSync(path.join(opt.native, tool))) {
       console.log(`skipped: the browser test compares the page with the native tools; build them first: ` +
-                  `cmake --preset release && cmake --build --preset release (${tool} is missing)`);
+                  `cmake --build ${opt.native} --target d88info d88cut make_sample_image (${tool} is missing)`);
       process.exit(kSkipped);
     }
   }
@@ -138,10 +165,16 @@ async function main() {
   execFileSync(path.join(opt.native, "tests", "make_sample_image"), [path.join(work, "sample.d88")]);
   const sample = fs.readFileSync(path.join(work, "sample.d88"));
   fs.writeFileSync(path.join(work, "damaged.d88"), damagedSample(sample));
+  fs.writeFileSync(path.join(work, "truncated.d88"), truncatedSample(sample, 40000));
   fs.writeFileSync(path.join(work, "names.d88"), renamedSample(sample, kExtensionName));
+  fs.writeFileSync(path.join(work, "crafted.d88"), craftedChain(16));
   fs.writeFileSync(path.join(work, "notes.txt"), "These are notes, not a disk image.\n");
   fs.writeFileSync(path.join(work, "archive.zip"), zipSync({ "notes.txt": new Uint8Array(2000).fill(65) }));
   fs.copyFileSync(path.join(opt.images, "vaeg-sgpdemo.d88"), path.join(work, "vaeg-sgpdemo.d88"));
+  // Two real disks that aren't the system disk for two reasons: no boot
+  // sector of 256 bytes, and a boot sector with another label.
+  fs.writeFileSync(path.join(work, "mixed.d88"), Buffer.concat(
+    ["vaeg-sgpdemo.d88", "77avemu-demo.d77"].map((name) => fs.readFileSync(path.join(opt.images, name)))));
   const downloads = path.join(work, "downloads");
 
   const browser = await chromium.launch({
@@ -174,26 +207,49 @@ async function main() {
       assert.equal(await page.locator("#status").getAttribute("role"), "status");
     });
 
-    // Each image, the sentence it must get first, and what the native tools say.
+    // Each image, the sentence it must get first, the code of its first
+    // finding (which must come before the map), and what the native tools say.
     const images = [
       ["sample.d88", /^System disk found: all seven files complete$/],
-      ["damaged.d88", /^System disk found: PROG lacks 256 bytes \(track 6, C 3 H 0 R 5\)$/],
+      ["damaged.d88", /^System disk found: PROG lacks 256 bytes \(track 6, C 3 H 0 R 5\); 1 finding below$/,
+       "deleted-data"],
+      ["truncated.d88", /^System disk found: PROG lacks 24,448 bytes, and 6 more files too; 3 findings below$/,
+       "disk-truncated"],
       ["names.d88", /^System disk found: all seven files complete$/],
-      ["vaeg-sgpdemo.d88", /^No system disk in this image$/]
+      ["vaeg-sgpdemo.d88", /^No system disk: track 0 has no 256-byte boot sector$/, "deleted-data"],
+      ["mixed.d88", /^No system disk among 2 disks: 1 with no 256-byte boot sector, 1 with another boot label$/,
+       "deleted-data"]
     ];
-    for (const [file, sentence] of images) {
+    for (const [file, sentence, firstFinding] of images) {
       const shown = await readInPage(page, path.join(work, file));
       const expected = native(opt.native, work, file);
       await check(`${file}: the report is d88info's, the verdict first (${shown.ms} ms)`, async () => {
         assert.deepEqual(shown.report, expected.report);
         assert.match(shown.verdict, sentence);
-        assert.match(await page.locator("#status").innerText(), new RegExp(`^${file}: `));
+        const status = await page.locator("#status").innerText();
+        const disks = expected.report.diskCount;
+        assert.equal(status, `${file}: read, ${disks} disk${disks === 1 ? "" : "s"}.`);
         // The newest image is in view and has the focus.
         const top = await shown.section.evaluate((node) => node.getBoundingClientRect().top);
         assert.ok(top >= -1 && top < 100, `the image's section starts at ${top}`);
         assert.equal(await page.evaluate(() => document.activeElement.textContent), file);
         assert.ok((await shown.section.locator("svg.map use").count()) > 0, "the map has cells");
       });
+      if (firstFinding) {
+        await check(`${file}: the findings follow the verdict, the first first, before the map; ` +
+                    "the verdict takes at most three lines at 390 px", async () => {
+          const findings = shown.section.locator("ul.findings li");
+          assert.match(await findings.first().innerText(), new RegExp(`^${firstFinding}: `));
+          assert.ok(await findings.first().evaluate((item) =>
+            Boolean(item.compareDocumentPosition(item.closest("section").querySelector("svg.map")) &
+                    Node.DOCUMENT_POSITION_FOLLOWING)), "the findings come after the map");
+          await page.setViewportSize({ width: 390, height: 800 });
+          const lines = await shown.section.locator(".verdict").evaluate((node) =>
+            node.getBoundingClientRect().height / parseFloat(getComputedStyle(node).lineHeight));
+          await page.setViewportSize({ width: 1280, height: 800 });
+          assert.ok(Math.round(lines) <= 3, `the verdict takes ${lines} lines`);
+        });
+      }
       await check(`${file}: each download is saved by the browser under d88cut's name, with its bytes`, async () => {
         const names = Object.keys(expected.files);
         const saved = await download(page, shown.section, downloads);
@@ -273,6 +329,52 @@ async function main() {
         assert.deepEqual(await seriousViolations(page), []);
       });
     }
+
+    // Stop, while a long image is read, ends its worker, and a worker that
+    // fails does so too; the status line says which, and the next image
+    // gets its section from a new worker. The worker is made to fail by a
+    // message without bytes, which it can't foresee.
+    await page.evaluate(() => {
+      window.terminated = 0;
+      const terminate = Worker.prototype.terminate;
+      Worker.prototype.terminate = function () { window.terminated += 1; return terminate.call(this); };
+      const post = Worker.prototype.postMessage;
+      Worker.prototype.postMessage = function (message, transfer) {
+        if (!window.breakNextRead) return post.call(this, message, transfer);
+        window.breakNextRead = false;
+        return post.call(this, { ...message, bytes: null });
+      };
+    });
+    await check("Stop ends the worker of a long image; the next image is read", async () => {
+      const before = await page.locator("section.image").count();
+      await page.setInputFiles("#pick", path.join(work, "crafted.d88"));
+      const section = page.locator("section.image").nth(before);
+      await section.locator(".progress", { hasText: "Reading: " }).waitFor();
+      await section.locator("button", { hasText: "Stop" }).click();
+      await page.waitForFunction(() => document.body.dataset.state === "ready");
+      assert.equal(await section.locator(".verdict").innerText(), "Stopped before the end: nothing was cut.");
+      assert.equal(await page.locator("#status").innerText(), "crafted.d88: stopped. Ready for the next image.");
+      assert.equal(await page.evaluate(() => window.terminated), 1);
+      assert.deepEqual(await seriousViolations(page), []);
+      const next = await readInPage(page, path.join(work, "sample.d88"));
+      assert.equal(next.verdict, "System disk found: all seven files complete");
+      assert.deepEqual(errors, []);
+    });
+    await check("a worker that fails is ended; the next image is read by a new one", async () => {
+      await page.evaluate(() => { window.breakNextRead = true; });
+      const failed = await readInPage(page, path.join(work, "notes.txt"));
+      assert.match(failed.verdict, /^notes\.txt can't be read: the reader failed \(.*TypeError.*\)\.$/);
+      assert.equal(await page.locator("#status").innerText(),
+                   "notes.txt: the reader failed and was ended; the next image gets a new one.");
+      assert.equal(await page.evaluate(() => window.terminated), 2);
+      // Playwright hears of the worker's error too; it is the only one.
+      const workerErrors = errors.splice(0);
+      assert.equal(workerErrors.length, 1, workerErrors.join("\n"));
+      assert.match(workerErrors[0], /TypeError/);
+      const next = await readInPage(page, path.join(work, "sample.d88"));
+      assert.equal(next.verdict, "System disk found: all seven files complete");
+      assert.deepEqual(errors, []);
+    });
 
     await check("picking the same file again reads it again; a drop outside the box is read", async () => {
       const before = await page.locator("section.image").count();

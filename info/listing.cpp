@@ -28,7 +28,7 @@ namespace {
 // Keys in the order they are set, the order of the text listing.
 using Json = nlohmann::ordered_json;
 
-constexpr int kJsonVersion = 5;
+constexpr int kJsonVersion = 6;
 // The width of the label column of a disk block.
 constexpr int kLabelWidth = 15;
 // Gaps of one output listed in the text; JSON lists them all.
@@ -522,10 +522,15 @@ std::string shownName(const std::string& imagePath, const std::string& member) {
                         : escapedPath(imagePath) + ":" + escapedText(member);
 }
 
-// The document's "image" and, for a member of an archive, its "member".
+// The document's "image" and, for a member of an archive, its "member" and
+// "memberBytes", the name's bytes, which tell apart names that "member"
+// shows alike (a name that isn't UTF-8 is shown escaped there).
 Json imageJson(const std::string& imagePath, const std::string& member) {
   Json json = {{"image", pathJson(imagePath)}};
-  if (!member.empty()) json["member"] = pathJson(member);
+  if (!member.empty()) {
+    json["member"] = pathJson(member);
+    json["memberBytes"] = bytesJson(member);
+  }
   return json;
 }
 

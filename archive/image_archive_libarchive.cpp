@@ -313,8 +313,9 @@ MemberRead ImageArchive::next(ArchiveMember* member) {
   // Links, devices and FIFOs hold no image, and an encrypted member can't
   // be read without its passphrase: each is named, and passed.
   const unsigned fileType = la->archive_entry_filetype(entry);
-  if (fileType != AE_IFREG || la->archive_entry_hardlink(entry) != nullptr) {
-    member->otherKind = fileType == AE_IFREG ? "a hard link" : otherKindName(fileType);
+  if (la->archive_entry_hardlink(entry) != nullptr || fileType != AE_IFREG) {
+    member->otherKind = la->archive_entry_hardlink(entry) != nullptr ? "a hard link"
+                                                                      : otherKindName(fileType);
     if (member->otherKind == nullptr) member->otherKind = "no regular file";
     return MemberRead::kSkipped;
   }

@@ -337,7 +337,7 @@ Finding decompressedLimitFinding(std::uint64_t limitBytes, const std::string& me
   Finding finding;
   finding.code = findingCodeName(FindingCode::kDecompressedLimit);
   finding.message = "the archive decompresses to more than " + std::to_string(limitBytes >> 20) +
-                    " MiB: " + member +
-                    " and the members after it were not read";
+                    " MiB: its reading stopped in " + member +
+                    ", and the members after it were not read";
   return finding;
 }

@@ -57,13 +57,13 @@ struct ImageArchive::State {
   std::string damage;
   std::string lastMember;  // the name of the member read last
   bool finished = false;
-  bool damaged = false;    // to be reported by the next call of next()
+  bool damaged = false;                          // to be reported by the next call of next()
   MemberRead openResult = MemberRead::kDamaged;  // what the failed opening reports
-  bool anyMember = false;  // a member was returned
-  bool inMember = false;   // a member was returned whose data has not all been passed
-  bool encrypted = false;  // that member is encrypted, so can't be decompressed
-  bool sizeKnown = false;  // of that member
-  std::uint64_t size = 0;  // that member's size, when known
+  bool anyMember = false;                        // a member was returned
+  bool inMember = false;       // a member was returned whose data has not all been passed
+  bool encrypted = false;      // that member is encrypted, so can't be decompressed
+  bool sizeKnown = false;      // of that member
+  std::uint64_t size = 0;      // that member's size, when known
   std::uint64_t consumed = 0;  // that member's bytes read so far
 
   explicit State(const ArchiveLibrary& library) : library(&library), la(library.functions()) {}
@@ -84,8 +84,8 @@ struct ImageArchive::State {
   // after the last member read or in `member`. A failure for want of
   // memory, which only the bound gives, ends it as kMemoryBound.
   MemberRead fail(const std::string& member, const char* reason = nullptr) {
-    const bool memory = reason == nullptr && reader != nullptr &&
-                        la->archive_errno(reader) == ENOMEM;
+    const bool memory =
+        reason == nullptr && reader != nullptr && la->archive_errno(reader) == ENOMEM;
     if (reason == nullptr) reason = la->archive_error_string(reader);
     damage = reason != nullptr ? reason : "the archive can't be read";
     if (!member.empty()) {
@@ -189,6 +189,8 @@ struct ImageArchive::State {
   MemberRead passMember() {
     if (!inMember) return MemberRead::kEnd;
     inMember = false;
+    // A compressed file's one member is its last: nothing after it is read.
+    if (la->archive_format(reader) == ARCHIVE_FORMAT_RAW) return MemberRead::kEnd;
     if (skipsWithoutDecompressing() || encrypted ||
         (la->archive_format(reader) & ARCHIVE_FORMAT_BASE_MASK) == ARCHIVE_FORMAT_7ZIP) {
       // 7-Zip skips what it must decompress (a solid block's earlier
@@ -235,8 +237,8 @@ bool ImageArchive::openFile(const std::string& path) {
   state->path = path;
   if (!state->start()) return false;
   const ScopedAddressSpaceLimit bound(state->addressLimit(0));
-  return state->opened(state->la->archive_read_open_filename(state->reader, path.c_str(),
-                                                             kBlockBytes));
+  return state->opened(
+      state->la->archive_read_open_filename(state->reader, path.c_str(), kBlockBytes));
 }
 
 bool ImageArchive::openMemory(const std::uint8_t* data, std::size_t size, const std::string& path) {
@@ -314,8 +316,8 @@ MemberRead ImageArchive::next(ArchiveMember* member) {
   // be read without its passphrase: each is named, and passed.
   const unsigned fileType = la->archive_entry_filetype(entry);
   if (la->archive_entry_hardlink(entry) != nullptr || fileType != AE_IFREG) {
-    member->otherKind = la->archive_entry_hardlink(entry) != nullptr ? "a hard link"
-                                                                      : otherKindName(fileType);
+    member->otherKind =
+        la->archive_entry_hardlink(entry) != nullptr ? "a hard link" : otherKindName(fileType);
     if (member->otherKind == nullptr) member->otherKind = "no regular file";
     return MemberRead::kSkipped;
   }
@@ -343,7 +345,7 @@ MemberRead ImageArchive::next(ArchiveMember* member) {
   };
   // A size not known yet (a compressed file's member) is at most the
   // member limit, and the header is checked again once the member is read.
-  const std::uint64_t size = s.sizeKnown                    ? s.size
+  const std::uint64_t size = s.sizeKnown                       ? s.size
                              : headRead == DataRead::kComplete ? bytes.size()
                                                                : s.limit;
   if (!named && !plausibleD88Header(bytes.data(), bytes.size(), size)) return skipped();

@@ -46,14 +46,14 @@ bool writeArchiveListing(std::FILE* out, ImageArchive& archive, const d88::FileS
                              memberOptions);
       ++outcome->findings;
     } else if (read == MemberRead::kMemoryBound) {
-      text = fileFindingText(
-          archivePath, decoderMemoryFinding(kDecoderMemoryLimit, escapedText(member.name)),
-          memberOptions);
+      text = fileFindingText(archivePath,
+                             decoderMemoryFinding(kDecoderMemoryLimit, escapedText(member.name)),
+                             memberOptions);
       ++outcome->findings;
     } else if (read == MemberRead::kBytesBound) {
-      text = fileFindingText(
-          archivePath, decompressedLimitFinding(kDecompressedLimit, escapedText(member.name)),
-          memberOptions);
+      text = fileFindingText(archivePath,
+                             decompressedLimitFinding(kDecompressedLimit, escapedText(member.name)),
+                             memberOptions);
       ++outcome->findings;
     } else if (read == MemberRead::kEncrypted) {
       memberOptions.member = member.name;

@@ -327,8 +327,8 @@ Finding decoderMemoryFinding(std::uint64_t limitBytes, const std::string& member
   Finding finding;
   finding.code = findingCodeName(FindingCode::kDecoderMemory);
   finding.message = "decompressing the archive " +
-                    (member.empty() ? std::string() : "in " + member + " ") +
-                    "needs more than " + std::to_string(limitBytes >> 20) +
+                    (member.empty() ? std::string() : "in " + member + " ") + "needs more than " +
+                    std::to_string(limitBytes >> 20) +
                     " MiB of memory: the rest of the archive was not read";
   return finding;
 }

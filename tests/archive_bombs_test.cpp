@@ -207,7 +207,9 @@ Bytes tarHeader(const std::string& name, std::uint64_t size) {
   put(136, "00000000000");
   put(148, "        ");
   header[156] = '0';
-  put(257, std::string("ustar\0" "00", 8));
+  put(257, std::string("ustar\0"
+                       "00",
+                       8));
   unsigned sum = 0;
   for (const std::uint8_t byte : header) sum += byte;
   std::snprintf(octal, sizeof octal, "%06o", sum);
@@ -242,9 +244,10 @@ TEST_F(ArchiveBombTest, BothToolsStopAtAGibibyteDecompressed) {
   EXPECT_EQ(workFiles(), (std::set<std::string>{"big.tar.gz"}));
   const ProcessResult check = runInfo({"--check", path});
   EXPECT_EQ(check.exitStatus, 3);
-  EXPECT_EQ(check.out, path + ": decompressed-limit: the archive decompresses to more than 1024 "
-                              "MiB: its reading stopped in a_zeros.bin, and the members after it "
-                              "were not read\n");
+  EXPECT_EQ(check.out, path +
+                           ": decompressed-limit: the archive decompresses to more than 1024 "
+                           "MiB: its reading stopped in a_zeros.bin, and the members after it "
+                           "were not read\n");
 }
 
 // An encrypted member is named and passed; the plain system disk after it
@@ -252,9 +255,10 @@ TEST_F(ArchiveBombTest, BothToolsStopAtAGibibyteDecompressed) {
 TEST_F(ArchiveBombTest, EncryptedMemberIsNamedAndTheRestRead) {
   writeFile(work.file("A_SECRET.D88"), buildDisk(variantSystemDisk()));
   writeFile(work.file("GAME.D88"), buildDisk(sampleSystemDisk()));
-  shell("7z a -bd -bso0 -bsp0 -tzip -psecret locked.zip A_SECRET.D88 && "
-        "7z a -bd -bso0 -bsp0 -tzip locked.zip GAME.D88 && rm A_SECRET.D88 GAME.D88",
-        work.path());
+  shell(
+      "7z a -bd -bso0 -bsp0 -tzip -psecret locked.zip A_SECRET.D88 && "
+      "7z a -bd -bso0 -bsp0 -tzip locked.zip GAME.D88 && rm A_SECRET.D88 GAME.D88",
+      work.path());
   const std::string path = work.file("locked.zip");
   EXPECT_EQ(readAll(readFile(path), path),
             (std::vector<Read>{{MemberRead::kEncrypted, "A_SECRET.D88", ""},
@@ -278,9 +282,10 @@ TEST_F(ArchiveBombTest, LinksAndFifosAreNamedAsSkipped) {
   if (!kHaveSymlinks || !kHaveFifos) GTEST_SKIP() << "no links or FIFOs here";
   TempDir dir;
   writeFile(dir.file("game.d88"), buildDisk(sampleSystemDisk()));
-  shell("ln game.d88 hard.d88 && ln -s game.d88 soft.d88 && mkfifo fifo.d88 && "
-        "bsdtar -cf links.tar game.d88 hard.d88 soft.d88 fifo.d88",
-        dir.path());
+  shell(
+      "ln game.d88 hard.d88 && ln -s game.d88 soft.d88 && mkfifo fifo.d88 && "
+      "bsdtar -cf links.tar game.d88 hard.d88 soft.d88 fifo.d88",
+      dir.path());
   const std::string path = put("links.tar", readFile(dir.file("links.tar")));
   EXPECT_EQ(readAll(readFile(path), path),
             (std::vector<Read>{{MemberRead::kImage, "game.d88", ""},
@@ -351,9 +356,8 @@ TEST_F(ArchiveBombTest, HeaderIsCheckedAgainstTheMembersRealSizeInEveryKind) {
     Bytes header(688, 0);
     for (int i = 0; i < 4; ++i) header[0x1C + i] = static_cast<std::uint8_t>(sizeField >> (8 * i));
     const MemberRead expected = sizeField == 688 ? MemberRead::kImage : MemberRead::kSkipped;
-    for (const ArchiveKind kind :
-         {ArchiveKind::kZipDeflated, ArchiveKind::kTar, ArchiveKind::kGzip, ArchiveKind::kXz,
-          ArchiveKind::kBzip2}) {
+    for (const ArchiveKind kind : {ArchiveKind::kZipDeflated, ArchiveKind::kTar, ArchiveKind::kGzip,
+                                   ArchiveKind::kXz, ArchiveKind::kBzip2}) {
       const Bytes archive = buildArchive(kind, {{"disk.img", header}});
       const std::string path = std::string("disk.img") + archiveSuffix(kind);
       const std::vector<Read> reads = readAll(archive, path);
@@ -365,7 +369,8 @@ TEST_F(ArchiveBombTest, HeaderIsCheckedAgainstTheMembersRealSizeInEveryKind) {
   Bytes header(688, 0);
   header[0x1C] = 0xB1;  // 689
   header[0x1D] = 0x02;
-  const std::string path = put("disk.img.gz", buildArchive(ArchiveKind::kGzip, {{"disk.img", header}}));
+  const std::string path =
+      put("disk.img.gz", buildArchive(ArchiveKind::kGzip, {{"disk.img", header}}));
   const ProcessResult cut = runCut({path});
   EXPECT_EQ(cut.out, "skipped: disk.img (not a disk image)\n");
 }

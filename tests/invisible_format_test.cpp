@@ -19,7 +19,10 @@ struct Case {
 
 TEST(InvisibleFormatTest, BidirectionalAndInvisibleFormatCharactersAreEscaped) {
   const Case cases[] = {
-      {"right-to-left override", "a\xE2\x80\xAE" "z", "a\\xE2\\x80\\xAEz"},
+      {"right-to-left override",
+       "a\xE2\x80\xAE"
+       "z",
+       "a\\xE2\\x80\\xAEz"},
       {"left-to-right embedding", "\xE2\x80\xAA", "\\xE2\\x80\\xAA"},
       {"pop directional formatting", "\xE2\x80\xAC", "\\xE2\\x80\\xAC"},
       {"left-to-right isolate", "\xE2\x81\xA6", "\\xE2\\x81\\xA6"},

@@ -29,9 +29,10 @@ int cutArchive(const ArchiveLibrary& library, const d88::FileSignature&) {
            name.empty() ? "" : (" in " + name).c_str());
       readWhole = false;
     } else if (read == MemberRead::kBytesBound) {
-      warn("%s decompresses to more than %s MiB: its reading stopped in %s, and the members after "
-           "it were not read\n",
-           archivePath.c_str(), std::to_string(kDecompressedLimit >> 20).c_str(), name.c_str());
+      warn(
+          "%s decompresses to more than %s MiB: its reading stopped in %s, and the members after "
+          "it were not read\n",
+          archivePath.c_str(), std::to_string(kDecompressedLimit >> 20).c_str(), name.c_str());
       readWhole = false;
     } else if (read == MemberRead::kEncrypted) {
       printLine("skipped: %s (encrypted)\n", name.c_str());

@@ -30,7 +30,13 @@ namespace {
 
 using Json = nlohmann::json;
 
-constexpr char kAsanOptions[] = "ASAN_OPTIONS=allocator_may_return_null=1";
+// The same for the tools the tests run, added to the options they are
+// given.
+std::string asanOptions() {
+  const char* given = std::getenv("ASAN_OPTIONS");
+  return std::string("ASAN_OPTIONS=") + (given != nullptr ? given : "") +
+         ":allocator_may_return_null=1";
+}
 
 // `xz`, an xz stream of one block, with the block's LZMA2 dictionary field
 // set to `code` (the dictionary is (2 | (code & 1)) << (code / 2 + 11)
@@ -113,12 +119,12 @@ class ArchiveBombTest : public D88cutTest {
     std::vector<std::string> argv = {D88INFO_PATH};
     argv.insert(argv.end(), args.begin(), args.end());
     ProcessOptions options;
-    options.environment = {kAsanOptions};
+    options.environment = {asanOptions()};
     return runProcess(argv, work.path(), options);
   }
   ProcessResult runCut(const std::vector<std::string>& args) {
     ProcessOptions options;
-    options.environment = {kAsanOptions};
+    options.environment = {asanOptions()};
     return run(args, options);
   }
 };

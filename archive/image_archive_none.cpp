@@ -37,6 +37,8 @@ bool ImageArchive::openMemory(const std::uint8_t*, std::size_t, const std::strin
 
 void ImageArchive::setMemberLimit(std::size_t) {}
 
+void ImageArchive::setDecompressedLimit(std::uint64_t) {}
+
 MemberRead ImageArchive::next(ArchiveMember*) {
   if (state->reported) return MemberRead::kEnd;
   state->reported = true;

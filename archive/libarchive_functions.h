@@ -20,11 +20,16 @@ struct LibArchiveFunctions {
   decltype(&::archive_read_open_memory) archive_read_open_memory = nullptr;
   decltype(&::archive_read_next_header) archive_read_next_header = nullptr;
   decltype(&::archive_read_data) archive_read_data = nullptr;
+  decltype(&::archive_read_data_skip) archive_read_data_skip = nullptr;
   decltype(&::archive_read_free) archive_read_free = nullptr;
   decltype(&::archive_error_string) archive_error_string = nullptr;
+  decltype(&::archive_errno) archive_errno = nullptr;
   decltype(&::archive_format) archive_format = nullptr;
   decltype(&::archive_filter_count) archive_filter_count = nullptr;
+  decltype(&::archive_filter_bytes) archive_filter_bytes = nullptr;
   decltype(&::archive_entry_filetype) archive_entry_filetype = nullptr;
+  decltype(&::archive_entry_hardlink) archive_entry_hardlink = nullptr;
+  decltype(&::archive_entry_is_encrypted) archive_entry_is_encrypted = nullptr;
   decltype(&::archive_entry_pathname) archive_entry_pathname = nullptr;
   decltype(&::archive_entry_pathname_utf8) archive_entry_pathname_utf8 = nullptr;
   decltype(&::archive_entry_size) archive_entry_size = nullptr;

@@ -1,8 +1,10 @@
 // libFuzzer target: takes the input as an archive or a compressed file in
 // memory and writes d88info's JSON listing of its members. Every document
 // must parse; each image member the reader gives must be named as one or
-// begin with a plausible header, and be within the member limit; and the
-// listing must hold a document for each member and each finding.
+// begin with a header that is plausible for the bytes it was read with (the
+// one rule, whether the member's size was known at its header or not), and
+// be within the member limit; nothing may follow damage or a bound;
+// and the listing must hold a document for each member and each finding.
 
 #include <cstdint>
 #include <cstdio>
@@ -16,12 +18,19 @@
 #include "d88/file_signature.h"
 #include "info/archive_listing.h"
 
+// A decompressor refused the memory its input asks for (over the reading's
+// address-space bound) sees malloc fail, which the reader reports; under
+// AddressSanitizer that failure is to be returned, not taken for a fault.
+extern "C" const char* __asan_default_options() { return "allocator_may_return_null=1"; }
+
 namespace {
 
 using Json = nlohmann::json;
 
-// A small limit, so that a member that inflates far is caught quickly.
+// Small limits, so that a member or an archive that inflates far is caught
+// quickly.
 constexpr std::size_t kFuzzMemberLimit = std::size_t{1} << 20;
+constexpr std::uint64_t kFuzzDecompressedLimit = std::uint64_t{8} << 20;
 
 const d88::FileSignature kZip = {"a ZIP archive", true};
 
@@ -34,10 +43,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // The members as the reader gives them.
   ImageArchive members(library);
   members.setMemberLimit(kFuzzMemberLimit);
+  members.setDecompressedLimit(kFuzzDecompressedLimit);
   members.openMemory(data, size, "fuzz.zip");
   int images = 0;
   int problems = 0;
   int skipped = 0;
+  bool ended = false;  // the reading was ended by damage or a bound
   ArchiveMember member;
   for (MemberRead read = members.next(&member); read != MemberRead::kEnd;
        read = members.next(&member)) {
@@ -55,7 +66,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         ++problems;
       }
     }
-    if (read == MemberRead::kDamaged) require(!members.damage().empty(), "damage says what it is");
+    if (read == MemberRead::kDamaged || read == MemberRead::kMemoryBound) {
+      require(!members.damage().empty(), "damage says what it is");
+    }
+    require(!ended, "nothing follows damage or a bound");
+    ended = read == MemberRead::kDamaged || read == MemberRead::kMemoryBound ||
+            read == MemberRead::kBytesBound;
   }
 
   // The same members listed as JSON, one document per line.
@@ -65,6 +81,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   require(out != nullptr, "a memory stream");
   ImageArchive archive(library);
   archive.setMemberLimit(kFuzzMemberLimit);
+  archive.setDecompressedLimit(kFuzzDecompressedLimit);
   archive.openMemory(data, size, "fuzz.zip");
   ListingOptions options;
   options.json = true;

@@ -2,6 +2,8 @@
 
 #include <cerrno>
 
+#include "text/escaped_text.h"
+
 namespace {
 
 bool put(std::FILE* out, const std::string& text, int* error) {
@@ -40,7 +42,22 @@ bool writeArchiveListing(std::FILE* out, ImageArchive& archive, const d88::FileS
     anyMember = true;
     memberOptions.member.clear();
     if (read == MemberRead::kDamaged) {
-      text = fileFindingText(archivePath, archiveDamagedFinding(archive.damage()), memberOptions);
+      text = fileFindingText(archivePath, archiveDamagedFinding(escapedText(archive.damage())),
+                             memberOptions);
+      ++outcome->findings;
+    } else if (read == MemberRead::kMemoryBound) {
+      text = fileFindingText(archivePath,
+                             decoderMemoryFinding(kDecoderMemoryLimit, escapedText(member.name)),
+                             memberOptions);
+      ++outcome->findings;
+    } else if (read == MemberRead::kBytesBound) {
+      text = fileFindingText(archivePath,
+                             decompressedLimitFinding(kDecompressedLimit, escapedText(member.name)),
+                             memberOptions);
+      ++outcome->findings;
+    } else if (read == MemberRead::kEncrypted) {
+      memberOptions.member = member.name;
+      text = fileFindingText(archivePath, memberEncryptedFinding(), memberOptions);
       ++outcome->findings;
     } else if (read == MemberRead::kTooLarge) {
       memberOptions.member = member.name;
@@ -50,7 +67,8 @@ bool writeArchiveListing(std::FILE* out, ImageArchive& archive, const d88::FileS
       memberOptions.member = member.name;
       text = skippedMemberText(
           archivePath,
-          member.looksLike != nullptr
+          member.otherKind != nullptr ? std::string(member.otherKind)
+          : member.looksLike != nullptr
               ? std::string(member.looksLike) + ": archives inside the archive are not opened"
               : "not a disk image",
           memberOptions);

@@ -63,7 +63,10 @@ std::string shownName(const std::string& imagePath, const std::string& member) {
 
 Json imageJson(const std::string& imagePath, const std::string& member) {
   Json json = {{"image", pathJson(imagePath)}};
-  if (!member.empty()) json["member"] = pathJson(member);
+  if (!member.empty()) {
+    json["member"] = pathJson(member);
+    json["memberBytes"] = bytesJson(member);
+  }
   return json;
 }
 

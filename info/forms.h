@@ -29,7 +29,7 @@ namespace forms {
 using Json = nlohmann::ordered_json;
 
 // The version of the JSON document, raised when a field changes meaning.
-constexpr int kJsonVersion = 5;
+constexpr int kJsonVersion = 6;
 // A long line of records goes to the output in pieces of about this size.
 constexpr std::size_t kLinePieceBytes = 64 << 10;
 
@@ -114,7 +114,9 @@ Json findingJson(const Finding& finding);
 // How an image is named in the text forms: its path, and for a member of
 // an archive, ARCHIVE:MEMBER; both escaped.
 std::string shownName(const std::string& imagePath, const std::string& member);
-// The document's "image" and, for a member of an archive, its "member".
+// The document's "image" and, for a member of an archive, its "member" and
+// "memberBytes", the name's bytes, which tell apart names that "member"
+// shows alike (a name that isn't UTF-8 is shown escaped there).
 Json imageJson(const std::string& imagePath, const std::string& member);
 
 // The text form of one disk: its block, then with -s its tracks' records and

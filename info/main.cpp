@@ -208,6 +208,11 @@ struct Workers {
   std::size_t started = 0;  // images a worker has begun
   std::size_t taken = 0;    // images taken to be written
   std::size_t ahead = 1;
+  std::size_t busy = 0;  // workers at an image now
+  // While an archive is read, the workers wait: reading it lowers the
+  // process's address-space limit (ScopedAddressSpaceLimit), which would
+  // bound their memory too.
+  bool paused = false;
   bool stopping = false;
   std::vector<std::thread> threads;
 
@@ -231,10 +236,11 @@ void prepareImages(Workers& workers, const std::vector<const char*>& paths,
       std::unique_lock<std::mutex> lock(workers.mutex);
       workers.changed.wait(lock, [&] {
         return workers.stopping || workers.started == paths.size() ||
-               workers.started < workers.taken + workers.ahead;
+               (!workers.paused && workers.started < workers.taken + workers.ahead);
       });
       if (workers.stopping || workers.started == paths.size()) return;
       index = workers.started++;
+      ++workers.busy;
       if (!workers.spareMemory.empty()) {
         memory = std::move(workers.spareMemory.back());
         workers.spareMemory.pop_back();
@@ -244,6 +250,7 @@ void prepareImages(Workers& workers, const std::vector<const char*>& paths,
     {
       const std::lock_guard<std::mutex> lock(workers.mutex);
       workers.prepared[index] = std::move(prepared);
+      --workers.busy;
     }
     workers.changed.notify_all();
   }
@@ -265,6 +272,29 @@ void keepMemory(Workers& workers, std::vector<std::uint8_t> memory) {
   const std::lock_guard<std::mutex> lock(workers.mutex);
   workers.spareMemory.push_back(std::move(memory));
 }
+
+// Holds the workers once they have finished the images they are at, while
+// it lives.
+class WorkersPaused {
+ public:
+  explicit WorkersPaused(Workers& workers) : workers(workers) {
+    std::unique_lock<std::mutex> lock(workers.mutex);
+    workers.paused = true;
+    workers.changed.wait(lock, [&] { return workers.busy == 0; });
+  }
+  ~WorkersPaused() {
+    {
+      const std::lock_guard<std::mutex> lock(workers.mutex);
+      workers.paused = false;
+    }
+    workers.changed.notify_all();
+  }
+  WorkersPaused(const WorkersPaused&) = delete;
+  WorkersPaused& operator=(const WorkersPaused&) = delete;
+
+ private:
+  Workers& workers;
+};
 
 // Waits for image `index`, the one after the last taken, and takes it.
 PreparedImage takeImage(Workers& workers, std::size_t index) {
@@ -355,6 +385,7 @@ int main(int argc, char** argv) {
             writeText(stderr, "d88info: " + archiveLibrary->failure() + "\n");
           }
         }
+        const WorkersPaused paused(workers);
         ImageArchive archive(*archiveLibrary);
         openArchive(archive, current, path);
         written = writeArchiveListing(stdout, archive, *current.archiveKind, path, listing,

@@ -106,6 +106,12 @@ const char* findingCodeName(FindingCode code) {
       return "archive-damaged";
     case FindingCode::kMemberTooLarge:
       return "member-too-large";
+    case FindingCode::kMemberEncrypted:
+      return "member-encrypted";
+    case FindingCode::kDecoderMemory:
+      return "decoder-memory";
+    case FindingCode::kDecompressedLimit:
+      return "decompressed-limit";
   }
   return "";
 }
@@ -305,5 +311,31 @@ Finding memberTooLargeFinding(std::size_t limitBytes) {
   finding.code = FindingCode::kMemberTooLarge;
   finding.message =
       "the member holds more than " + std::to_string(limitBytes >> 20) + " MiB and was not read";
+  return finding;
+}
+
+Finding memberEncryptedFinding() {
+  Finding finding;
+  finding.code = FindingCode::kMemberEncrypted;
+  finding.message = "the member is encrypted and was not read";
+  return finding;
+}
+
+Finding decoderMemoryFinding(std::uint64_t limitBytes, const std::string& member) {
+  Finding finding;
+  finding.code = FindingCode::kDecoderMemory;
+  finding.message = "decompressing the archive " +
+                    (member.empty() ? std::string() : "in " + member + " ") + "needs more than " +
+                    std::to_string(limitBytes >> 20) +
+                    " MiB of memory: the rest of the archive was not read";
+  return finding;
+}
+
+Finding decompressedLimitFinding(std::uint64_t limitBytes, const std::string& member) {
+  Finding finding;
+  finding.code = FindingCode::kDecompressedLimit;
+  finding.message = "the archive decompresses to more than " + std::to_string(limitBytes >> 20) +
+                    " MiB: its reading stopped in " + member +
+                    ", and the members after it were not read";
   return finding;
 }

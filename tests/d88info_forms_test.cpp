@@ -54,7 +54,7 @@ TEST_F(D88infoTest, JsonHoldsTheSameFacts) {
                                                        {"n", 1},
                                                        {"state", "missing"},
                                                        {"bytesPresent", 0}}));
-  EXPECT_EQ(document["version"], 5);
+  EXPECT_EQ(document["version"], 6);
 
   ASSERT_EQ(entry["tracks"].size(), 80u);
   const Json& track0 = entry["tracks"][0];

@@ -13,11 +13,16 @@ void archive_read_open_filename() {}
 void archive_read_open_memory() {}
 void archive_read_next_header() {}
 void archive_read_data() {}
+void archive_read_data_skip() {}
 void archive_read_free() {}
 void archive_error_string() {}
+void archive_errno() {}
 void archive_format() {}
 void archive_filter_count() {}
+void archive_filter_bytes() {}
 void archive_entry_filetype() {}
+void archive_entry_hardlink() {}
+void archive_entry_is_encrypted() {}
 void archive_entry_pathname() {}
 void archive_entry_pathname_utf8() {}
 void archive_entry_size() {}

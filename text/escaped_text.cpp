@@ -33,11 +33,33 @@ std::size_t characterLength(const std::string& bytes, std::size_t at) {
   return 0;
 }
 
+// The code point of the valid UTF-8 character of `length` bytes at `at`.
+char32_t codePoint(const std::string& bytes, std::size_t at, std::size_t length) {
+  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(bytes[at + i]); };
+  if (length == 1) return byte(0);
+  static const unsigned char kLeadBits[] = {0, 0, 0x1F, 0x0F, 0x07};
+  char32_t code = byte(0) & kLeadBits[length];
+  for (std::size_t i = 1; i < length; ++i) code = (code << 6) | (byte(i) & 0x3F);
+  return code;
+}
+
+// Whether the character is one that changes how the text around it is
+// shown without being seen itself: the bidirectional controls (U+202A to
+// U+202E, U+2066 to U+2069, the marks U+200E, U+200F and U+061C), which can
+// make a name read backwards, and the other invisible format characters
+// (the soft hyphen, the zero-width spaces and joiners, the line and
+// paragraph separators, the invisible operators, the byte-order mark, the
+// interlinear annotation marks).
+bool isInvisibleFormat(char32_t code) {
+  return code == 0x00AD || code == 0x061C || code == 0x180E || (code >= 0x200B && code <= 0x200F) ||
+         (code >= 0x2028 && code <= 0x202E) || (code >= 0x2060 && code <= 0x2064) ||
+         (code >= 0x2066 && code <= 0x206F) || code == 0xFEFF || (code >= 0xFFF9 && code <= 0xFFFB);
+}
+
 bool isControl(const std::string& bytes, std::size_t at, std::size_t length) {
-  const auto lead = static_cast<unsigned char>(bytes[at]);
-  if (length == 1) return lead < 0x20 || lead == 0x7F;
+  const char32_t code = codePoint(bytes, at, length);
   // U+0080..U+009F: C2 80..C2 9F, which some terminals take as controls.
-  return length == 2 && lead == 0xC2 && static_cast<unsigned char>(bytes[at + 1]) <= 0x9F;
+  return code < 0x20 || (code >= 0x7F && code <= 0x9F) || isInvisibleFormat(code);
 }
 
 }  // namespace

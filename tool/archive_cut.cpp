@@ -23,12 +23,27 @@ int cutArchive(const ArchiveLibrary& library, const d88::FileSignature&) {
     if (read == MemberRead::kDamaged) {
       warn("%s is damaged: %s\n", archivePath.c_str(), escapedText(archive.damage()).c_str());
       readWhole = false;
+    } else if (read == MemberRead::kMemoryBound) {
+      warn("%s needs more than %s MiB of memory to decompress%s: the rest was not read\n",
+           archivePath.c_str(), std::to_string(kDecoderMemoryLimit >> 20).c_str(),
+           name.empty() ? "" : (" in " + name).c_str());
+      readWhole = false;
+    } else if (read == MemberRead::kBytesBound) {
+      warn(
+          "%s decompresses to more than %s MiB: its reading stopped in %s, and the members after "
+          "it were not read\n",
+          archivePath.c_str(), std::to_string(kDecompressedLimit >> 20).c_str(), name.c_str());
+      readWhole = false;
+    } else if (read == MemberRead::kEncrypted) {
+      printLine("skipped: %s (encrypted)\n", name.c_str());
     } else if (read == MemberRead::kTooLarge) {
       warn("%s in %s is larger than %s MiB and was not read\n", name.c_str(), archivePath.c_str(),
            std::to_string(kMemberLimit >> 20).c_str());
       readWhole = false;
     } else if (read == MemberRead::kSkipped) {
-      if (member.looksLike != nullptr) {
+      if (member.otherKind != nullptr) {
+        printLine("skipped: %s (%s)\n", name.c_str(), member.otherKind);
+      } else if (member.looksLike != nullptr) {
         printLine("skipped: %s (%s: archives inside the archive are not opened)\n", name.c_str(),
                   member.looksLike);
       } else {

@@ -6,8 +6,18 @@
 //
 // A member is a disk image when its name ends in one of the usual image
 // extensions (.d88 .d77 .d68 .d98 .88d, any case) or when its first bytes
-// are a plausible D88 disk header; other members are named and skipped. An
-// image member over the member limit is named and not read.
+// are a plausible D88 disk header, checked against the member's real size
+// once it is read; other members, links, devices and encrypted members are
+// named and skipped. An image member over the member limit is named and not
+// read.
+//
+// No archive can make the reading take more than two bounds: the memory its
+// decompressors may take (kDecoderMemoryLimit, whatever the archive's
+// headers ask for) and the bytes decompressed from one archive in all
+// (kDecompressedLimit), the skipped members' too. Members are skipped
+// without being decompressed where the format allows it (ZIP, LHA, a tar or
+// cpio archive that isn't compressed); the rest are decompressed to be
+// passed, and counted.
 //
 // The reading is done by libarchive, through an ArchiveLibrary that the tool
 // loads when it first needs it; where that library isn't loaded, and in a
@@ -36,13 +46,28 @@ std::string noArchivesText();
 // image, little enough to hold in memory.
 constexpr std::size_t kMemberLimit = std::size_t{64} << 20;
 
+// The most memory the decompressors may take for one archive, beyond what
+// the reading holds itself (the member being read).
+constexpr std::size_t kDecoderMemoryLimit = std::size_t{256} << 20;
+
+// The most bytes decompressed from one archive, skipped members included.
+constexpr std::uint64_t kDecompressedLimit = std::uint64_t{1} << 30;
+
 // What next() found.
 enum class MemberRead {
-  kImage,     // a disk image: its name and all its bytes
-  kSkipped,   // a member that is no disk image: its name only
-  kTooLarge,  // a disk image over the member limit: its name only, not read
-  kEnd,       // the archive holds no more members
-  kDamaged,   // reading stopped at damage: damage() says what libarchive found
+  kImage,      // a disk image: its name and all its bytes
+  kSkipped,    // a member that is no disk image: its name only
+  kTooLarge,   // a disk image over the member limit: its name only, not read
+  kEncrypted,  // an encrypted member: its name only, not read
+  kEnd,        // the archive holds no more members
+  kDamaged,    // reading stopped at damage: damage() says what libarchive found
+  // Reading stopped because a decompressor asked for more memory than
+  // kDecoderMemoryLimit: the member being read when it did (no name when
+  // it was at the opening), the rest not read.
+  kMemoryBound,
+  // Reading stopped because passing the member named would decompress more
+  // than the decompressed limit: it and the members after it not read.
+  kBytesBound,
 };
 
 struct ArchiveMember {
@@ -51,6 +76,9 @@ struct ArchiveMember {
   // For a skipped member that is itself an archive or another known kind of
   // file: what it looks like ("a ZIP archive"), else nullptr.
   const char* looksLike = nullptr;
+  // For a skipped member that is no regular file: what it is ("a symbolic
+  // link", "a hard link", "a device", "a FIFO", "a socket"), else nullptr.
+  const char* otherKind = nullptr;
 };
 
 // What the file open in `image` looks like by its first bytes when it is an
@@ -92,9 +120,11 @@ class ImageArchive {
 
   // Sets the member limit (kMemberLimit until set), for tests.
   void setMemberLimit(std::size_t bytes);
+  // Sets the decompressed limit (kDecompressedLimit until set), for tests.
+  void setDecompressedLimit(std::uint64_t bytes);
 
-  // Reads the next member in archive order into `*member`. After kEnd or
-  // kDamaged, every later call returns kEnd.
+  // Reads the next member in archive order into `*member`. After kEnd,
+  // kDamaged, kMemoryBound or kBytesBound, every later call returns kEnd.
   MemberRead next(ArchiveMember* member);
 
   // libarchive's reason for the damage that next() or the open reported.

@@ -2,8 +2,10 @@
 // listed as an image file is, named ARCHIVE:MEMBER; each other member is
 // named once (in JSON, a document that says why it was skipped); an archive
 // with no member says so; the damage that ends
-// the reading and each image member too large to read are findings
-// ("archive-damaged", "member-too-large"). A build that reads no archives,
+// the reading, each image member too large to read, each encrypted member,
+// and the bounds on the decompressors' memory and on the bytes decompressed
+// that end it are findings ("archive-damaged", "member-too-large",
+// "member-encrypted", "decoder-memory", "decompressed-limit"). A build that reads no archives,
 // or one whose libarchive could not be loaded, gives the file the finding
 // "not-an-image".
 

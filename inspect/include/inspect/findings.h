@@ -36,6 +36,9 @@ enum class FindingCode {
   kTrailingBytes,      // bytes after the last disk that are no disk
   kArchiveDamaged,     // an archive that can't be read on
   kMemberTooLarge,     // an archive's image member over the member limit
+  kMemberEncrypted,    // an archive's encrypted member, not read
+  kDecoderMemory,      // a decompressor that asked for more memory than the bound
+  kDecompressedLimit,  // an archive that would decompress past the bound
 };
 
 // The code as the listing and JSON write it: "disk-truncated", ... The
@@ -113,9 +116,16 @@ Finding fileChangedFinding();
 Finding moreDisksFinding(std::int64_t moreBytes, std::int64_t fromOffset);
 Finding trailingBytesFinding(std::int64_t bytes, std::int64_t fromOffset);
 // Findings about an archive that holds images: where its reading stopped
-// (libarchive's `reason`), and an image member over `limitBytes`.
+// (libarchive's `reason`), an image member over `limitBytes`, an encrypted
+// member; a decompressor that asked for more than `limitBytes` of memory,
+// and the bytes decompressed reaching `limitBytes`, each stopping the
+// reading in the member named `member` (none when at the opening). The
+// reason and the name are taken as they are to be shown: escaped.
 Finding archiveDamagedFinding(const std::string& reason);
 Finding memberTooLargeFinding(std::size_t limitBytes);
+Finding memberEncryptedFinding();
+Finding decoderMemoryFinding(std::uint64_t limitBytes, const std::string& member);
+Finding decompressedLimitFinding(std::uint64_t limitBytes, const std::string& member);
 
 // "1 record", "2 records": `count` and the noun, singular or plural.
 std::string counted(std::int64_t count, const char* singular, const char* plural);

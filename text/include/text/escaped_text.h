@@ -14,11 +14,13 @@ std::string escapedByte(unsigned char byte);
 
 // `bytes`, taken as UTF-8, as it is shown: each valid character as it is,
 // except the control characters (U+0000 to U+001F, U+007F and U+0080 to
-// U+009F), whose bytes are escaped; every byte that is not part of a valid
-// UTF-8 character (a stray or missing continuation byte, an overlong form, a
-// surrogate, a code point past U+10FFFF) escaped; and the backslash, which
-// starts every escape, written as two backslashes. The result is valid UTF-8
-// and reads back to `bytes` unambiguously.
+// U+009F), the bidirectional controls (U+202A to U+202E, U+2066 to U+2069,
+// U+200E, U+200F, U+061C) and the other invisible format characters (U+00AD,
+// U+180E, U+200B to U+200D, U+2028, U+2029, U+2060 to U+2064, U+206A to
+// U+206F, U+FEFF, U+FFF9 to U+FFFB), whose bytes are escaped; every byte that is not part of a
+// valid UTF-8 character (a stray or missing continuation byte, an overlong form, a surrogate, a
+// code point past U+10FFFF) escaped; and the backslash, which starts every escape, written as two
+// backslashes. The result is valid UTF-8 and reads back to `bytes` unambiguously.
 std::string escapedText(const std::string& bytes);
 
 // `path` as it is shown: as escapedText() shows it, except that on Windows

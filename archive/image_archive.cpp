@@ -9,6 +9,7 @@
 
 #include "d88/coding.h"
 #include "d88/format.h"
+#include "d88/image_file_check.h"
 
 namespace {
 
@@ -46,7 +47,8 @@ const d88::FileSignature* archiveSignature(d88::D88Image& image) {
 
 bool hasImageExtension(const std::string& name) {
   const std::string lower = lowerCase(name);
-  for (const char* extension : {".d88", ".d77", ".d68", ".d98", ".88d"}) {
+  for (const char* extension : {".d88", ".d77", ".d68", ".d98", ".88d", ".2d", ".2dd", ".2hd",
+                                ".hdm", ".xdf", ".dsk", ".img"}) {
     if (endsWith(lower, extension)) return true;
   }
   return false;
@@ -57,6 +59,19 @@ bool plausibleD88Header(const std::uint8_t* head, std::size_t headSize, std::uin
   if (headSize < static_cast<std::size_t>(kDiskHeaderSize)) return false;
   const std::uint32_t sizeField = d88::decodeFixed32(head + d88::format::kDiskSizeOffset);
   return sizeField >= static_cast<std::uint32_t>(kDiskHeaderSize) && sizeField <= memberSize;
+}
+
+bool mayHoldImage(const std::uint8_t* head, std::size_t headSize, std::uint64_t memberSize,
+                  const d88::RawGeometry* given) {
+  const auto size = static_cast<std::int64_t>(memberSize);
+  return plausibleD88Header(head, headSize, memberSize) ||
+         d88::hasBootSectorParameters(head, headSize) || d88::geometryOfSize(size) ||
+         (given != nullptr && given->bytes() == size);
+}
+
+bool memberIsImage(const std::uint8_t* bytes, std::size_t size, const d88::RawGeometry* given) {
+  d88::D88Image member;
+  return member.openBytes(bytes, size) && d88::checkImageFile(member, given).isImage;
 }
 
 std::string decompressedName(const std::string& path) {

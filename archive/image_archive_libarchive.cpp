@@ -52,6 +52,7 @@ struct ImageArchive::State {
   std::string path;
   std::size_t limit = kMemberLimit;
   std::uint64_t decompressedLimit = kDecompressedLimit;
+  std::optional<d88::RawGeometry> geometry;  // given for raw images
   std::uint64_t baseline = 0;  // the address space in use at the opening; 0 when unknown
   std::uint64_t passed = 0;    // bytes decompressed outside the filters: read, or skipped
   std::string damage;
@@ -231,9 +232,11 @@ bool ImageArchive::readable() const { return state->la != nullptr; }
 bool ImageArchive::openFile(const std::string& path) {
   const std::size_t limit = state->limit;
   const std::uint64_t decompressedLimit = state->decompressedLimit;
+  const std::optional<d88::RawGeometry> geometry = state->geometry;
   state = std::make_unique<State>(*state->library);
   state->limit = limit;
   state->decompressedLimit = decompressedLimit;
+  state->geometry = geometry;
   state->path = path;
   if (!state->start()) return false;
   const ScopedAddressSpaceLimit bound(state->addressLimit(0));
@@ -244,9 +247,11 @@ bool ImageArchive::openFile(const std::string& path) {
 bool ImageArchive::openMemory(const std::uint8_t* data, std::size_t size, const std::string& path) {
   const std::size_t limit = state->limit;
   const std::uint64_t decompressedLimit = state->decompressedLimit;
+  const std::optional<d88::RawGeometry> geometry = state->geometry;
   state = std::make_unique<State>(*state->library);
   state->limit = limit;
   state->decompressedLimit = decompressedLimit;
+  state->geometry = geometry;
   state->path = path;
   if (!state->start()) return false;
   const ScopedAddressSpaceLimit bound(state->addressLimit(0));
@@ -256,6 +261,10 @@ bool ImageArchive::openMemory(const std::uint8_t* data, std::size_t size, const 
 void ImageArchive::setMemberLimit(std::size_t bytes) { state->limit = bytes; }
 
 void ImageArchive::setDecompressedLimit(std::uint64_t bytes) { state->decompressedLimit = bytes; }
+
+void ImageArchive::setRawGeometry(const std::optional<d88::RawGeometry>& geometry) {
+  state->geometry = geometry;
+}
 
 MemberRead ImageArchive::next(ArchiveMember* member) {
   State& s = *state;
@@ -348,7 +357,8 @@ MemberRead ImageArchive::next(ArchiveMember* member) {
   const std::uint64_t size = s.sizeKnown                       ? s.size
                              : headRead == DataRead::kComplete ? bytes.size()
                                                                : s.limit;
-  if (!named && !plausibleD88Header(bytes.data(), bytes.size(), size)) return skipped();
+  const d88::RawGeometry* given = s.geometry ? &*s.geometry : nullptr;
+  if (!named && !mayHoldImage(bytes.data(), bytes.size(), size, given)) return skipped();
   if (s.sizeKnown && size > s.limit) {
     std::vector<std::uint8_t>().swap(bytes);
     return MemberRead::kTooLarge;
@@ -363,8 +373,8 @@ MemberRead ImageArchive::next(ArchiveMember* member) {
     std::vector<std::uint8_t>().swap(bytes);
     return MemberRead::kTooLarge;
   }
-  // The one rule for every member: its header against its real size.
-  if (!named && !plausibleD88Header(bytes.data(), bytes.size(), bytes.size())) return skipped();
+  // The one rule for every member, as for files.
+  if (!named && !memberIsImage(bytes.data(), bytes.size(), given)) return skipped();
   return MemberRead::kImage;
 }
 

@@ -39,6 +39,8 @@ void ImageArchive::setMemberLimit(std::size_t) {}
 
 void ImageArchive::setDecompressedLimit(std::uint64_t) {}
 
+void ImageArchive::setRawGeometry(const std::optional<d88::RawGeometry>&) {}
+
 MemberRead ImageArchive::next(ArchiveMember*) {
   if (state->reported) return MemberRead::kEnd;
   state->reported = true;

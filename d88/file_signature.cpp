@@ -67,25 +67,4 @@ const FileSignature* findFileSignature(const std::uint8_t* head, std::size_t siz
   return nullptr;
 }
 
-const char* rawSectorImageKind(std::int64_t fileSize) {
-  // Sizes of the whole disks that headerless images hold: cylinders x heads
-  // x sectors x bytes.
-  switch (fileSize) {
-    case 40 * 2 * 16 * 256:
-      return "a raw sector image of a 2D disk";
-    case 80 * 2 * 16 * 256:
-      return "a raw sector image of a 2DD disk";
-    case 77 * 2 * 8 * 1024:
-      return "a raw sector image of a 2HD disk";
-    case 80 * 2 * 9 * 512:
-      return "a raw sector image of a 720 KB disk";
-    case 80 * 2 * 18 * 512:
-      return "a raw sector image of a 1.44 MB disk";
-    case 80 * 2 * 15 * 512:
-      return "a raw sector image of a 1.2 MB disk";
-    default:
-      return nullptr;
-  }
-}
-
 }  // namespace d88

@@ -16,11 +16,12 @@ std::string diskLine(const std::string& shown, const DiskReport& disk) {
   if (!disk.headerRead) return line + "the header can't be read\n";
   const std::string& inferred = disk.layout.inferredMedia;
   const std::string& content = disk.fingerprint.contentSha256;
+  if (disk.raw) line += d88::rawImageText(*disk.raw) + ", ";
   return line + mediaText(disk.mediaType) + (inferred.empty() ? "" : ", laid out as " + inferred) +
          ", " + counted(disk.layout.formattedTracks, "formatted track", "formatted tracks") + ", " +
          counted(static_cast<std::int64_t>(disk.findings.size()), "finding", "findings") + ", " +
          systemText(disk) + (content.empty() ? ", no content" : ", content " + content) +
-         ", name " + quotedText(disk.nameBytes) + "\n";
+         (disk.raw ? "" : ", name " + quotedText(disk.nameBytes)) + "\n";
 }
 
 }  // namespace forms

@@ -35,12 +35,15 @@ bool writeDuplicates(std::FILE* out, const std::vector<DiskEntry>& disks, bool j
       if (json) {
         Json entry = imageJson(disk->image, disk->member);
         entry["disk"] = disk->disk;
+        entry["format"] = disk->raw ? "raw" : "d88";
         entry["name"] = withSeparatedEscapes(utf8FromShiftJis(disk->nameBytes));
         entry["nameBytes"] = bytesJson(disk->nameBytes);
         members.push_back(entry);
       } else {
         sink.write("  " + shownName(disk->image, disk->member) + ": disk " +
-                   std::to_string(disk->disk) + ", name " + quotedText(disk->nameBytes) + "\n");
+                   std::to_string(disk->disk) + ", " +
+                   (disk->raw ? "raw sector image" : "name " + quotedText(disk->nameBytes)) +
+                   "\n");
       }
     }
     if (json) all.push_back({{"contentSha256", group.front()->contentSha256}, {"disks", members}});

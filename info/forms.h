@@ -29,7 +29,7 @@ namespace forms {
 using Json = nlohmann::ordered_json;
 
 // The version of the JSON document, raised when a field changes meaning.
-constexpr int kJsonVersion = 6;
+constexpr int kJsonVersion = 7;
 // A long line of records goes to the output in pieces of about this size.
 constexpr std::size_t kLinePieceBytes = 64 << 10;
 

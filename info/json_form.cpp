@@ -27,8 +27,20 @@ Json diskJson(const DiskReport& disk) {
   json["nameBytes"] = bytesJson(disk.nameBytes);
   json["mediaType"] = disk.mediaType;
   json["media"] = media.empty() ? Json(nullptr) : Json(media);
-  json["sizeField"] = disk.sizeField;
+  // A raw image has no size field; its geometry says where its sectors lie.
+  json["sizeField"] = disk.raw ? Json(nullptr) : Json(disk.sizeField);
   json["writeProtected"] = disk.writeProtected;
+  if (disk.raw) {
+    const d88::RawGeometry& raw = *disk.raw;
+    json["geometry"] = {{"cylinders", raw.cylinders},
+                        {"heads", raw.heads},
+                        {"sectorsPerTrack", raw.sectors},
+                        {"sectorBytes", raw.sectorBytes},
+                        {"from", raw.source == d88::GeometrySource::kSize         ? "size"
+                                 : raw.source == d88::GeometrySource::kBootSector ? "bootSector"
+                                                                                  : "option"},
+                        {"identifiersImplied", true}};
+  }
   json["presentTracks"] = disk.presentTracks;
   json["unusedEntries"] = disk.unusedEntries;
   const DiskGeometry& layout = disk.layout;

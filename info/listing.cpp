@@ -17,15 +17,24 @@ void writeListingTo(Sink& sink, d88::D88Image& image, const std::string& imagePa
   if (options.brief) jsonOptions.sectors = jsonOptions.map = false;
   // A file that holds no disk is said to be so, once, instead of being
   // listed as a damaged disk.
-  const d88::ImageFileCheck fileCheck = d88::checkImageFile(image);
-  const int disks = fileCheck.isImage ? image.diskCount() : 0;
+  d88::ImageFileCheck fileCheck =
+      d88::checkImageFile(image, options.geometry ? &*options.geometry : nullptr);
+  // A raw sector image is read as the D88 disk that holds its sectors.
+  std::vector<std::uint8_t> rawDiskBytes;
+  d88::D88Image rawDisk;
+  if (fileCheck.raw && !d88::openRawImage(image, *fileCheck.raw, &rawDiskBytes, &rawDisk)) {
+    fileCheck = {false, std::nullopt, "", "it can't be read in full"};
+  }
+  d88::D88Image& disksImage = fileCheck.raw ? rawDisk : image;
+  const int disks = fileCheck.isImage ? disksImage.diskCount() : 0;
   const std::string& member = options.member;
   const std::string shown = shownName(imagePath, member);
   if (form == Form::kJson) {
     const std::string names = dumped(imageJson(imagePath, member));
+    const std::string format = !fileCheck.isImage ? "null" : fileCheck.raw ? "\"raw\"" : "\"d88\"";
     sink.write("{\"version\":" + std::to_string(kJsonVersion) + "," +
-               names.substr(1, names.size() - 2) + ",\"diskCount\":" + std::to_string(disks) +
-               ",\"disks\":[");
+               names.substr(1, names.size() - 2) + ",\"format\":" + format +
+               ",\"diskCount\":" + std::to_string(disks) + ",\"disks\":[");
   } else if ((form == Form::kText || form == Form::kBrief) && !fileCheck.isImage) {
     sink.write((options.separated && form == Form::kText ? "\n" : "") + shown +
                ": not a D88 image: " + fileCheck.why + "\n");
@@ -44,11 +53,22 @@ void writeListingTo(Sink& sink, d88::D88Image& image, const std::string& imagePa
   DiskReport last;
   InspectScratch scratch;
   for (int index = 0; index < disks; ++index) {
-    last = inspectDisk(image, index, scratch, fingerprints);
+    last = inspectDisk(disksImage, index, scratch,
+                       fileCheck.raw ? Fingerprints::kContentOnly : fingerprints);
+    if (fileCheck.raw) {
+      // Its stored checksums are those of the file as it is.
+      last.raw = fileCheck.raw;
+      if (fingerprints == Fingerprints::kAll) {
+        const DiskFingerprint stored = startStoredChecksums(image, 0, image.fileSize()).get();
+        last.fingerprint.crc32 = stored.crc32;
+        last.fingerprint.sha1 = stored.sha1;
+      }
+    }
     findings.insert(findings.end(), last.findings.begin(), last.findings.end());
     if (last.headerRead) {
       outcome->disks.push_back(
-          {imagePath, index, last.nameBytes, last.fingerprint.contentSha256, member});
+          {imagePath, index, last.nameBytes, last.fingerprint.contentSha256, member,
+           last.raw.has_value()});
     }
     if (form == Form::kJson) {
       if (index > 0) sink.write(",");
@@ -63,7 +83,7 @@ void writeListingTo(Sink& sink, d88::D88Image& image, const std::string& imagePa
   // The findings about the file as a whole.
   std::vector<Finding> fileFindings =
       fileCheck.isImage
-          ? chainFindings(image, disks > 0 ? &last : nullptr)
+          ? chainFindings(disksImage, disks > 0 ? &last : nullptr)
           : std::vector<Finding>{notAnImageFinding(fileCheck.why, fileCheck.looksLike)};
   if (options.fileChanged && options.fileChanged()) {
     fileFindings.insert(fileFindings.begin(), fileChangedFinding());

@@ -59,7 +59,7 @@ std::string usage() {
     if (option.flag == &Options::help || option.flag == &Options::version) continue;
     line += " [";
     if (*option.shortName != '\0') line += std::string(option.shortName) + "|";
-    line += std::string(option.longName) + "]";
+    line += option.shown() + "]";
   }
   return line + " IMAGE...\n";
 }
@@ -72,22 +72,47 @@ constexpr char kHelp[] =
     "many bytes of each output its sectors supply, naming every sector missing\n"
     "or short. An IMAGE that is an archive or a compressed file (ZIP, 7-Zip, LHA,\n"
     "RAR, tar, gzip, xz, bzip2) has each disk image in it listed as IMAGE:MEMBER.\n"
+    "A raw sector image (a disk's sectors one after another, with no header) is\n"
+    "read as one disk under the identifiers its sectors' places imply, its\n"
+    "geometry taken from its FAT boot sector, its size or --geometry.\n"
     "\n";
 
 // Reads the command line into `options`; false, with a message on standard
 // error, when it isn't one.
 bool parseCommandLine(const std::vector<std::string>& args, Options* options) {
   bool optionsEnded = false;
+  bool geometryGiven = false;
   for (std::size_t index = 1; index < args.size(); ++index) {
     const std::string& arg = args[index];
+    // "--geometry=40/2/16/256" is "--geometry 40/2/16/256".
+    const std::size_t equals = arg.rfind("--", 0) == 0 ? arg.find('=') : std::string::npos;
+    const std::string name = arg.substr(0, equals);
+    const CommandOption<Options>* option = findOption(kInfoOptions, name);
     if (optionsEnded || arg.size() < 2 || arg[0] != '-') {
       options->imagePaths.push_back(arg.c_str());
     } else if (arg == "--") {
       optionsEnded = true;
-    } else if (const CommandOption<Options>* option = findOption(kInfoOptions, arg)) {
+    } else if (option != nullptr && option->flag != nullptr && equals == std::string::npos) {
       options->*option->flag = true;
+    } else if (option != nullptr && option->value != nullptr) {
+      if (equals == std::string::npos && index + 1 == args.size()) {
+        writeText(stderr, "d88info: " + arg + " wants a value: " + option->shown() + "\n");
+        return false;
+      }
+      options->*option->value = equals != std::string::npos ? arg.substr(equals + 1) : args[++index];
+      geometryGiven = true;
     } else {
       writeText(stderr, "d88info: unknown option " + arg + "\n");
+      return false;
+    }
+  }
+  if (geometryGiven) {
+    options->geometry = d88::parseGeometry(options->geometryText);
+    if (!options->geometry) {
+      writeText(stderr,
+                "d88info: --geometry takes C/H/S/BYTES, cylinders/heads/sectors per track/bytes "
+                "per sector (40/2/16/256, say), not \"" +
+                    escapedText(options->geometryText) + "\"\n");
       return false;
     }
   }
@@ -387,6 +412,7 @@ int main(int argc, char** argv) {
         }
         const WorkersPaused paused(workers);
         ImageArchive archive(*archiveLibrary);
+        archive.setRawGeometry(listing.geometry);
         openArchive(archive, current, path);
         written = writeArchiveListing(stdout, archive, *current.archiveKind, path, listing,
                                       &outcome, &error);

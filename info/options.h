@@ -4,6 +4,7 @@
 #ifndef INFO_OPTIONS_H_
 #define INFO_OPTIONS_H_
 
+#include <string>
 #include <vector>
 
 #include "info/listing.h"
@@ -14,6 +15,7 @@
 struct Options : ListingOptions {
   bool help = false;
   bool version = false;
+  std::string geometryText;  // as given to --geometry
   std::vector<const char*> imagePaths;
 };
 
@@ -25,6 +27,8 @@ inline constexpr CommandOption<Options> kInfoOptions[] = {
     {"", "--duplicates", &Options::duplicates,
      "only the groups of disks that hold the same content"},
     {"", "--check", &Options::check, "only the findings; exit 3 when there is one"},
+    {"", "--geometry", nullptr, "read a file no geometry is known for as a raw sector image",
+     &Options::geometryText, "C/H/S/BYTES"},
     {"-h", "--help", &Options::help, "show this help"},
     {"", "--version", &Options::version, "show the version"},
 };

@@ -188,15 +188,22 @@ void writeTrackText(Sink& sink, const DiskRecords& records, const TrackSummary& 
 std::string diskText(const DiskReport& disk) {
   std::ostringstream out;
   out << "\ndisk " << disk.index << '\n';
-  field(out, "file offset", std::to_string(disk.fileOffset));
-  if (!disk.headerRead) {
-    field(out, "header", "can't be read");
-    return out.str();
+  if (disk.raw) {
+    // A raw image has no header: its identifiers and media follow from
+    // its geometry.
+    field(out, "format", d88::rawImageText(*disk.raw) + "; identifiers implied");
+    field(out, "media type", mediaText(disk.mediaType) + ", implied");
+  } else {
+    field(out, "file offset", std::to_string(disk.fileOffset));
+    if (!disk.headerRead) {
+      field(out, "header", "can't be read");
+      return out.str();
+    }
+    field(out, "name", quotedText(disk.nameBytes));
+    field(out, "media type", mediaText(disk.mediaType));
+    field(out, "size field", std::to_string(disk.sizeField));
+    field(out, "write protect", disk.writeProtected ? "yes" : "no");
   }
-  field(out, "name", quotedText(disk.nameBytes));
-  field(out, "media type", mediaText(disk.mediaType));
-  field(out, "size field", std::to_string(disk.sizeField));
-  field(out, "write protect", disk.writeProtected ? "yes" : "no");
   field(out, "tracks",
         std::to_string(disk.presentTracks) + " present" +
             (disk.unusedEntries > 0

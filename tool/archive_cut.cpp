@@ -53,7 +53,11 @@ int cutArchive(const ArchiveLibrary& library, const d88::FileSignature&) {
       imagesRead += (imagesRead.empty() ? "" : ", ") + name;
       diskImage.openBytes(member.bytes.data(), member.bytes.size());
       const std::string heading = name + " in " + archivePath + ":";
-      cutSystemDisks(heading.c_str(), &outcome);
+      std::vector<std::uint8_t> rawDisk;
+      d88::ImageFileCheck check;
+      if (readRawImageAsDisk(name + " in " + archivePath, &rawDisk, &check)) {
+        cutSystemDisks(heading.c_str(), &outcome);
+      }
       diskImage.open(nullptr);
     }
   }

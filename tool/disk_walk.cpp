@@ -25,3 +25,15 @@ void cutSystemDisks(const char* heading, WalkOutcome* outcome) {
   };
   walkSystemDisks(diskImage, transferBuffer, visitor);
 }
+
+bool readRawImageAsDisk(const std::string& shown, std::vector<std::uint8_t>* storage,
+                        d88::ImageFileCheck* check) {
+  *check = d88::checkImageFile(diskImage);
+  if (!check->raw) return true;
+  if (!d88::openRawImage(diskImage, *check->raw, storage, &diskImage)) {
+    warn("%s can't be read in full\n", shown.c_str());
+    return false;
+  }
+  printLine("reading %s as a %s\n", shown.c_str(), d88::rawImageText(*check->raw).c_str());
+  return true;
+}

@@ -83,12 +83,17 @@ int main(int argc, char** argv) {
     return 1;
   }
 
+  std::vector<std::uint8_t> rawDisk;
+  d88::ImageFileCheck check;
+  if (!readRawImageAsDisk(escapedPath(imagePath), &rawDisk, &check)) {
+    finishConsole();
+    return 1;
+  }
   WalkOutcome outcome;
   cutSystemDisks(nullptr, &outcome);
   // Silence would look like success to someone who gave the wrong image,
   // or an archive or another file in place of the image.
   if (!outcome.anyRecognised) {
-    const d88::ImageFileCheck check = d88::checkImageFile(diskImage);
     // An archive's image members are cut as the disks of one file.
     const d88::FileSignature* archive = check.isImage ? nullptr : archiveSignature(diskImage);
     if (archive != nullptr && archivesReadable()) {

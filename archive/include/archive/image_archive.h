@@ -5,10 +5,12 @@
 // are not opened.
 //
 // A member is a disk image when its name ends in one of the usual image
-// extensions (.d88 .d77 .d68 .d98 .88d, any case) or when its first bytes
-// are a plausible D88 disk header, checked against the member's real size
-// once it is read; other members, links, devices and encrypted members are
-// named and skipped. An image member over the member limit is named and not
+// extensions (D88's .d88 .d77 .d68 .d98 .88d, raw images' .2d .2dd .2hd .hdm
+// .xdf .dsk .img, any case), or when it is one by the rule that judges
+// files (d88/image_file_check.h): its first bytes are looked at first (a
+// plausible D88 disk header, a FAT boot sector, or a raw image's size), and
+// the member as a whole once it is read; other members, links, devices and
+// encrypted members are named and skipped. An image member over the member limit is named and not
 // read.
 //
 // No archive can make the reading take more than two bounds: the memory its
@@ -30,12 +32,14 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "archive/archive_library.h"
 #include "d88/d88_image.h"
 #include "d88/file_signature.h"
+#include "d88/raw_image.h"
 
 // What the tools say of an archive where they read none: "this build reads
 // no archives: unpack it first", on Windows with the way to do it.
@@ -88,6 +92,18 @@ const d88::FileSignature* archiveSignature(d88::D88Image& image);
 // Whether `name` ends in one of the usual disk-image extensions, in any case.
 bool hasImageExtension(const std::string& name);
 
+// Whether the first `headSize` bytes of a member of `memberSize` bytes may
+// begin a disk image, D88 or raw: a plausible D88 disk header (below), a FAT
+// boot sector, or a length that a raw geometry fits (the table's, or
+// `given` when it is set).
+bool mayHoldImage(const std::uint8_t* head, std::size_t headSize, std::uint64_t memberSize,
+                  const d88::RawGeometry* given);
+
+// Whether the `size` bytes at `bytes`, a whole member, are a disk image by
+// the rule that judges files, with `given` the geometry given for raw
+// images (or null).
+bool memberIsImage(const std::uint8_t* bytes, std::size_t size, const d88::RawGeometry* given);
+
 // Whether the first `headSize` bytes of a member of `memberSize` bytes begin
 // with a plausible D88 disk header: the whole 688-byte header is there and
 // its size field, the distance to the next disk, is at least the header's
@@ -122,6 +138,9 @@ class ImageArchive {
   void setMemberLimit(std::size_t bytes);
   // Sets the decompressed limit (kDecompressedLimit until set), for tests.
   void setDecompressedLimit(std::uint64_t bytes);
+  // Sets the geometry given for raw images, by which a member of its size
+  // is judged (none until set).
+  void setRawGeometry(const std::optional<d88::RawGeometry>& geometry);
 
   // Reads the next member in archive order into `*member`. After kEnd,
   // kDamaged, kMemoryBound or kBytesBound, every later call returns kEnd.

@@ -26,11 +26,6 @@ constexpr std::size_t kSignatureBytes = 512;
 // nullptr when none is known.
 const FileSignature* findFileSignature(const std::uint8_t* head, std::size_t size);
 
-// What a headerless sector image of `fileSize` bytes would be ("a raw
-// sector image of a 2D disk"), or nullptr when the size is none of the usual
-// ones. Only a file that holds no plausible D88 header is judged by it.
-const char* rawSectorImageKind(std::int64_t fileSize);
-
 }  // namespace d88
 
 #endif  // D88_FILE_SIGNATURE_H_

@@ -10,10 +10,12 @@
 
 #include <cstdio>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "d88/d88_image.h"
+#include "d88/raw_image.h"
 #include "inspect/disk_report.h"
 #include "inspect/findings.h"
 
@@ -30,6 +32,8 @@ struct ListingOptions {
   // that is an archive's member: it is shown as ARCHIVE:MEMBER, and JSON
   // gives it as "member". Empty for an image file.
   std::string member;
+  // The geometry given for raw sector images (--geometry), or none.
+  std::optional<d88::RawGeometry> geometry;
   // Asked once the disks are inspected: whether the file changed since it
   // was opened (then the listing has the finding file-changed).
   std::function<bool()> fileChanged;
@@ -45,6 +49,7 @@ struct DiskEntry {
   std::string nameBytes;
   std::string contentSha256;
   std::string member;  // inside the archive `image`; empty for an image file
+  bool raw = false;    // the disk of a raw sector image, which has no name
 };
 
 // What the listing of one image found.

@@ -10,11 +10,13 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "d88/d88_image.h"
 #include "d88/format.h"
+#include "d88/raw_image.h"
 #include "inspect/disk_records.h"
 #include "inspect/findings.h"
 #include "inspect/fingerprint.h"
@@ -84,6 +86,10 @@ struct OutputVerdict {
 
 struct DiskReport {
   int index = 0;
+  // For the disk of a raw sector image: its geometry. The header fields
+  // below are then those of the D88 disk that holds its sectors, and the
+  // stored checksums are the file's.
+  std::optional<d88::RawGeometry> raw;
   int fileOffset = 0;
   // False when the header could not be read again; nothing below is known.
   bool headerRead = false;

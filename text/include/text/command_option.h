@@ -12,13 +12,22 @@
 #include <string_view>
 
 // One option: its short and long name, the flag of `Request` it sets, and
-// the help's words for it.
+// the help's words for it; or, for an option that takes a value
+// ("--geometry 40/2/16/256" or "--geometry=40/2/16/256"), the text of
+// `Request` the value is kept in, and the value's name in the help.
 template <typename Request>
 struct CommandOption {
   const char* shortName;  // "-s", or "" when there is none
   const char* longName;   // "--sectors"
-  bool Request::*flag;
+  bool Request::*flag;    // null for an option that takes a value
   const char* text;
+  std::string Request::*value = nullptr;
+  const char* valueName = "";  // "C/H/S/BYTES"
+
+  // The option as the help shows it: "--geometry C/H/S/BYTES".
+  std::string shown() const {
+    return *valueName == '\0' ? std::string(longName) : std::string(longName) + " " + valueName;
+  }
 };
 
 // The option of `options` that `arg` names, or nullptr.
@@ -40,15 +49,15 @@ std::string optionHelp(const CommandOption<Request> (&options)[N]) {
   constexpr std::string_view kNoShortName = "    ";  // as wide as "-s, "
   std::size_t width = 0;
   for (const CommandOption<Request>& option : options) {
-    width = std::max(width, std::string_view(option.longName).size());
+    width = std::max(width, option.shown().size());
   }
   std::string help;
   for (const CommandOption<Request>& option : options) {
     help += "  ";
     help += *option.shortName != '\0' ? std::string(option.shortName) + ", "
                                       : std::string(kNoShortName);
-    help += option.longName;
-    help.append(width - std::string_view(option.longName).size() + 2, ' ');
+    help += option.shown();
+    help.append(width - option.shown().size() + 2, ' ');
     help += option.text;
     help += '\n';
   }

@@ -31,8 +31,14 @@ _d88cut_options_ended() {
 
 _d88info() {
   local cur=${COMP_WORDS[COMP_CWORD]}
+  # --geometry takes C/H/S/BYTES: the raw images' usual shapes are offered.
+  if ((COMP_CWORD > 1)) && [[ ${COMP_WORDS[COMP_CWORD - 1]} == --geometry ]]; then
+    COMPREPLY=($(compgen -W '40/1/16/256 40/2/16/256 80/2/16/256 40/2/9/512 80/2/9/512
+      80/2/15/512 80/2/18/512 77/2/8/1024 77/2/26/256' -- "$cur"))
+    return 0
+  fi
   if [[ $cur == -* ]] && ! _d88cut_options_ended; then
-    local options='-s --sectors --json --map --brief --duplicates --check -h --help --version --'
+    local options='-s --sectors --json --map --brief --duplicates --check --geometry -h --help --version --'
     COMPREPLY=($(compgen -W "$options" -- "$cur"))
     return 0
   fi

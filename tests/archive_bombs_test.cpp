@@ -348,7 +348,7 @@ TEST_F(ArchiveBombTest, JsonKeepsAMemberNamesBytesApartFromItsText) {
     EXPECT_EQ(result.exitStatus, 0) << result.err;
     documents.push_back(Json::parse(result.out));
   }
-  EXPECT_EQ(documents[0]["version"], 6);
+  EXPECT_EQ(documents[0]["version"], 7);
   EXPECT_EQ(documents[0]["member"], "\\xFF.d88");
   EXPECT_EQ(documents[1]["member"], "\\xFF.d88");
   EXPECT_EQ(documents[0]["memberBytes"], Json({92, 120, 70, 70, 46, 100, 56, 56}));
@@ -366,11 +366,11 @@ TEST_F(ArchiveBombTest, HeaderIsCheckedAgainstTheMembersRealSizeInEveryKind) {
     const MemberRead expected = sizeField == 688 ? MemberRead::kImage : MemberRead::kSkipped;
     for (const ArchiveKind kind : {ArchiveKind::kZipDeflated, ArchiveKind::kTar, ArchiveKind::kGzip,
                                    ArchiveKind::kXz, ArchiveKind::kBzip2}) {
-      const Bytes archive = buildArchive(kind, {{"disk.img", header}});
-      const std::string path = std::string("disk.img") + archiveSuffix(kind);
+      const Bytes archive = buildArchive(kind, {{"disk.bin", header}});
+      const std::string path = std::string("disk.bin") + archiveSuffix(kind);
       const std::vector<Read> reads = readAll(archive, path);
       ASSERT_EQ(reads.size(), 1u) << archiveKindName(kind);
-      EXPECT_EQ(reads[0], (Read{expected, "disk.img", ""}))
+      EXPECT_EQ(reads[0], (Read{expected, "disk.bin", ""}))
           << archiveKindName(kind) << ", size field " << sizeField;
     }
   }
@@ -378,9 +378,9 @@ TEST_F(ArchiveBombTest, HeaderIsCheckedAgainstTheMembersRealSizeInEveryKind) {
   header[0x1C] = 0xB1;  // 689
   header[0x1D] = 0x02;
   const std::string path =
-      put("disk.img.gz", buildArchive(ArchiveKind::kGzip, {{"disk.img", header}}));
+      put("disk.bin.gz", buildArchive(ArchiveKind::kGzip, {{"disk.bin", header}}));
   const ProcessResult cut = runCut({path});
-  EXPECT_EQ(cut.out, "skipped: disk.img (not a disk image)\n");
+  EXPECT_EQ(cut.out, "skipped: disk.bin (not a disk image)\n");
 }
 
 }  // namespace

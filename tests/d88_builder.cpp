@@ -213,3 +213,39 @@ Bytes readFile(const std::string& path) {
   in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
   return bytes;
 }
+
+Bytes rawImageOf(const DiskLayout& disk, int tracks) {
+  Bytes raw;
+  for (int track = 0; track < tracks; ++track) {
+    const auto found = disk.tracks.find(track);
+    if (found == disk.tracks.end()) continue;
+    std::vector<const SectorRecord*> byR;
+    for (const SectorRecord& record : found->second) byR.push_back(&record);
+    std::stable_sort(byR.begin(), byR.end(),
+                     [](const SectorRecord* a, const SectorRecord* b) { return a->r < b->r; });
+    for (const SectorRecord* record : byR) {
+      raw.insert(raw.end(), record->data.begin(), record->data.end());
+    }
+  }
+  return raw;
+}
+
+Bytes msxDosImage(std::size_t bytes, const BootParameters& parameters, std::uint8_t fill) {
+  Bytes image(bytes, fill);
+  const std::uint8_t start[] = {0xEB, 0xFE, 0x90, 'M', 'S', 'X', 'D', 'O', 'S', ' ', ' '};
+  std::copy(std::begin(start), std::end(start), image.begin());
+  putFixed16(image, 0x0B, parameters.sectorBytes);
+  image[0x0D] = parameters.sectorsPerCluster;
+  putFixed16(image, 0x0E, parameters.reservedSectors);
+  image[0x10] = parameters.fats;
+  putFixed16(image, 0x11, parameters.rootEntries);
+  putFixed16(image, 0x13, parameters.totalSectors);
+  image[0x15] = parameters.media;
+  putFixed16(image, 0x16, parameters.sectorsPerFat);
+  putFixed16(image, 0x18, parameters.sectorsPerTrack);
+  putFixed16(image, 0x1A, parameters.heads);
+  // The hidden sectors (0x1C..0x1F), where a D88 header keeps its size
+  // field, are 0 on a floppy.
+  putFixed32(image, 0x1C, 0);
+  return image;
+}

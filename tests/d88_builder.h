@@ -95,6 +95,29 @@ DiskLayout nestedWalksDisk(int records, std::uint16_t count);
 // from (track, r), in the order the run visits them.
 Bytes sampleRunData(int track, int r, int sectorCount);
 
+// The raw sector image of `disk`: the data of each track of index 0 up to
+// `tracks` - 1, in index order, each track's records in order of R, as a
+// dump that keeps only the sectors makes of a disk of one size of sector.
+Bytes rawImageOf(const DiskLayout& disk, int tracks);
+
+// The fields of a FAT boot sector's BIOS parameter block.
+struct BootParameters {
+  std::uint16_t sectorBytes = 512;
+  std::uint8_t sectorsPerCluster = 2;
+  std::uint16_t reservedSectors = 1;
+  std::uint8_t fats = 2;
+  std::uint16_t rootEntries = 112;
+  std::uint16_t totalSectors = 1440;
+  std::uint8_t media = 0xF9;
+  std::uint16_t sectorsPerFat = 3;
+  std::uint16_t sectorsPerTrack = 9;
+  std::uint16_t heads = 2;
+};
+// A raw image of `bytes` bytes of `fill` whose first sector is an MSX-DOS
+// boot sector: EB FE 90, the OEM name "MSXDOS  ", then `parameters` from
+// byte 0x0B, as MSX-DOS formats a disk.
+Bytes msxDosImage(std::size_t bytes, const BootParameters& parameters, std::uint8_t fill = 0xE5);
+
 void writeFile(const std::string& path, const Bytes& bytes);
 Bytes readFile(const std::string& path);
 

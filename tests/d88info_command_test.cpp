@@ -24,7 +24,7 @@ TEST_F(D88infoTest, CommandLineErrorsAndHelp) {
   writeFile(imagePath, buildDisk(sampleSystemDisk()));
   const std::string usage =
       "Usage: d88info [-s|--sectors] [--json] [--map] [--brief] [--duplicates] [--check] "
-      "IMAGE...\n";
+      "[--geometry C/H/S/BYTES] IMAGE...\n";
   struct Case {
     std::vector<std::string> args;
     int exitStatus;

@@ -54,7 +54,7 @@ TEST_F(D88infoTest, JsonHoldsTheSameFacts) {
                                                        {"n", 1},
                                                        {"state", "missing"},
                                                        {"bytesPresent", 0}}));
-  EXPECT_EQ(document["version"], 6);
+  EXPECT_EQ(document["version"], 7);
 
   ASSERT_EQ(entry["tracks"].size(), 80u);
   const Json& track0 = entry["tracks"][0];
@@ -181,7 +181,7 @@ TEST_F(D88infoTest, DuplicatesAreGroupedByContent) {
   EXPECT_EQ(
       groups[1]["disks"][0],
       (Json{
-          {"image", chain}, {"disk", 0}, {"name", "OTHER"}, {"nameBytes", {79, 84, 72, 69, 82}}}));
+          {"image", chain}, {"disk", 0}, {"format", "d88"}, {"name", "OTHER"}, {"nameBytes", {79, 84, 72, 69, 82}}}));
 
   EXPECT_EQ(runInfo({"--duplicates", imagePath}).out,
             "no two of the 1 disks hold the same content\n");
@@ -329,8 +329,8 @@ TEST_F(D88infoTest, FileThatIsNoImageIsSaidToBeNone) {
        "an ImageDisk image (IMD)"},
       {"an ELF program", elf, "it looks like an ELF program", "an ELF program"},
       {"a text file", text, "it looks like a text file", "a text file"},
-      {"a raw 2D sector image", Bytes(327680, 0xE5),
-       "it looks like a raw sector image of a 2D disk", "a raw sector image of a 2D disk"},
+      {"a raw sector image of no known geometry", msxDosImage(737280 + 512, BootParameters{}),
+       "it looks like a raw sector image of 737792 bytes", "a raw sector image of 737792 bytes"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);

@@ -113,13 +113,13 @@ TEST_F(ImageArchiveTest, MembersComeInArchiveOrderAndOnlyImagesAreRead) {
   const Bytes inner = buildArchive(ArchiveKind::kZipDeflated, {{"IN.D88", system}});
   const std::vector<ArchiveFile> files = {{"a_game.d88", system},      {"b_readme.txt", text},
                                           {"c_inner.zip", inner},      {"d_disk.img", empty},
-                                          {"e_long.img", implausible}, {"f_DISK.D77", implausible},
+                                          {"e_long.bin", implausible}, {"f_DISK.D77", implausible},
                                           {"g_x.88D", empty}};
   const std::vector<Read> expected = {{MemberRead::kImage, "a_game.d88", system, ""},
                                       {MemberRead::kSkipped, "b_readme.txt", {}, ""},
                                       {MemberRead::kSkipped, "c_inner.zip", {}, "a ZIP archive"},
                                       {MemberRead::kImage, "d_disk.img", empty, ""},
-                                      {MemberRead::kSkipped, "e_long.img", {}, ""},
+                                      {MemberRead::kSkipped, "e_long.bin", {}, ""},
                                       {MemberRead::kImage, "f_DISK.D77", implausible, ""},
                                       {MemberRead::kImage, "g_x.88D", empty, ""}};
   for (const ArchiveKind kind : kMemberKinds) {

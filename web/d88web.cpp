@@ -15,6 +15,8 @@
 #include <vector>
 
 #include "d88/d88_image.h"
+#include "d88/image_file_check.h"
+#include "d88/raw_image.h"
 #include "info/listing.h"
 #include "inspect/disk_map.h"
 #include "inspect/disk_report.h"
@@ -50,6 +52,15 @@ std::string listingOf(const std::uint8_t* data, int size, const char* name,
   image.openBytes(data, static_cast<std::size_t>(size));
   ImageOutcome outcome;
   return listingText(image, name, options, &outcome);
+}
+
+// Opens `image` on the `size` bytes at `data` as their disks are read: a raw
+// sector image as the D88 disk that holds its sectors, kept in `*storage`.
+void openDisks(d88::D88Image& image, const std::uint8_t* data, int size,
+               std::vector<std::uint8_t>* storage) {
+  image.openBytes(data, static_cast<std::size_t>(size));
+  const d88::ImageFileCheck check = d88::checkImageFile(image);
+  if (check.raw) d88::openRawImage(image, *check.raw, storage, &image);
 }
 
 // One track's cells: runs of equal cells (a crafted track repeats one
@@ -94,7 +105,8 @@ EMSCRIPTEN_KEEPALIVE const char* d88webListing(const std::uint8_t* data, int siz
 EMSCRIPTEN_KEEPALIVE const char* d88webMap(const std::uint8_t* data, int size, int disk) {
   return keep([&] {
     d88::D88Image image;
-    image.openBytes(data, static_cast<std::size_t>(size));
+    std::vector<std::uint8_t> rawDisk;
+    openDisks(image, data, size, &rawDisk);
     if (disk < 0 || disk >= image.diskCount()) return std::string("null");
     const DiskReport report = inspectDisk(image, disk);
     if (!report.headerRead) return std::string("null");
@@ -120,7 +132,8 @@ EMSCRIPTEN_KEEPALIVE const char* d88webMap(const std::uint8_t* data, int size, i
 EMSCRIPTEN_KEEPALIVE const char* d88webCut(const std::uint8_t* data, int size, const char* name) {
   return keep([&] {
     d88::D88Image image;
-    image.openBytes(data, static_cast<std::size_t>(size));
+    std::vector<std::uint8_t> rawDisk;
+    openDisks(image, data, size, &rawDisk);
     std::vector<std::uint8_t> buffer(kTransferBufferSize);
     std::map<std::string, std::vector<std::uint8_t>> files;
     std::vector<std::string> warnings;

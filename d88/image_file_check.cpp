@@ -30,7 +30,8 @@ constexpr int kLargestSizeCode = 8;
 // Whether the record holds the bytes its size code says, or a reason not to.
 bool lengthFits(const TrackRecord& record) {
   if (record.dataLength == 0 || format::isReadErrorStatus(record.status)) return true;
-  return record.n <= kLargestSizeCode && record.dataLength == format::kSizeCodeZeroBytes << record.n;
+  return record.n <= kLargestSizeCode && record.dataLength == format::kSizeCodeZeroBytes
+                                                                  << record.n;
 }
 
 // What the D88 reading of disk 0 has for it.

@@ -41,9 +41,9 @@ constexpr int kMostCylindersOf2D = 42;
 
 // The D88 media byte of a disk of this shape.
 int mediaTypeOf(int cylinders, int heads, int sectors, int sectorBytes) {
-  if (sectors * sectorBytes > kDoubleDensityTrackBytes) return 0x20;  // 2HD
+  if (sectors * sectorBytes > kDoubleDensityTrackBytes) return 0x20;     // 2HD
   if (heads == 1) return cylinders <= kMostCylindersOf2D ? 0x30 : 0x40;  // 1D, 1DD
-  return cylinders <= kMostCylindersOf2D ? 0x00 : 0x10;                 // 2D, 2DD
+  return cylinders <= kMostCylindersOf2D ? 0x00 : 0x10;                  // 2D, 2DD
 }
 
 RawGeometry makeGeometry(int cylinders, int heads, int sectors, int sectorBytes,
@@ -84,10 +84,9 @@ std::optional<ParameterBlock> parameterBlock(const std::uint8_t* head, std::size
       block.sectorBytes >= 128 && block.sectorBytes <= 1024 && isPowerOfTwo(block.sectorBytes) &&
       isPowerOfTwo(block.sectorsPerCluster) && block.reservedSectors >= 1 &&
       (block.fats == 1 || block.fats == 2) && block.rootEntries > 0 &&
-      block.mediaDescriptor >= 0xF0 && block.sectorsPerTrack >= 1 &&
-      block.sectorsPerTrack <= 63 && (block.heads == 1 || block.heads == 2) &&
-      block.totalSectors > 0 && block.totalSectors % perCylinder == 0 &&
-      block.totalSectors / perCylinder <= 85;
+      block.mediaDescriptor >= 0xF0 && block.sectorsPerTrack >= 1 && block.sectorsPerTrack <= 63 &&
+      (block.heads == 1 || block.heads == 2) && block.totalSectors > 0 &&
+      block.totalSectors % perCylinder == 0 && block.totalSectors / perCylinder <= 85;
   if (!agrees) return std::nullopt;
   return block;
 }

@@ -42,8 +42,7 @@ bool writeDuplicates(std::FILE* out, const std::vector<DiskEntry>& disks, bool j
       } else {
         sink.write("  " + shownName(disk->image, disk->member) + ": disk " +
                    std::to_string(disk->disk) + ", " +
-                   (disk->raw ? "raw sector image" : "name " + quotedText(disk->nameBytes)) +
-                   "\n");
+                   (disk->raw ? "raw sector image" : "name " + quotedText(disk->nameBytes)) + "\n");
       }
     }
     if (json) all.push_back({{"contentSha256", group.front()->contentSha256}, {"disks", members}});

@@ -66,9 +66,8 @@ void writeListingTo(Sink& sink, d88::D88Image& image, const std::string& imagePa
     }
     findings.insert(findings.end(), last.findings.begin(), last.findings.end());
     if (last.headerRead) {
-      outcome->disks.push_back(
-          {imagePath, index, last.nameBytes, last.fingerprint.contentSha256, member,
-           last.raw.has_value()});
+      outcome->disks.push_back({imagePath, index, last.nameBytes, last.fingerprint.contentSha256,
+                                member, last.raw.has_value()});
     }
     if (form == Form::kJson) {
       if (index > 0) sink.write(",");

@@ -99,7 +99,8 @@ bool parseCommandLine(const std::vector<std::string>& args, Options* options) {
         writeText(stderr, "d88info: " + arg + " wants a value: " + option->shown() + "\n");
         return false;
       }
-      options->*option->value = equals != std::string::npos ? arg.substr(equals + 1) : args[++index];
+      options->*option->value =
+          equals != std::string::npos ? arg.substr(equals + 1) : args[++index];
       geometryGiven = true;
     } else {
       writeText(stderr, "d88info: unknown option " + arg + "\n");

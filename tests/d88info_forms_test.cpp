@@ -178,10 +178,11 @@ TEST_F(D88infoTest, DuplicatesAreGroupedByContent) {
   ASSERT_EQ(groups.size(), 2u);
   EXPECT_EQ(groups[0]["contentSha256"], content);
   EXPECT_EQ(groups[0]["disks"].size(), 3u);
-  EXPECT_EQ(
-      groups[1]["disks"][0],
-      (Json{
-          {"image", chain}, {"disk", 0}, {"format", "d88"}, {"name", "OTHER"}, {"nameBytes", {79, 84, 72, 69, 82}}}));
+  EXPECT_EQ(groups[1]["disks"][0], (Json{{"image", chain},
+                                         {"disk", 0},
+                                         {"format", "d88"},
+                                         {"name", "OTHER"},
+                                         {"nameBytes", {79, 84, 72, 69, 82}}}));
 
   EXPECT_EQ(runInfo({"--duplicates", imagePath}).out,
             "no two of the 1 disks hold the same content\n");

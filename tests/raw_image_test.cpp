@@ -97,6 +97,31 @@ const RuleCase kRuleCases[] = {
        return msxDosImage(k720K, parameters);
      },
      std::nullopt, "raw sector image, geometry 80/2/9/512, from its size"},
+    {"boot sector whose total is no whole cylinders is no parameter block",
+     [] {
+       // 79 cylinders of 18 sectors and one more: the file holds the 79.
+       BootParameters parameters;
+       parameters.totalSectors = 79 * 18 + 1;
+       return msxDosImage(79 * 18 * 512, parameters);
+     },
+     std::nullopt, "no image: its first disk header is implausible"},
+    {"raw length, records disagreeing on their count",
+     [] {
+       // A size field of 688 + 2 x 272 and one track of two sound-sized
+       // records whose counts are 2 and 3.
+       Bytes image(40 * 2 * 16 * 256, 0);
+       putFixed32(image, kDiskSizeField, 688 + 2 * 272);
+       putFixed32(image, kTrackTableField, 688);
+       for (const int record : {0, 1}) {
+         const int at = 688 + 272 * record;
+         image[at + 2] = static_cast<std::uint8_t>(record + 1);  // R
+         image[at + 3] = 1;                                      // N
+         image[at + kSectorCountField] = static_cast<std::uint8_t>(2 + record);
+         putFixed16(image, at + kSectorDataLengthField, 256);
+       }
+       return image;
+     },
+     std::nullopt, "raw sector image, geometry 40/2/16/256, from its size"},
     {"sound D88 of a raw image's length", d88OfRawLength, std::nullopt, "d88"},
     {"sound D88 of a given geometry's length", d88OfRawLength, "40/2/16/256", "d88"},
     {"given geometry before the table", sampleRaw, "80/1/4/1024",
@@ -115,6 +140,26 @@ const RuleCase kRuleCases[] = {
        image[688 + 3] = 1;  // N
        image[688 + kSectorCountField] = 1;
        putFixed16(image, 688 + kSectorDataLengthField, 300);
+       return image;
+     },
+     std::nullopt, "raw sector image, geometry 40/2/16/256, from its size"},
+    {"raw length, more unsound tracks than sound ones",
+     [] {
+       // A size field of 688 + 272; track 0 a sound record of 256 bytes at
+       // 688; tracks 1 and 2 pointing into its data, at records of N 0,
+       // count 1 and a length of 5, which N 0's 128 bytes don't explain.
+       Bytes image(40 * 2 * 16 * 256, 0);
+       putFixed32(image, kDiskSizeField, 688 + 272);
+       putFixed32(image, kTrackTableField, 688);
+       image[688 + 3] = 1;
+       image[688 + kSectorCountField] = 1;
+       putFixed16(image, 688 + kSectorDataLengthField, 256);
+       for (const int track : {1, 2}) {
+         const int at = 688 + 16 + 64 * track;
+         putFixed32(image, kTrackTableField + 4 * track, static_cast<std::uint32_t>(at));
+         image[at + kSectorCountField] = 1;
+         putFixed16(image, at + kSectorDataLengthField, 5);
+       }
        return image;
      },
      std::nullopt, "raw sector image, geometry 40/2/16/256, from its size"},
@@ -222,10 +267,10 @@ TEST(RawImage, MediaFollowsTheGeometry) {
     std::int64_t bytes;
     int media;
   };
-  for (const Case c : {Case{40 * 1 * 16 * 256, 0x30}, Case{40 * 2 * 16 * 256, 0x00},
-                       Case{80 * 2 * 16 * 256, 0x10}, Case{80 * 2 * 9 * 512, 0x10},
-                       Case{77 * 2 * 8 * 1024, 0x20}, Case{80 * 2 * 18 * 512, 0x20},
-                       Case{77 * 2 * 26 * 256, 0x20}}) {
+  for (const Case c :
+       {Case{40 * 1 * 16 * 256, 0x30}, Case{40 * 2 * 16 * 256, 0x00}, Case{80 * 2 * 16 * 256, 0x10},
+        Case{80 * 2 * 9 * 512, 0x10}, Case{77 * 2 * 8 * 1024, 0x20}, Case{80 * 2 * 18 * 512, 0x20},
+        Case{77 * 2 * 26 * 256, 0x20}}) {
     const std::optional<d88::RawGeometry> geometry = d88::geometryOfSize(c.bytes);
     ASSERT_TRUE(geometry) << c.bytes;
     EXPECT_EQ(geometry->bytes(), c.bytes);
@@ -239,17 +284,17 @@ TEST(RawImage, GeometryTextsAreReadStrictly) {
     const char* text;
     bool valid;
   };
-  for (const Case c : {Case{"40/2/16/256", true}, Case{"77/2/8/1024", true},
-                       Case{"82/2/255/128", true}, Case{"164/1/1/128", true},
-                       Case{"83/2/1/128", false},      // 166 tracks: more than a table holds
-                       Case{"40/3/16/256", false},     // three heads
-                       Case{"40/2/16/300", false},     // no power of two
-                       Case{"40/2/16/64", false},      // below 128 bytes
-                       Case{"40/2/256/256", false},    // R is one byte
-                       Case{"80/2/255/16384", false},  // beyond the raw image limit
-                       Case{"40/2/16", false}, Case{"40/2/16/256/1", false},
-                       Case{"40/2/16/256x", false}, Case{"-40/2/16/256", false},
-                       Case{"", false}, Case{"0/2/16/256", false}}) {
+  for (const Case c :
+       {Case{"40/2/16/256", true}, Case{"77/2/8/1024", true}, Case{"82/2/255/128", true},
+        Case{"164/1/1/128", true},
+        Case{"83/2/1/128", false},      // 166 tracks: more than a table holds
+        Case{"40/3/16/256", false},     // three heads
+        Case{"40/2/16/300", false},     // no power of two
+        Case{"40/2/16/64", false},      // below 128 bytes
+        Case{"40/2/256/256", false},    // R is one byte
+        Case{"80/2/255/16384", false},  // beyond the raw image limit
+        Case{"40/2/16", false}, Case{"40/2/16/256/1", false}, Case{"40/2/16/256x", false},
+        Case{"-40/2/16/256", false}, Case{"", false}, Case{"0/2/16/256", false}}) {
     EXPECT_EQ(d88::parseGeometry(c.text).has_value(), c.valid) << c.text;
   }
 }

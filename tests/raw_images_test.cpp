@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -29,13 +30,21 @@ Bytes msxVersion(const std::string& text) {
   return image;
 }
 
-class RawImages : public D88infoTest {};
+class RawImages : public D88infoTest {
+ protected:
+  // d88info's JSON document of the file at `path`.
+  Json inspectJsonOf(const std::string& path) {
+    const ProcessResult result = runInfo({"--json", path});
+    EXPECT_EQ(result.exitStatus, 0) << result.err;
+    return Json::parse(result.out, nullptr, false);
+  }
+};
 
 TEST_F(RawImages, D88cutCutsTheSystemDiskFromARaw2DImage) {
   const ProcessResult result = cut(sampleRaw());
   EXPECT_EQ(result.exitStatus, 0) << result.err;
-  EXPECT_EQ(result.out, "reading " + imagePath + " as a " + kRaw2DWords + "\n" +
-                            recognitionAndProgress());
+  EXPECT_EQ(result.out,
+            "reading " + imagePath + " as a " + kRaw2DWords + "\n" + recognitionAndProgress());
   EXPECT_EQ(workFiles(), allFiles());
   expectOutputs();
 }
@@ -60,9 +69,10 @@ TEST_F(RawImages, EveryFormSaysWhatWasRead) {
            Case{{}, "  media type     2D (0x00), implied\n"},
            Case{{"-s"}, "    track  79: 16 x 256 B, C 39 H 1, R 1-16 in order, MFM\n"},
            Case{{"--map"}, std::string(kRaw2DWords)},
-           Case{{"--brief"}, imagePath + ": disk 0: " + kRaw2DWords +
-                                 ", 2D (0x00), laid out as 2D, 80 formatted tracks, 0 findings, "
-                                 "system disk, cuts completely, content "},
+           Case{{"--brief"},
+                imagePath + ": disk 0: " + kRaw2DWords +
+                    ", 2D (0x00), laid out as 2D, 80 formatted tracks, 0 findings, "
+                    "system disk, cuts completely, content "},
        }) {
     const ProcessResult result = inspect(raw, c.options);
     EXPECT_EQ(result.exitStatus, 0) << result.err;
@@ -97,12 +107,9 @@ TEST_F(RawImages, JsonGivesTheFormatGeometryAndTheFilesChecksums) {
 TEST_F(RawImages, DuplicatesGroupARawDumpWithItsD88AndNeverDifferentSectors) {
   std::vector<std::string> args = {"--duplicates"};
   const std::vector<std::pair<std::string, Bytes>> files = {
-      {"sample.d88", buildDisk(sampleSystemDisk())},
-      {"sample.2d", sampleRaw()},
-      {"msx-a.dsk", msxVersion("version A")},
-      {"msx-b.dsk", msxVersion("version B")},
-      {"msx-a-copy.dsk", msxVersion("version A")},
-      {"msx-c.dsk", msxVersion("version C, longer")},
+      {"sample.d88", buildDisk(sampleSystemDisk())}, {"sample.2d", sampleRaw()},
+      {"msx-a.dsk", msxVersion("version A")},        {"msx-b.dsk", msxVersion("version B")},
+      {"msx-a-copy.dsk", msxVersion("version A")},   {"msx-c.dsk", msxVersion("version C, longer")},
   };
   for (const auto& [name, bytes] : files) {
     writeFile(work.file(name), bytes);
@@ -155,6 +162,46 @@ TEST_F(RawImages, GeometryOptionReadsAnyLength) {
   const ProcessResult wrong = runInfo({"--geometry", "10/1/4", imagePath});
   EXPECT_EQ(wrong.exitStatus, 2);
   EXPECT_EQ(wrong.err.rfind("d88info: --geometry takes C/H/S/BYTES", 0), 0u) << wrong.err;
+}
+
+// Images as mtools' mformat writes them, the way DOS formats a disk: each
+// is read by its boot sector, with the geometry mformat was asked for.
+TEST_F(RawImages, DisksFormattedByMtoolsAreReadByTheirBootSector) {
+  if (std::string(MFORMAT_PATH).empty()) {
+    GTEST_SKIP() << "mtools' mformat is not on this machine (Debian: mtools)";
+  }
+  struct Case {
+    std::vector<std::string> size;
+    Json geometry;
+  };
+  const Case cases[] = {
+      {{"-f", "360"}, {40, 2, 9, 512}},
+      {{"-f", "720"}, {80, 2, 9, 512}},
+      {{"-f", "1200"}, {80, 2, 15, 512}},
+      {{"-f", "1440"}, {80, 2, 18, 512}},
+      // PC-98 and X68000 2HD: 77 cylinders of 8 sectors of 1,024 bytes.
+      {{"-t", "77", "-h", "2", "-s", "8", "-S", "3"}, {77, 2, 8, 1024}},
+      // MSX 1DD: one side of 80 cylinders, 737,280 / 2 bytes.
+      {{"-t", "80", "-h", "1", "-s", "9"}, {80, 1, 9, 512}},
+  };
+  for (const Case& c : cases) {
+    const std::string disk = work.file("formatted.img");
+    std::filesystem::remove(disk);
+    std::vector<std::string> argv = {MFORMAT_PATH, "-C", "-i", disk};
+    argv.insert(argv.end(), c.size.begin(), c.size.end());
+    argv.push_back("::");
+    const ProcessResult formatted = runProcess(argv, work.path());
+    ASSERT_EQ(formatted.exitStatus, 0) << formatted.err;
+    const Json document = inspectJsonOf(disk);
+    EXPECT_EQ(document["format"], "raw") << c.geometry;
+    const Json& geometry = document["disks"][0]["geometry"];
+    EXPECT_EQ(Json({geometry["cylinders"], geometry["heads"], geometry["sectorsPerTrack"],
+                    geometry["sectorBytes"]}),
+              c.geometry);
+    EXPECT_EQ(geometry["from"], "bootSector") << c.geometry;
+    EXPECT_EQ(document["findings"], Json::array());
+    std::filesystem::remove(disk);
+  }
 }
 
 }  // namespace

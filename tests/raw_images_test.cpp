@@ -164,6 +164,27 @@ TEST_F(RawImages, GeometryOptionReadsAnyLength) {
   EXPECT_EQ(wrong.err.rfind("d88info: --geometry takes C/H/S/BYTES", 0), 0u) << wrong.err;
 }
 
+// Raw images of real disks, kept xz-compressed: one with an MSX-DOS boot
+// sector, one of spaces and text with none.
+TEST_F(RawImages, RealRawImagesAreReadAsRaw) {
+  if (!archivesReadable()) GTEST_SKIP() << "this build reads no archives";
+  struct Case {
+    const char* file;
+    const char* words;
+  };
+  for (const Case& c :
+       {Case{"tablacusdiskrom-rom-72877d6.dsk", "geometry 80/2/9/512, from its boot sector"},
+        Case{"forth80d-disk0-8a7d9f6.img", "geometry 80/2/9/512, from its size"}}) {
+    const std::string path = std::string(D88_IMAGES_DIR) + "/" + c.file + ".xz";
+    const ProcessResult result = runInfo({"--brief", path});
+    EXPECT_EQ(result.out.rfind(path + ":" + c.file + ": disk 0: raw sector image, " + c.words +
+                                   ", 2DD (0x10), laid out as 2DD, 160 formatted tracks, 0 findings",
+                               0),
+              0u)
+        << result.out << result.err;
+  }
+}
+
 // Images as mtools' mformat writes them, the way DOS formats a disk: each
 // is read by its boot sector, with the geometry mformat was asked for.
 TEST_F(RawImages, DisksFormattedByMtoolsAreReadByTheirBootSector) {

@@ -56,8 +56,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       ++images;
       require(member.bytes.size() <= kFuzzMemberLimit, "an image within the limit");
       require(hasImageExtension(member.name) ||
-                  plausibleD88Header(member.bytes.data(), member.bytes.size(), member.bytes.size()),
-              "an image is named as one or has a plausible header");
+                  memberIsImage(member.bytes.data(), member.bytes.size(), nullptr),
+              "an image is named as one or is one by the rule for files");
     } else {
       require(member.bytes.empty(), "only an image's bytes are kept");
       if (read == MemberRead::kSkipped) {

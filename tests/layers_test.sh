@@ -15,7 +15,7 @@ declare -A may=(
   [inspect]="inspect plan d88"
   [info]="info inspect plan text archive d88"
   [tool]="plan text archive d88"
-  [web]="info inspect plan text d88"
+  [web]="info inspect plan text archive d88"
   [examples]="d88"
 )
 broken=0

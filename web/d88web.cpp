@@ -1,7 +1,8 @@
 // The entry points of the web page (web/shell.html), whose worker holds an
 // image in the module's memory and asks for what d88info and d88cut make of
 // it: the JSON document of `d88info --json`, the text listing, the cells of
-// one disk's map, and the seven files that `d88cut` would write. Each
+// one disk's map, the seven files that `d88cut` would write, and whether a
+// ZIP member is a disk image. Each
 // returns a text that stays valid until the next call, or null when the
 // module ran out of memory on the way; the page then says so in words.
 
@@ -14,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "archive/image_archive.h"
 #include "d88/d88_image.h"
 #include "d88/image_file_check.h"
 #include "d88/raw_image.h"
@@ -155,6 +157,13 @@ EMSCRIPTEN_KEEPALIVE const char* d88webCut(const std::uint8_t* data, int size, c
     }
     return Json{{"recognised", recognised}, {"files", list}, {"warnings", warnings}}.dump();
   });
+}
+
+// Whether the member `name` of a ZIP archive, the `size` bytes at `data`, is
+// a disk image: named as one, or one by the rule that judges files, as the
+// tools judge members.
+EMSCRIPTEN_KEEPALIVE int d88webIsImageMember(const std::uint8_t* data, int size, const char* name) {
+  return hasImageExtension(name) || memberIsImage(data, static_cast<std::size_t>(size), nullptr);
 }
 
 // The bytes of the files of the last d88webCut().

@@ -41,7 +41,7 @@ class ArchiveLibrary {
   const LibArchiveFunctions* functions() const;
 
  private:
-  void* handle = nullptr;
+  [[maybe_unused]] void* handle = nullptr;  // unused where no archives are read
   std::unique_ptr<LibArchiveFunctions> table;
   std::string why;
 };

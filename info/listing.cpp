@@ -187,8 +187,9 @@ std::string unlistedFilesText(const std::string& folderPath, const UnlistedFiles
     parts.push_back(counted(unlisted.notImages, "file that is no D88 image or archive",
                             "files that are no D88 image or archive"));
   }
-  if (unlisted.links > 0)
+  if (unlisted.links > 0) {
     parts.push_back(counted(unlisted.links, "symbolic link", "symbolic links"));
+  }
   if (unlisted.specials > 0) {
     parts.push_back(counted(unlisted.specials, "special file", "special files"));
   }

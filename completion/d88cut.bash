@@ -1,8 +1,12 @@
 # bash completion for d88cut and d88info: their options, then D88 image
-# files (.d88, .d77, .d68, .d98, .88d in any case) and folders. The option
-# lists are those of each command's --help (tests/options_test.sh checks it).
+# files (.d88, .d77, .d68, .d98, .88d in any case), the archives and
+# compressed files both read images from (.zip, .7z, .lzh, .lha, .rar, .tar,
+# .cab, .gz, .tgz, .xz, .txz, .bz2, .tbz, .tbz2) and folders, which d88info
+# reads whole and which lead to the files for both. The option lists are
+# those of each command's --help (tests/options_test.sh checks it).
 
-# Fills COMPREPLY with the image files and folders that start with $1.
+# Fills COMPREPLY with the image files, archives and folders that start
+# with $1.
 _d88cut_images() {
   local file IFS=$'\n'
   COMPREPLY=()
@@ -13,6 +17,8 @@ _d88cut_images() {
     fi
     case ${file,,} in
       *.d88 | *.d77 | *.d68 | *.d98 | *.88d) COMPREPLY+=("$file") ;;
+      *.zip | *.7z | *.lzh | *.lha | *.rar | *.tar | *.cab) COMPREPLY+=("$file") ;;
+      *.gz | *.tgz | *.xz | *.txz | *.bz2 | *.tbz | *.tbz2) COMPREPLY+=("$file") ;;
     esac
   done
   # Folders get their slash, names with spaces their quotes.

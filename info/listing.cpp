@@ -192,3 +192,37 @@ std::string emptyArchiveText(const std::string& imagePath, const ListingOptions&
   return (options.separated && form == Form::kText ? "\n" : "") + escapedPath(imagePath) +
          ": no member\n";
 }
+
+bool countsUnlistedFiles(const ListingOptions& options) {
+  const Form form = formOf(options);
+  return form == Form::kText || form == Form::kBrief;
+}
+
+std::string unlistedFilesText(const std::string& folderPath, const UnlistedFiles& unlisted,
+                              const ListingOptions& options) {
+  if (!countsUnlistedFiles(options)) return "";
+  std::vector<std::string> parts;
+  if (unlisted.notImages > 0) {
+    parts.push_back(counted(unlisted.notImages, "file that is no D88 image or archive",
+                            "files that are no D88 image or archive"));
+  }
+  if (unlisted.links > 0) {
+    parts.push_back(counted(unlisted.links, "symbolic link", "symbolic links"));
+  }
+  if (unlisted.specials > 0) {
+    parts.push_back(counted(unlisted.specials, "special file", "special files"));
+  }
+  if (parts.empty()) return "";
+  std::string line = parts.front();
+  for (std::size_t i = 1; i < parts.size(); ++i) {
+    line += (i + 1 == parts.size() ? " and " : ", ") + parts[i];
+  }
+  return (options.separated && formOf(options) == Form::kText ? "\n" : "") +
+         escapedPath(folderPath) + ": " + line + ", not listed\n";
+}
+
+std::string notReadFileText(const std::string& path, const char* what,
+                            const ListingOptions& options) {
+  if (formOf(options) != Form::kJson) return "";
+  return diskFreeDocument(path, "", {{"skipped", what}});
+}

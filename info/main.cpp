@@ -25,6 +25,7 @@
 #include "d88/image_file_check.h"
 #include "info/archive_listing.h"
 #include "info/file_stamp.h"
+#include "info/folder_walk.h"
 #include "info/listing.h"
 #include "info/platform.h"
 #include "info/progress.h"
@@ -75,6 +76,11 @@ constexpr char kHelp[] =
     "A raw sector image (a disk's sectors one after another, with no header) is\n"
     "read as one disk under the identifiers its sectors' places imply, its\n"
     "geometry taken from its FAT boot sector, its size or --geometry.\n"
+    "An IMAGE that is a folder is read as the files in it and in its folders,\n"
+    "hidden ones too, in byte order of their paths; symbolic links in it are not\n"
+    "followed, and FIFOs, sockets and devices not opened. Its files that are no D88\n"
+    "image or archive, its links and special files are counted in one line for the\n"
+    "folder, not listed (--check and --json list each of those files).\n"
     "\n";
 
 // Reads the command line into `options`; false, with a message on standard
@@ -147,6 +153,8 @@ struct OpenedImage {
   // For an archive or a compressed file: what it looks like. Its members
   // are read on the main thread, which loads libarchive.
   const d88::FileSignature* archiveKind = nullptr;
+  // Opened, and neither a D88 image nor an archive, where that was asked.
+  bool neither = false;
 };
 
 // What the file open in `opened` looks like when it is no D88 image and
@@ -165,6 +173,22 @@ void openArchive(ImageArchive& archive, const OpenedImage& opened, const char* p
   } else {
     archive.openFile(path);
   }
+}
+
+// A file to be read, and whether it is only counted when it is neither a D88
+// image nor an archive (a file found in a folder, in the forms that count
+// those).
+struct FileToRead {
+  const char* path = nullptr;
+  bool countIfNeither = false;
+};
+
+// Whether the open file is neither a D88 image (nor a raw image, of the
+// geometry `given` too) nor an archive, by the same checks that decide how a
+// file named is listed.
+bool isNeither(OpenedImage& opened, const std::optional<d88::RawGeometry>& given) {
+  return opened.archiveKind == nullptr &&
+         !d88::checkImageFile(*opened.image, given ? &*given : nullptr).isImage;
 }
 
 // Opens the image at `path`, reading a small one into `memory`, whose room
@@ -208,12 +232,16 @@ struct PreparedImage {
   ImageOutcome outcome;
 };
 
-PreparedImage prepareImage(const char* path, ListingOptions listing, bool list,
+PreparedImage prepareImage(const FileToRead& file, ListingOptions listing, bool list,
                            std::vector<std::uint8_t> memory) {
+  const char* path = file.path;
   PreparedImage prepared;
   prepared.opened = openImage(path, std::move(memory));
-  const OpenedImage& current = prepared.opened;
-  if (!list || !current.opened || current.archiveKind != nullptr) return prepared;
+  OpenedImage& current = prepared.opened;
+  if (current.opened && file.countIfNeither) current.neither = isNeither(current, listing.geometry);
+  if (!list || !current.opened || current.archiveKind != nullptr || current.neither) {
+    return prepared;
+  }
   const FileStamp stamp = current.stamp;
   listing.fileChanged = [path, stamp] { return !(fileStamp(path) == stamp); };
   prepared.text = listingText(*current.image, path, listing, &prepared.outcome);
@@ -253,7 +281,7 @@ struct Workers {
   }
 };
 
-void prepareImages(Workers& workers, const std::vector<const char*>& paths,
+void prepareImages(Workers& workers, const std::vector<FileToRead>& files,
                    const ListingOptions& listing, bool list) {
   for (;;) {
     std::size_t index = 0;
@@ -261,10 +289,10 @@ void prepareImages(Workers& workers, const std::vector<const char*>& paths,
     {
       std::unique_lock<std::mutex> lock(workers.mutex);
       workers.changed.wait(lock, [&] {
-        return workers.stopping || workers.started == paths.size() ||
+        return workers.stopping || workers.started == files.size() ||
                (!workers.paused && workers.started < workers.taken + workers.ahead);
       });
-      if (workers.stopping || workers.started == paths.size()) return;
+      if (workers.stopping || workers.started == files.size()) return;
       index = workers.started++;
       ++workers.busy;
       if (!workers.spareMemory.empty()) {
@@ -272,7 +300,7 @@ void prepareImages(Workers& workers, const std::vector<const char*>& paths,
         workers.spareMemory.pop_back();
       }
     }
-    PreparedImage prepared = prepareImage(paths[index], listing, list, std::move(memory));
+    PreparedImage prepared = prepareImage(files[index], listing, list, std::move(memory));
     {
       const std::lock_guard<std::mutex> lock(workers.mutex);
       workers.prepared[index] = std::move(prepared);
@@ -282,14 +310,14 @@ void prepareImages(Workers& workers, const std::vector<const char*>& paths,
   }
 }
 
-// Starts `count` workers on `paths`, each up to `ahead` images ahead of
+// Starts `count` workers on `files`, each up to `ahead` images ahead of
 // the one taken, each with its own copy of `listing`.
-void startWorkers(Workers& workers, const std::vector<const char*>& paths,
+void startWorkers(Workers& workers, const std::vector<FileToRead>& files,
                   const ListingOptions& listing, bool list, unsigned count, std::size_t ahead) {
-  workers.prepared.resize(paths.size());
+  workers.prepared.resize(files.size());
   workers.ahead = ahead;
   for (unsigned i = 0; i < count; ++i) {
-    workers.threads.emplace_back(prepareImages, std::ref(workers), std::cref(paths), listing, list);
+    workers.threads.emplace_back(prepareImages, std::ref(workers), std::cref(files), listing, list);
   }
 }
 
@@ -321,6 +349,21 @@ class WorkersPaused {
  private:
   Workers& workers;
 };
+
+// What a link or special file met in a folder is, as JSON's "skipped"
+// says it.
+const char* notReadKind(EntryKind kind) {
+  switch (kind) {
+    case EntryKind::kLink:
+      return "a symbolic link";
+    case EntryKind::kFifo:
+      return "a FIFO";
+    case EntryKind::kSocket:
+      return "a socket";
+    default:
+      return "a device";
+  }
+}
 
 // Waits for image `index`, the one after the last taken, and takes it.
 PreparedImage takeImage(Workers& workers, std::size_t index) {
@@ -362,9 +405,17 @@ int main(int argc, char** argv) {
   std::vector<DiskEntry> disks;
   // libarchive, loaded at the first archive, when there is one.
   std::unique_ptr<ArchiveLibrary> archiveLibrary;
-  Progress progress(stderr, options.imagePaths.size(), isTerminal(stderr),
-                    std::chrono::steady_clock::now(), kProgressDelay);
-  const std::vector<const char*>& paths = options.imagePaths;
+  // A folder named is read as the files below it, in its walk's order.
+  const std::vector<Input> inputs = commandInputs(options.imagePaths);
+  const bool counting = countsUnlistedFiles(listing);
+  std::vector<FileToRead> files;
+  for (const Input& input : inputs) {
+    if (input.kind == Input::Kind::kNamed || input.kind == Input::Kind::kFile) {
+      files.push_back({input.path.c_str(), counting && input.kind == Input::Kind::kFile});
+    }
+  }
+  Progress progress(stderr, files.size(), isTerminal(stderr), std::chrono::steady_clock::now(),
+                    kProgressDelay);
   // The forms of a few lines per disk list each image whole on a worker
   // thread, several at once; the others have the next image opened while
   // this one is listed. The listings are written in the images' order.
@@ -372,13 +423,50 @@ int main(int argc, char** argv) {
   const unsigned threads =
       listAhead ? std::clamp(std::thread::hardware_concurrency(), 1u, kMostListingThreads) : 1;
   Workers workers;
-  startWorkers(workers, paths, listing, listAhead, threads, threads);
-  for (std::size_t i = 0; i < paths.size(); ++i) {
+  startWorkers(workers, files, listing, listAhead, threads, threads);
+  // What the walk of the folder named last has not listed, so far.
+  UnlistedFiles unlisted;
+  std::size_t i = 0;  // the next of `files`
+  for (const Input& input : inputs) {
+    if (input.kind == Input::Kind::kFolderError) {
+      progress.clear();
+      std::fflush(stdout);
+      writeText(stderr, "d88info: cannot open " + escapedPath(input.path) + ": " +
+                            d88::openErrorText(input.error) + "\n");
+      failed = true;
+      continue;
+    }
+    if (input.kind == Input::Kind::kNotRead || input.kind == Input::Kind::kFolderEnd) {
+      listing.separated = listed;
+      std::string text;
+      if (input.kind == Input::Kind::kNotRead) {
+        ++(input.entry == EntryKind::kLink ? unlisted.links : unlisted.specials);
+        text = notReadFileText(input.path, notReadKind(input.entry), listing);
+      } else {
+        text = unlistedFilesText(input.path, unlisted, listing);
+        unlisted = UnlistedFiles{};
+      }
+      if (text.empty()) continue;
+      progress.clear();
+      errno = 0;
+      if (!writeText(stdout, text) || std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
+        return outputFailure(errno != 0 ? errno : EIO);
+      }
+      listed = true;
+      continue;
+    }
     progress.update(i, std::chrono::steady_clock::now());
-    const char* path = paths[i];
+    const char* path = files[i].path;
     PreparedImage prepared = takeImage(workers, i);
+    ++i;
     OpenedImage& current = prepared.opened;
     d88::D88Image& image = *current.image;
+    if (current.neither) {
+      ++unlisted.notImages;
+      current.image.reset();
+      keepMemory(workers, std::move(current.memory));
+      continue;
+    }
     if (!current.opened) {
       progress.clear();
       std::fflush(stdout);  // the error follows what was listed before it

@@ -36,10 +36,6 @@ TEST_F(D88infoTest, CommandLineErrorsAndHelp) {
       {{work.file("missing.d88")},
        1,
        "d88info: cannot open " + work.file("missing.d88") + ": No such file or directory\n"},
-      {{work.path().string()},
-       1,
-       "d88info: cannot open " + work.path().string() + ": " + std::strerror(kDirectoryOpenErrno) +
-           "\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args.empty() ? "no arguments" : c.args.front());

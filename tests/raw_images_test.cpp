@@ -159,6 +159,16 @@ TEST_F(RawImages, GeometryOptionReadsAnyLength) {
       << read.out;
   const ProcessResult joined = inspect(raw, {"--brief", "--geometry=10/1/4/1024"});
   EXPECT_EQ(joined.out, read.out);
+  // In a folder, such a file is listed, not counted with the files that are
+  // no image.
+  std::filesystem::create_directory(work.file("folder"));
+  writeFile(work.file("folder") + "/odd.img", raw);
+  const ProcessResult folder =
+      runInfo({"--brief", "--geometry", "10/1/4/1024", work.file("folder")});
+  EXPECT_NE(folder.out.find("odd.img: disk 0: raw sector image, geometry 10/1/4/1024"),
+            std::string::npos)
+      << folder.out;
+  EXPECT_EQ(folder.out.find("not listed"), std::string::npos) << folder.out;
   const ProcessResult wrong = runInfo({"--geometry", "10/1/4", imagePath});
   EXPECT_EQ(wrong.exitStatus, 2);
   EXPECT_EQ(wrong.err.rfind("d88info: --geometry takes C/H/S/BYTES", 0), 0u) << wrong.err;
@@ -177,10 +187,11 @@ TEST_F(RawImages, RealRawImagesAreReadAsRaw) {
         Case{"forth80d-disk0-8a7d9f6.img", "geometry 80/2/9/512, from its size"}}) {
     const std::string path = std::string(D88_IMAGES_DIR) + "/" + c.file + ".xz";
     const ProcessResult result = runInfo({"--brief", path});
-    EXPECT_EQ(result.out.rfind(path + ":" + c.file + ": disk 0: raw sector image, " + c.words +
-                                   ", 2DD (0x10), laid out as 2DD, 160 formatted tracks, 0 findings",
-                               0),
-              0u)
+    EXPECT_EQ(
+        result.out.rfind(path + ":" + c.file + ": disk 0: raw sector image, " + c.words +
+                             ", 2DD (0x10), laid out as 2DD, 160 formatted tracks, 0 findings",
+                         0),
+        0u)
         << result.out << result.err;
   }
 }

@@ -11,12 +11,13 @@
 #include <cstdlib>
 #include <filesystem>
 #include <nlohmann/json.hpp>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "child_process.h"
 #include "d88_builder.h"
 #include "d88cut_harness.h"
-#include "child_process.h"
 
 namespace fs = std::filesystem;
 
@@ -143,6 +144,44 @@ TEST_F(UnicodeNamesTest, D88infoOpensAndNamesTheImage) {
     EXPECT_EQ(notThere.exitStatus, 1);
     EXPECT_EQ(notThere.err, "d88info: cannot open " + missing + ": No such file or directory\n");
   }
+}
+
+// A folder with a Japanese name, walked by d88info: every name arrives
+// whole, and the files come in byte order of their UTF-8 paths. In UTF-16
+// the emoji (D83C DFAE) would sort before the full-width letters (FF35);
+// in UTF-8 (F0 9F, EF BC) it sorts after them.
+TEST_F(UnicodeNamesTest, D88infoWalksAFolderInByteOrderOfItsUtf8Names) {
+  const Bytes image = buildDisk(sampleSystemDisk());
+  fs::create_directory(folder / fs::u8path("セーブ"));
+  for (const Name& name : kNames) writeFile((folder / fs::u8path(name.file)).string(), image);
+  writeFile((folder / fs::u8path("ＵＬＴＩＭＡ.d88")).string(), image);
+  writeFile((folder / fs::u8path("セーブ/ウルティマ.d88")).string(), image);
+  const std::string in = std::string(kFolder) + "/";
+  const std::vector<std::string> expected = {in + "Ultima Quatrième Édition ç.d88",
+                                             in + "ウルティマ.d88",
+                                             in + "セーブ/ウルティマ.d88",
+                                             in + "울티마 IV.d88",
+                                             in + "ＵＬＴＩＭＡ.d88",
+                                             in + "🎮 Ultima.d88"};
+
+  const ProcessResult brief = runIn(work.path(), D88INFO_PATH, {"--brief", kFolder});
+  EXPECT_EQ(brief.exitStatus, 0) << brief.err;
+  EXPECT_EQ(brief.err, "");
+  std::vector<std::string> listed;
+  std::istringstream lines(brief.out);
+  for (std::string line; std::getline(lines, line);)
+    listed.push_back(line.substr(0, line.find(": disk 0: ")));
+  EXPECT_EQ(listed, expected);
+
+  // The JSON documents parse only if every name is valid UTF-8.
+  const ProcessResult json = runIn(work.path(), D88INFO_PATH, {"--json", kFolder});
+  EXPECT_EQ(json.exitStatus, 0) << json.err;
+  std::vector<std::string> images;
+  std::istringstream documents(json.out);
+  for (std::string line; std::getline(documents, line);) {
+    images.push_back(Json::parse(line)["image"]);
+  }
+  EXPECT_EQ(images, expected);
 }
 
 // A path of more than 260 characters, the old limit of Windows paths, as

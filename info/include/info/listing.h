@@ -8,6 +8,7 @@
 #ifndef INFO_LISTING_H_
 #define INFO_LISTING_H_
 
+#include <cstdint>
 #include <cstdio>
 #include <functional>
 #include <optional>
@@ -86,6 +87,35 @@ std::string skippedMemberText(const std::string& imagePath, const std::string& w
 // An archive that holds no member at all, in the same forms: "ARCHIVE: no
 // member", a document with no disk.
 std::string emptyArchiveText(const std::string& imagePath, const ListingOptions& options);
+
+// What a walk of a folder named on the command line met and didn't list:
+// files that are no D88 image or archive, symbolic links (not followed) and
+// special files (FIFOs, sockets, devices; not opened).
+struct UnlistedFiles {
+  std::int64_t notImages = 0;
+  std::int64_t links = 0;
+  std::int64_t specials = 0;
+};
+
+// Whether the form counts the files of a folder that are no image or
+// archive, and its links and special files, in one line (text and brief)
+// instead of listing each; --check and --json list each, --duplicates none.
+bool countsUnlistedFiles(const ListingOptions& options);
+
+// The one line that counts them for the folder named `folderPath`, in the
+// forms that count them (after a blank line when `options.separated`, in
+// text): "DIR: 3 files that are no D88 image or archive, 1 symbolic link
+// and 1 special file, not listed", the counts of none left out. Empty when
+// there is none, and in the other forms.
+std::string unlistedFilesText(const std::string& folderPath, const UnlistedFiles& unlisted,
+                              const ListingOptions& options);
+
+// A symbolic link or special file found in a folder, which is not read:
+// in JSON a document with no disk whose "skipped" says what it is
+// (`what`: "a symbolic link", "a FIFO"); nothing in the other forms, the
+// text and brief ones counting it instead.
+std::string notReadFileText(const std::string& path, const char* what,
+                            const ListingOptions& options);
 
 // Groups `disks` by their content fingerprint and writes each group of two
 // or more, in the order of their first disk; in JSON, as one document.

@@ -60,16 +60,12 @@ RawGeometry makeGeometry(int cylinders, int heads, int sectors, int sectorBytes,
 
 bool isPowerOfTwo(std::uint32_t value) { return value != 0 && (value & (value - 1)) == 0; }
 
-// The fields of a BIOS parameter block that this reading needs.
-struct ParameterBlock {
-  std::uint32_t sectorBytes, sectorsPerCluster, reservedSectors, fats, rootEntries, totalSectors,
-      mediaDescriptor, sectorsPerTrack, heads;
-};
+}  // namespace
 
-std::optional<ParameterBlock> parameterBlock(const std::uint8_t* head, std::size_t size) {
+std::optional<BootParameters> bootParameters(const std::uint8_t* head, std::size_t size) {
   // The block ends with the heads field at 0x1A..0x1B.
   if (size < 0x1C || (head[0] != 0xEB && head[0] != 0xE9)) return std::nullopt;
-  ParameterBlock block;
+  BootParameters block;
   block.sectorBytes = decodeFixed16(head + 0x0B);
   block.sectorsPerCluster = head[0x0D];
   block.reservedSectors = decodeFixed16(head + 0x0E);
@@ -77,6 +73,7 @@ std::optional<ParameterBlock> parameterBlock(const std::uint8_t* head, std::size
   block.rootEntries = decodeFixed16(head + 0x11);
   block.totalSectors = decodeFixed16(head + 0x13);
   block.mediaDescriptor = head[0x15];
+  block.sectorsPerFat = decodeFixed16(head + 0x16);
   block.sectorsPerTrack = decodeFixed16(head + 0x18);
   block.heads = decodeFixed16(head + 0x1A);
   const std::uint32_t perCylinder = block.sectorsPerTrack * block.heads;
@@ -90,8 +87,6 @@ std::optional<ParameterBlock> parameterBlock(const std::uint8_t* head, std::size
   if (!agrees) return std::nullopt;
   return block;
 }
-
-}  // namespace
 
 std::int64_t RawGeometry::bytes() const {
   return std::int64_t{cylinders} * heads * sectors * sectorBytes;
@@ -114,11 +109,11 @@ std::optional<RawGeometry> geometryOfSize(std::int64_t fileSize) {
 }
 
 bool hasBootSectorParameters(const std::uint8_t* head, std::size_t size) {
-  return parameterBlock(head, size).has_value();
+  return bootParameters(head, size).has_value();
 }
 
 std::optional<RawGeometry> bootSectorGeometry(const std::uint8_t* head, std::size_t size) {
-  const std::optional<ParameterBlock> block = parameterBlock(head, size);
+  const std::optional<BootParameters> block = bootParameters(head, size);
   if (!block) return std::nullopt;
   const std::uint32_t perCylinder = block->sectorsPerTrack * block->heads;
   return makeGeometry(static_cast<int>(block->totalSectors / perCylinder),

@@ -21,7 +21,12 @@ std::string diskLine(const std::string& shown, const DiskReport& disk) {
          ", " + counted(disk.layout.formattedTracks, "formatted track", "formatted tracks") + ", " +
          counted(static_cast<std::int64_t>(disk.findings.size()), "finding", "findings") + ", " +
          systemText(disk) + (content.empty() ? ", no content" : ", content " + content) +
-         (disk.raw ? "" : ", name " + quotedText(disk.nameBytes)) + "\n";
+         (disk.raw ? "" : ", name " + quotedText(disk.nameBytes)) +
+         (disk.files ? ", " + disk.files->fileSystem.kind + " of " +
+                           counted(static_cast<std::int64_t>(disk.files->fileSystem.files.size()),
+                                   "file", "files")
+                     : "") +
+         "\n";
 }
 
 }  // namespace forms

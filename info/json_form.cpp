@@ -151,8 +151,42 @@ void writeTrackJson(Sink& sink, const DiskRecords& records, const TrackSummary& 
 
 }  // namespace
 
+// The files of a disk's file system: {"kind", "label", "labelBytes",
+// "freeBytes", "clusterBytes", "damage", "files": [...]}.
+Json fileSystemJson(const DiskFiles& files) {
+  const FileSystem& fileSystem = files.fileSystem;
+  Json list = Json::array();
+  for (std::size_t i = 0; i < fileSystem.files.size(); ++i) {
+    const DiskFile& file = fileSystem.files[i];
+    Json sectors = Json::array();
+    for (const SectorRun& run : file.sectors) {
+      sectors.push_back(
+          {{"track", run.track}, {"c", run.c}, {"h", run.h}, {"r", run.r}, {"count", run.count}});
+    }
+    list.push_back({{"name", withSeparatedEscapes(utf8FromShiftJis(file.shownBytes))},
+                    {"nameBytes", bytesJson(file.nameBytes)},
+                    {"attributes", file.attributes},
+                    {"size", file.size},
+                    {"modified", file.modified.empty() ? Json(nullptr) : Json(file.modified)},
+                    {"sha1", files.facts[i].sha1},
+                    {"missingBytes", files.facts[i].missingBytes},
+                    {"sectors", sectors},
+                    {"damage", file.damage}});
+  }
+  return {{"kind", fileSystem.kind},
+          {"label", withSeparatedEscapes(utf8FromShiftJis(fileSystem.labelBytes))},
+          {"labelBytes", bytesJson(fileSystem.labelBytes)},
+          {"freeBytes", fileSystem.freeBytes},
+          {"clusterBytes", fileSystem.clusterBytes},
+          {"damage", fileSystem.damage},
+          {"files", list}};
+}
+
 void writeDiskJson(Sink& sink, const DiskReport& disk, const ListingOptions& options) {
   Json json = diskJson(disk);
+  if (options.files && disk.headerRead) {
+    json["fileSystem"] = disk.files ? fileSystemJson(*disk.files) : Json(nullptr);
+  }
   if (options.map && disk.headerRead) json["map"] = diskMapRows(disk, false);
   std::string text = dumped(json);
   if (!options.sectors || !disk.headerRead) {

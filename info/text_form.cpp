@@ -7,6 +7,7 @@
 #include "inspect/disk_map.h"
 #include "plan/system_disk.h"
 #include "text/escaped_text.h"
+#include "text/shift_jis.h"
 
 namespace forms {
 
@@ -258,10 +259,47 @@ std::string diskText(const DiskReport& disk) {
   return out.str();
 }
 
+// "track 3 R 1-9, track 4 R 1".
+std::string runsText(const std::vector<SectorRun>& runs) {
+  std::string text;
+  for (const SectorRun& run : runs) {
+    text += (text.empty() ? "track " : ", track ") + std::to_string(run.track) + " R " +
+            std::to_string(run.r) +
+            (run.count > 1 ? "-" + std::to_string(run.r + run.count - 1) : "");
+  }
+  return text.empty() ? "no sectors" : text;
+}
+
+// The file system's line and a line for each file.
+std::string filesText(const DiskReport& disk) {
+  if (!disk.files) return "  file system    none recognised\n";
+  const FileSystem& fileSystem = disk.files->fileSystem;
+  std::ostringstream out;
+  field(out, "file system",
+        fileSystem.kind + ", label " + quotedText(fileSystem.labelBytes) + ", " +
+            counted(static_cast<std::int64_t>(fileSystem.files.size()), "file", "files") + ", " +
+            std::to_string(fileSystem.freeBytes) + " bytes free");
+  for (const std::string& damage : fileSystem.damage) field(out, "  damage", damage);
+  for (std::size_t i = 0; i < fileSystem.files.size(); ++i) {
+    const DiskFile& file = fileSystem.files[i];
+    const FileFacts& facts = disk.files->facts[i];
+    out << "    " << utf8FromShiftJis(file.shownBytes) << ": " << file.size << " bytes"
+        << (file.attributes.empty() ? "" : ", " + file.attributes)
+        << (file.modified.empty() ? "" : ", " + file.modified) << ", sha1 " << facts.sha1 << ", "
+        << runsText(file.sectors);
+    if (facts.missingBytes > 0)
+      out << "; " << facts.missingBytes << " bytes missing, read as zeros";
+    for (const std::string& damage : file.damage) out << "; " << damage;
+    out << '\n';
+  }
+  return out.str();
+}
+
 }  // namespace
 
 void writeDiskText(Sink& sink, const DiskReport& disk, const ListingOptions& options) {
   sink.write(diskText(disk));
+  if (options.files && disk.headerRead) sink.write(filesText(disk));
   if (options.sectors && disk.headerRead) {
     sink.write("  records of each present track, in file order (C H R N)\n");
     for (const TrackSummary& track : disk.tracks) writeTrackText(sink, *disk.records, track);

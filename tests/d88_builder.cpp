@@ -230,7 +230,7 @@ Bytes rawImageOf(const DiskLayout& disk, int tracks) {
   return raw;
 }
 
-Bytes msxDosImage(std::size_t bytes, const BootParameters& parameters, std::uint8_t fill) {
+Bytes msxDosImage(std::size_t bytes, const BpbFields& parameters, std::uint8_t fill) {
   Bytes image(bytes, fill);
   const std::uint8_t start[] = {0xEB, 0xFE, 0x90, 'M', 'S', 'X', 'D', 'O', 'S', ' ', ' '};
   std::copy(std::begin(start), std::end(start), image.begin());

@@ -101,7 +101,7 @@ Bytes sampleRunData(int track, int r, int sectorCount);
 Bytes rawImageOf(const DiskLayout& disk, int tracks);
 
 // The fields of a FAT boot sector's BIOS parameter block.
-struct BootParameters {
+struct BpbFields {
   std::uint16_t sectorBytes = 512;
   std::uint8_t sectorsPerCluster = 2;
   std::uint16_t reservedSectors = 1;
@@ -116,7 +116,7 @@ struct BootParameters {
 // A raw image of `bytes` bytes of `fill` whose first sector is an MSX-DOS
 // boot sector: EB FE 90, the OEM name "MSXDOS  ", then `parameters` from
 // byte 0x0B, as MSX-DOS formats a disk.
-Bytes msxDosImage(std::size_t bytes, const BootParameters& parameters, std::uint8_t fill = 0xE5);
+Bytes msxDosImage(std::size_t bytes, const BpbFields& parameters, std::uint8_t fill = 0xE5);
 
 void writeFile(const std::string& path, const Bytes& bytes);
 Bytes readFile(const std::string& path);

@@ -23,7 +23,7 @@ namespace {
 TEST_F(D88infoTest, CommandLineErrorsAndHelp) {
   writeFile(imagePath, buildDisk(sampleSystemDisk()));
   const std::string usage =
-      "Usage: d88info [-s|--sectors] [--json] [--map] [--brief] [--duplicates] [--check] "
+      "Usage: d88info [-s|--sectors] [--json] [--map] [--files] [--brief] [--duplicates] [--check] "
       "[--geometry C/H/S/BYTES] IMAGE...\n";
   struct Case {
     std::vector<std::string> args;

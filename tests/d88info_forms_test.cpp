@@ -330,7 +330,7 @@ TEST_F(D88infoTest, FileThatIsNoImageIsSaidToBeNone) {
        "an ImageDisk image (IMD)"},
       {"an ELF program", elf, "it looks like an ELF program", "an ELF program"},
       {"a text file", text, "it looks like a text file", "a text file"},
-      {"a raw sector image of no known geometry", msxDosImage(737280 + 512, BootParameters{}),
+      {"a raw sector image of no known geometry", msxDosImage(737280 + 512, BpbFields{}),
        "it looks like a raw sector image of 737792 bytes", "a raw sector image of 737792 bytes"},
   };
   for (const auto& c : cases) {

@@ -12,10 +12,11 @@ declare -A may=(
   [text]="text"
   [plan]="plan d88"
   [archive]="archive d88"
-  [inspect]="inspect plan d88"
-  [info]="info inspect plan text archive d88"
+  [fs]="fs d88"
+  [inspect]="inspect fs plan d88"
+  [info]="info inspect fs plan text archive d88"
   [tool]="plan text archive d88"
-  [web]="info inspect plan text archive d88"
+  [web]="info inspect fs plan text archive d88"
   [examples]="d88"
 )
 broken=0

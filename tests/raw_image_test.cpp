@@ -38,7 +38,7 @@ Bytes sampleRaw() { return rawImageOf(sampleSystemDisk(), 80); }
 // 4096, which lands in the fill, where a walk finds a "record" E5 E5 E5 E5
 // of count 0xE5E5.
 Bytes msxDosWithStrayTrack() {
-  Bytes image = msxDosImage(k720K, BootParameters{});
+  Bytes image = msxDosImage(k720K, BpbFields{});
   putFixed32(image, kTrackTableField + 4 * 20, 4096);
   return image;
 }
@@ -71,7 +71,7 @@ const RuleCase kRuleCases[] = {
     // 327,680 bytes are 40 x 2 x 8 x 512 by the boot sector's word.
     {"boot sector tells a shape the size shares",
      [] {
-       BootParameters parameters;
+       BpbFields parameters;
        parameters.totalSectors = 640;
        parameters.sectorsPerTrack = 8;
        return msxDosImage(640 * 512, parameters);
@@ -79,7 +79,7 @@ const RuleCase kRuleCases[] = {
      std::nullopt, "raw sector image, geometry 40/2/8/512, from its boot sector"},
     {"PC-98 2HD, 1,024-byte sectors",
      [] {
-       BootParameters parameters;
+       BpbFields parameters;
        parameters.sectorBytes = 1024;
        parameters.totalSectors = 77 * 2 * 8;
        parameters.sectorsPerTrack = 8;
@@ -91,7 +91,7 @@ const RuleCase kRuleCases[] = {
      std::nullopt, "no image: it looks like a raw sector image of 737792 bytes"},
     {"boot sector with three heads is no parameter block",
      [] {
-       BootParameters parameters;
+       BpbFields parameters;
        parameters.heads = 3;
        parameters.totalSectors = 80 * 3 * 9;
        return msxDosImage(k720K, parameters);
@@ -100,7 +100,7 @@ const RuleCase kRuleCases[] = {
     {"boot sector whose total is no whole cylinders is no parameter block",
      [] {
        // 79 cylinders of 18 sectors and one more: the file holds the 79.
-       BootParameters parameters;
+       BpbFields parameters;
        parameters.totalSectors = 79 * 18 + 1;
        return msxDosImage(79 * 18 * 512, parameters);
      },

@@ -4,13 +4,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "archive/image_archive.h"
 #include "archive_builder.h"
+#include "d88/raw_image.h"
 #include "d88info_harness.h"
+#include "inspect/digest.h"
 
 namespace {
 
@@ -24,7 +28,7 @@ Bytes sampleRaw() { return rawImageOf(sampleSystemDisk(), 80); }
 // 2048 is in the FAT's copy on a 720 KB disk, data that differs between
 // versions of one disk), and a track offset that a D88 reading would walk.
 Bytes msxVersion(const std::string& text) {
-  Bytes image = msxDosImage(k720K, BootParameters{});
+  Bytes image = msxDosImage(k720K, BpbFields{});
   putFixed32(image, kTrackTableField + 4 * 20, 4096);
   std::copy(text.begin(), text.end(), image.begin() + 2048);
   return image;
@@ -50,7 +54,7 @@ TEST_F(RawImages, D88cutCutsTheSystemDiskFromARaw2DImage) {
 }
 
 TEST_F(RawImages, D88cutNamesARawImageOfNoKnownGeometry) {
-  const ProcessResult result = cut(msxDosImage(k720K + 512, BootParameters{}));
+  const ProcessResult result = cut(msxDosImage(k720K + 512, BpbFields{}));
   EXPECT_EQ(result.exitStatus, 0);  // nothing recognised, nothing to cut
   EXPECT_EQ(result.out, "");
   EXPECT_EQ(result.err, imagePath +
@@ -234,6 +238,83 @@ TEST_F(RawImages, DisksFormattedByMtoolsAreReadByTheirBootSector) {
     EXPECT_EQ(document["findings"], Json::array());
     std::filesystem::remove(disk);
   }
+}
+
+// Files that mtools' mcopy writes come back byte for byte, from the raw
+// image and from the D88 disk of the same sectors.
+TEST_F(RawImages, FilesWrittenByMtoolsComeBackFromBothForms) {
+  if (std::string(MFORMAT_PATH).empty()) {
+    GTEST_SKIP() << "mtools is not on this machine (Debian: mtools)";
+  }
+  const std::string mtools = std::filesystem::path(MFORMAT_PATH).parent_path().string();
+  const std::string disk = work.file("fat.img");
+  const auto tool = [&](std::vector<std::string> argv) {
+    argv[0] = mtools + "/" + argv[0];
+    const ProcessResult result = runProcess(argv, work.path());
+    ASSERT_EQ(result.exitStatus, 0) << argv[0] << ": " << result.err;
+  };
+  tool({"mformat", "-C", "-f", "720", "-v", "COLLECTED", "-i", disk, "::"});
+  tool({"mmd", "-i", disk, "::GAMES"});
+  struct File {
+    std::string name;  // as the disk holds it
+    Bytes bytes;
+  };
+  std::vector<File> files = {{"README.TXT", Bytes(300, 'r')}, {"GAMES/BIG.BIN", Bytes(5000)}};
+  for (std::size_t i = 0; i < files[1].bytes.size(); ++i) {
+    files[1].bytes[i] = static_cast<std::uint8_t>(i * 31 + i / 256);
+  }
+  for (const File& file : files) {
+    writeFile(work.file("source"), file.bytes);
+    tool({"mcopy", "-i", disk, work.file("source"), "::" + file.name});
+    std::filesystem::remove(work.file("source"));
+  }
+  const Bytes raw = readFile(disk);
+  const std::optional<d88::RawGeometry> geometry = d88::geometryOfSize(raw.size());
+  ASSERT_TRUE(geometry);
+  const std::vector<std::uint8_t> d88 = d88::d88FromRaw(raw.data(), raw.size(), *geometry);
+  writeFile(work.file("fat.d88"), Bytes(d88.begin(), d88.end()));
+  for (const std::string& path : {disk, work.file("fat.d88")}) {
+    const ProcessResult result = runInfo({"--json", "--files", path});
+    ASSERT_EQ(result.exitStatus, 0) << result.err;
+    const Json fileSystem = Json::parse(result.out)["disks"][0]["fileSystem"];
+    EXPECT_EQ(fileSystem["kind"], "FAT12") << path;
+    EXPECT_EQ(fileSystem["label"], "COLLECTED") << path;
+    for (const File& file : files) {
+      const auto listed = std::find_if(fileSystem["files"].begin(), fileSystem["files"].end(),
+                                       [&](const Json& each) { return each["name"] == file.name; });
+      ASSERT_NE(listed, fileSystem["files"].end()) << file.name << " in " << path;
+      Digest digest({DigestKind::kSha1});
+      digest.add(file.bytes.data(), file.bytes.size());
+      EXPECT_EQ((*listed)["sha1"], digest.hex(DigestKind::kSha1)) << file.name;
+      EXPECT_EQ((*listed)["size"], file.bytes.size());
+      EXPECT_EQ((*listed)["missingBytes"], 0);
+      EXPECT_EQ((*listed)["damage"], Json::array());
+    }
+  }
+  // A name of JIS X 0201 katakana, as the machines' own character set has
+  // them: README.TXT's entry renamed to the bytes B1 B2 (ｱｲ).
+  Bytes renamed = raw;
+  const std::string entry = "README  TXT";
+  const auto at = std::search(renamed.begin(), renamed.end(), entry.begin(), entry.end());
+  ASSERT_NE(at, renamed.end());
+  at[0] = 0xB1;
+  at[1] = 0xB2;
+  std::fill(at + 2, at + 8, ' ');
+  writeFile(disk, renamed);
+  const ProcessResult text = runInfo({"--files", disk});
+  EXPECT_NE(text.out.find("  file system    FAT12, label \"COLLECTED\", 3 files, "),
+            std::string::npos)
+      << text.out;
+  EXPECT_NE(text.out.find("    \xEF\xBD\xB1\xEF\xBD\xB2.TXT: 300 bytes, a, "), std::string::npos)
+      << text.out;
+  EXPECT_NE(text.out.find("    GAMES/BIG.BIN: 5000 bytes, a, "), std::string::npos) << text.out;
+  const Json listed = Json::parse(runInfo({"--json", "--files", disk}).out);
+  // GAMES, the file in it, then the renamed file.
+  const Json& renamedEntry = listed["disks"][0]["fileSystem"]["files"][2];
+  EXPECT_EQ(renamedEntry["name"], "\xEF\xBD\xB1\xEF\xBD\xB2.TXT");
+  EXPECT_EQ(renamedEntry["nameBytes"], Json({0xB1, 0xB2, 32, 32, 32, 32, 32, 32, 'T', 'X', 'T'}));
+  EXPECT_NE(runInfo({"--brief", "--files", disk}).out.find(", FAT12 of 3 files\n"),
+            std::string::npos);
 }
 
 }  // namespace

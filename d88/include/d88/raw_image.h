@@ -60,11 +60,29 @@ constexpr std::int64_t kRawImageLimit = 64 * 1024 * 1024;
 // other.
 std::optional<RawGeometry> geometryOfSize(std::int64_t fileSize);
 
-// Whether the `size` bytes at `head` (a file's first bytes) begin with a FAT
-// boot sector: a jump at byte 0 and a BIOS parameter block whose fields
-// agree with each other (sector size 128..1024 bytes, a power of two of
-// sectors per cluster, 1 or 2 FATs, reserved sectors, 1..63 sectors per
-// track, 1 or 2 heads, a total of whole cylinders, at most 85).
+// The BIOS parameter block of a FAT boot sector: the fields from byte 0x0B
+// that say how the disk is laid out.
+struct BootParameters {
+  std::uint32_t sectorBytes = 0;        // 0x0B
+  std::uint32_t sectorsPerCluster = 0;  // 0x0D
+  std::uint32_t reservedSectors = 0;    // 0x0E: the boot sector and any before the FATs
+  std::uint32_t fats = 0;               // 0x10: copies of the FAT
+  std::uint32_t rootEntries = 0;        // 0x11: 32-byte entries of the root folder
+  std::uint32_t totalSectors = 0;       // 0x13
+  std::uint32_t mediaDescriptor = 0;    // 0x15: 0xF0..0xFF
+  std::uint32_t sectorsPerFat = 0;      // 0x16
+  std::uint32_t sectorsPerTrack = 0;    // 0x18
+  std::uint32_t heads = 0;              // 0x1A
+};
+
+// The parameter block of the boot sector whose first `size` bytes are at
+// `head`, or none when it holds none: a jump at byte 0 and fields that agree
+// with each other (sector size 128..1024 bytes, a power of two of sectors
+// per cluster, 1 or 2 FATs, reserved sectors, root entries, 1..63 sectors
+// per track, 1 or 2 heads, a total of whole cylinders, at most 85).
+std::optional<BootParameters> bootParameters(const std::uint8_t* head, std::size_t size);
+
+// Whether `head` begins with a FAT boot sector: bootParameters() has it.
 bool hasBootSectorParameters(const std::uint8_t* head, std::size_t size);
 
 // The geometry that the boot sector at `head` describes (see above), or

@@ -24,6 +24,7 @@ struct ListingOptions {
   bool sectors = false;  // every record of every present track
   bool json = false;
   bool map = false;         // a grid of each disk's sectors
+  bool files = false;       // the files of each disk's file system
   bool colour = false;      // colour the map with terminal escapes
   bool brief = false;       // one line per disk
   bool check = false;       // only the findings, one per line

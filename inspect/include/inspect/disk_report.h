@@ -17,6 +17,7 @@
 #include "d88/d88_image.h"
 #include "d88/format.h"
 #include "d88/raw_image.h"
+#include "inspect/disk_files.h"
 #include "inspect/disk_records.h"
 #include "inspect/findings.h"
 #include "inspect/fingerprint.h"
@@ -116,6 +117,9 @@ struct DiskReport {
   std::vector<OutputVerdict> outputs;  // for a system disk, in the plan's order
   std::vector<Finding> findings;
   DiskFingerprint fingerprint;  // contentSha256 empty when no track is formatted
+  // The files of its file system, where they were asked for and one is
+  // recognised; else null.
+  std::shared_ptr<const DiskFiles> files;
   // The records of the tracks' walks, which every form of the listing shows
   // from; null when the header could not be read.
   std::shared_ptr<const DiskRecords> records;

@@ -1,0 +1,28 @@
+#include "fs/file_system.h"
+
+#include <algorithm>
+
+#include "fat12.h"
+
+std::optional<FileSystem> readFileSystem(d88::D88Image& image) { return readFat12(image); }
+
+std::vector<std::uint8_t> readFileBytes(d88::D88Image& image, const FileSystem& fileSystem,
+                                        const DiskFile& file, std::int64_t* missing) {
+  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(file.size));
+  *missing = 0;
+  int n = 0;
+  while ((d88::format::kSizeCodeZeroBytes << n) < fileSystem.sectorBytes) ++n;
+  std::int64_t at = 0;
+  for (const SectorRun& run : file.sectors) {
+    for (int i = 0; i < run.count && at < file.size; ++i) {
+      const int want =
+          static_cast<int>(std::min<std::int64_t>(fileSystem.sectorBytes, file.size - at));
+      const int got =
+          image.readSector(run.track, run.c, run.h, run.r + i, n, bytes.data() + at, want);
+      *missing += want - got;
+      at += want;
+    }
+  }
+  *missing += file.size - at;
+  return bytes;
+}

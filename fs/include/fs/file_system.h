@@ -1,0 +1,59 @@
+// The file systems of the disks: what files a disk's directory lists, the
+// sectors each one owns, and what damage keeps a file from being read
+// whole. Read only, through the D88 reader's sector search, so that a file
+// is read from exactly the sectors d88cut would read. One reader per file
+// system (fat12.cpp, ...) behind the one function below; a disk whose file
+// system can't be told with confidence has none.
+
+#ifndef FS_FILE_SYSTEM_H_
+#define FS_FILE_SYSTEM_H_
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "d88/d88_image.h"
+
+// A run of sectors of one track that a file owns, in the file's order:
+// records R, R + 1, ... R + count - 1 of cylinder C, head H.
+struct SectorRun {
+  int track = 0, c = 0, h = 0, r = 0, count = 0;
+};
+
+struct DiskFile {
+  // The name as the directory stores it: 8 bytes of name, 3 of extension,
+  // each padded with spaces, behind the folders that hold it ("GAMES\\").
+  std::string nameBytes;
+  // The name to show, as bytes of the disk's character set: "GAMES/RUN.BAS",
+  // the padding dropped.
+  std::string shownBytes;
+  std::string attributes;  // "r" read-only, "h" hidden, "s" system, "a" archive, "d" folder
+  std::int64_t size = 0;
+  std::string modified;            // "1990-01-02 12:34:56", or empty where none is stored
+  std::vector<SectorRun> sectors;  // in the file's order
+  // Sentences about damage to this file: "its cluster chain loops at cluster
+  // 12". Its bytes are still read as far as they are there.
+  std::vector<std::string> damage;
+};
+
+struct FileSystem {
+  std::string kind;        // "FAT12"
+  std::string labelBytes;  // the volume label, padding dropped; empty where there is none
+  int sectorBytes = 0;     // of every sector it uses
+  std::int64_t freeBytes = 0;
+  int clusterBytes = 0;
+  std::vector<DiskFile> files;      // in directory order, a folder's files after it
+  std::vector<std::string> damage;  // about the file system as a whole
+};
+
+// The file system of the disk selected in `image`, or none.
+std::optional<FileSystem> readFileSystem(d88::D88Image& image);
+
+// The bytes of `file` of `fileSystem` on the disk selected in `image`: its
+// sectors in order, `file.size` bytes in all; a sector that is missing or
+// short gives zeros for the bytes it doesn't hold, counted in `*missing`.
+std::vector<std::uint8_t> readFileBytes(d88::D88Image& image, const FileSystem& fileSystem,
+                                        const DiskFile& file, std::int64_t* missing);
+
+#endif  // FS_FILE_SYSTEM_H_

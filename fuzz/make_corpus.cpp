@@ -3,7 +3,8 @@
 // disk that isn't one, a scrambled copy, and copies cut short or with
 // damaged header fields, a disk whose tracks share some records; into
 // DIR/archive, an LHA archive of the system disk; into DIR/search, the sector
-// search target's records of colliding identifiers.
+// search target's records of colliding identifiers; into DIR/fat12, the
+// start of a 360 KB FAT12 disk holding a file and a folder.
 
 #include <cstdio>
 #include <iterator>
@@ -112,5 +113,32 @@ int main(int argc, char** argv) {
   // target; fuzz/run makes the other kinds.
   writeFile(dir + "/archive/system.lzh",
             storedLhaArchive({{"SYSTEM.D88", system}, {"readme.txt", Bytes(40, 'r')}}));
+  // A 360 KB FAT12 disk as MS-DOS formats it (512-byte sectors, 2 per
+  // cluster, two FATs of 2 sectors at sectors 1 and 3, 112 root entries in
+  // sectors 5..11, cluster 2 at sector 12), cut after its first file's data:
+  // a folder GAMES at cluster 2 and a file RUN.BAS of 1,500 bytes at
+  // clusters 3 and 4.
+  BpbFields fat12;
+  fat12.totalSectors = 720;
+  fat12.media = 0xFD;
+  fat12.sectorsPerFat = 2;
+  Bytes disk = msxDosImage(360 * 1024, fat12, 0x00);
+  for (const std::size_t fat : {1 * 512, 3 * 512}) {
+    const std::uint8_t entries[] = {0xFD, 0xFF, 0xFF, 0xFF, 0x4F, 0x00, 0xFF, 0x0F};
+    std::copy(std::begin(entries), std::end(entries), disk.begin() + static_cast<long>(fat));
+  }
+  const auto entry = [&](std::size_t at, const char* name11, std::uint8_t attributes,
+                         std::uint16_t cluster, std::uint32_t size) {
+    std::copy(name11, name11 + 11, disk.begin() + static_cast<long>(at));
+    disk[at + 0x0B] = attributes;
+    putFixed16(disk, at + 0x1A, cluster);
+    putFixed32(disk, at + 0x1C, size);
+  };
+  entry(5 * 512, "GAMES      ", 0x10, 2, 0);
+  entry(5 * 512 + 32, "RUN     BAS", 0x20, 3, 1500);
+  entry(12 * 512, ".          ", 0x10, 2, 0);
+  entry(12 * 512 + 64, "INNER   TXT", 0x20, 4, 10);
+  disk.resize(16 * 512);
+  writeFile(dir + "/fat12/disk.bin", disk);
   return 0;
 }

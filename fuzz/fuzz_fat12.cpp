@@ -1,0 +1,45 @@
+// libFuzzer target for the FAT12 reader: the input is the start of a raw
+// image of a 360 KB disk (40 cylinders, 2 heads, 9 sectors of 512 bytes),
+// the rest zeros, read as the D88 disk of its sectors. Whatever the boot
+// sector, FATs and folders say, the reading ends, every file's sectors lie
+// on the disk, and its bytes are as many as its size says.
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "contract.h"
+#include "d88/raw_image.h"
+#include "fs/file_system.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::optional<d88::RawGeometry> geometry = d88::parseGeometry("40/2/9/512");
+  require(geometry.has_value(), "the geometry reads");
+  std::vector<std::uint8_t> raw(static_cast<std::size_t>(geometry->bytes()), 0);
+  std::copy(data, data + std::min(size, raw.size()), raw.begin());
+  const std::vector<std::uint8_t> disk = d88::d88FromRaw(raw.data(), raw.size(), *geometry);
+  d88::D88Image image;
+  require(image.openBytes(disk.data(), disk.size()) && image.selectDisk(0), "the disk opens");
+  const std::optional<FileSystem> fileSystem = readFileSystem(image);
+  if (!fileSystem) return 0;
+  require(
+      fileSystem->freeBytes >= 0 && fileSystem->freeBytes <= static_cast<std::int64_t>(raw.size()),
+      "free space within the disk");
+  for (const DiskFile& file : fileSystem->files) {
+    for (const SectorRun& run : file.sectors) {
+      require(run.count >= 1 && run.r >= 1 && run.r + run.count - 1 <= geometry->sectors &&
+                  run.c < geometry->cylinders && run.h < geometry->heads,
+              "a file's sectors lie on the disk");
+    }
+    // A size of up to 4 GiB is read only where it is small: its bytes are
+    // as many as it says.
+    if (file.size > (1 << 20)) continue;
+    std::int64_t missing = -1;
+    const std::vector<std::uint8_t> bytes = readFileBytes(image, *fileSystem, file, &missing);
+    require(static_cast<std::int64_t>(bytes.size()) == file.size, "a file's bytes, its size");
+    require(missing >= 0 && missing <= file.size, "missing bytes within the file");
+  }
+  return 0;
+}

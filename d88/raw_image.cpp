@@ -63,8 +63,11 @@ bool isPowerOfTwo(std::uint32_t value) { return value != 0 && (value & (value - 
 }  // namespace
 
 std::optional<BootParameters> bootParameters(const std::uint8_t* head, std::size_t size) {
-  // The block ends with the heads field at 0x1A..0x1B.
-  if (size < 0x1C || (head[0] != 0xEB && head[0] != 0xE9)) return std::nullopt;
+  // The block ends with the heads field at 0x1A..0x1B. Before it, a jump
+  // over it, or FM Towns' "IPL4" (its loader's mark, the jump after it).
+  if (size < 0x1C) return std::nullopt;
+  const bool jump = head[0] == 0xEB || head[0] == 0xE9;
+  if (!jump && std::memcmp(head, "IPL", 3) != 0) return std::nullopt;
   BootParameters block;
   block.sectorBytes = decodeFixed16(head + 0x0B);
   block.sectorsPerCluster = head[0x0D];

@@ -200,6 +200,26 @@ TEST_F(RawImages, RealRawImagesAreReadAsRaw) {
   }
 }
 
+// The FAT12 of a real FM Towns disk (its boot sector starts "IPL4"), as
+// mtools' mdir and mcopy read the same sectors: 13 files, 1,006,592 bytes
+// free, and the files' SHA-1s of what mcopy copies out.
+TEST_F(RawImages, RealFmTownsDiskListsItsFiles) {
+  const Json document = inspectJsonOf(std::string(D88_IMAGES_DIR) + "/townsemu-util.d77");
+  const Json listed = Json::parse(
+      runInfo({"--json", "--files", std::string(D88_IMAGES_DIR) + "/townsemu-util.d77"}).out);
+  const Json& fileSystem = listed["disks"][0]["fileSystem"];
+  EXPECT_EQ(fileSystem["kind"], "FAT12");
+  EXPECT_EQ(fileSystem["label"], "AOMORI");
+  EXPECT_EQ(fileSystem["freeBytes"], 1006592);
+  EXPECT_EQ(fileSystem["files"].size(), 13u);
+  EXPECT_EQ(fileSystem["files"][0]["name"], "FTCLIENT.EXP");
+  EXPECT_EQ(fileSystem["files"][0]["sha1"], "8895db32a0dc5e74ade066d40d84b04c4d2a7941");
+  EXPECT_EQ(fileSystem["files"][9]["name"], "WIN31_95/TGMOUSE.EXE");
+  EXPECT_EQ(fileSystem["files"][9]["sha1"], "2010e353cd46ec4b015a4a1de0ac78532196f013");
+  // Without --files the document has no such key.
+  EXPECT_FALSE(document["disks"][0].contains("fileSystem"));
+}
+
 // Images as mtools' mformat writes them, the way DOS formats a disk: each
 // is read by its boot sector, with the geometry mformat was asked for.
 TEST_F(RawImages, DisksFormattedByMtoolsAreReadByTheirBootSector) {

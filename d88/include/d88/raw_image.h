@@ -9,7 +9,7 @@
 //   - a geometry the user gives (any size it describes exactly);
 //   - the BIOS parameter block of a FAT boot sector (MS-DOS, MSX-DOS,
 //     PC-98, FM Towns, Human68k write one): a jump instruction (0xEB or
-//     0xE9) at byte 0, then at 0x0B bytes per sector, at 0x18 sectors per
+//     0xE9; "IPL4" on FM Towns) at byte 0, then at 0x0B bytes per sector, at 0x18 sectors per
 //     track, at 0x1A heads and at 0x13 the total of sectors, when they
 //     describe the file's length exactly;
 //   - the file's length, from the table of the usual disks below.
@@ -76,7 +76,8 @@ struct BootParameters {
 };
 
 // The parameter block of the boot sector whose first `size` bytes are at
-// `head`, or none when it holds none: a jump at byte 0 and fields that agree
+// `head`, or none when it holds none: a jump at byte 0 (0xEB or 0xE9; FM
+// Towns writes "IPL4" there, its jump after it) and fields that agree
 // with each other (sector size 128..1024 bytes, a power of two of sectors
 // per cluster, 1 or 2 FATs, reserved sectors, root entries, 1..63 sectors
 // per track, 1 or 2 heads, a total of whole cylinders, at most 85).

@@ -55,7 +55,10 @@ void writeListingTo(Sink& sink, d88::D88Image& image, const std::string& imagePa
   for (int index = 0; index < disks; ++index) {
     last = inspectDisk(disksImage, index, scratch,
                        fileCheck.raw ? Fingerprints::kContentOnly : fingerprints);
-    if (options.files && last.headerRead) last.files = inspectFiles(disksImage);
+    if (options.files && last.headerRead) {
+      last.files = inspectFiles(disksImage);
+      if (last.files) addFileSystemFinding(&last);
+    }
     if (fileCheck.raw) {
       // Its stored checksums are those of the file as it is.
       last.raw = fileCheck.raw;

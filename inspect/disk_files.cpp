@@ -1,6 +1,10 @@
 #include "inspect/disk_files.h"
 
+#include <cstdio>
+
 #include "inspect/digest.h"
+#include "inspect/disk_report.h"
+#include "inspect/findings.h"
 
 std::shared_ptr<const DiskFiles> inspectFiles(d88::D88Image& image) {
   std::optional<FileSystem> fileSystem = readFileSystem(image);
@@ -17,4 +21,44 @@ std::shared_ptr<const DiskFiles> inspectFiles(d88::D88Image& image) {
     files->facts.push_back(facts);
   }
   return files;
+}
+
+namespace {
+
+// A name of the disk's character set in a finding's words: bytes past ASCII
+// as \xNN.
+std::string nameInWords(const std::string& bytes) {
+  std::string words;
+  for (const char ch : bytes) {
+    const auto byte = static_cast<unsigned char>(ch);
+    if (byte >= 0x20 && byte < 0x7F) {
+      words += ch;
+    } else {
+      char escaped[5];
+      std::snprintf(escaped, sizeof escaped, "\\x%02X", byte);
+      words += escaped;
+    }
+  }
+  return words;
+}
+
+}  // namespace
+
+void addFileSystemFinding(DiskReport* disk) {
+  const FileSystem& fileSystem = disk->files->fileSystem;
+  int damagedFiles = 0;
+  const DiskFile* first = nullptr;
+  for (std::size_t i = 0; i < fileSystem.files.size(); ++i) {
+    const DiskFile& file = fileSystem.files[i];
+    if (file.damage.empty() && disk->files->facts[i].missingBytes == 0) continue;
+    if (++damagedFiles == 1) first = &file;
+  }
+  if (fileSystem.damage.empty() && damagedFiles == 0) return;
+  const std::string firstDamage = first == nullptr ? ""
+                                  : first->damage.empty()
+                                      ? "some of its sectors are missing or short"
+                                      : first->damage.front();
+  disk->findings.push_back(fileSystemDamagedFinding(
+      disk->index, fileSystem.kind, fileSystem.damage, damagedFiles,
+      first == nullptr ? "" : nameInWords(first->shownBytes), firstDamage));
 }

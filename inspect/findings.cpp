@@ -112,6 +112,8 @@ const char* findingCodeName(FindingCode code) {
       return "decoder-memory";
     case FindingCode::kDecompressedLimit:
       return "decompressed-limit";
+    case FindingCode::kFileSystemDamaged:
+      return "file-system-damaged";
   }
   return "";
 }
@@ -337,5 +339,22 @@ Finding decompressedLimitFinding(std::uint64_t limitBytes, const std::string& me
   finding.message = "the archive decompresses to more than " + std::to_string(limitBytes >> 20) +
                     " MiB: its reading stopped in " + member +
                     ", and the members after it were not read";
+  return finding;
+}
+
+Finding fileSystemDamagedFinding(int disk, const std::string& kind,
+                                 const std::vector<std::string>& damage, int damagedFiles,
+                                 const std::string& firstFile, const std::string& firstDamage) {
+  Finding finding;
+  finding.code = FindingCode::kFileSystemDamaged;
+  finding.disk = disk;
+  std::string said;
+  for (const std::string& each : damage) said += (said.empty() ? "" : "; ") + each;
+  if (damagedFiles > 0) {
+    said += (said.empty() ? "" : "; ") + std::to_string(damagedFiles) +
+            (damagedFiles == 1 ? " file" : " files") + " can't be read whole (" + firstFile + ": " +
+            firstDamage + (damagedFiles > 1 ? ", and more" : "") + ")";
+  }
+  finding.message = "the " + kind + " file system is damaged: " + said;
   return finding;
 }

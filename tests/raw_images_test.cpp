@@ -335,6 +335,16 @@ TEST_F(RawImages, FilesWrittenByMtoolsComeBackFromBothForms) {
   EXPECT_EQ(renamedEntry["nameBytes"], Json({0xB1, 0xB2, 32, 32, 32, 32, 32, 32, 'T', 'X', 'T'}));
   EXPECT_NE(runInfo({"--brief", "--files", disk}).out.find(", FAT12 of 3 files\n"),
             std::string::npos);
+  // A byte changed in the second FAT (sectors 4..6 of the 720 KB layout):
+  // --check --files says so, --check alone looks at no file system.
+  renamed[4 * 512 + 10] ^= 0x01;
+  writeFile(disk, renamed);
+  const ProcessResult checked = runInfo({"--check", "--files", disk});
+  EXPECT_EQ(checked.exitStatus, 3);
+  EXPECT_EQ(checked.out, disk +
+                             ": disk 0: file-system-damaged: the FAT12 file system is damaged: "
+                             "the two copies of the FAT differ\n");
+  EXPECT_EQ(runInfo({"--check", disk}).exitStatus, 0);
 }
 
 }  // namespace

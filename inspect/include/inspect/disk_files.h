@@ -27,4 +27,10 @@ struct DiskFiles {
 // recognised on it.
 std::shared_ptr<const DiskFiles> inspectFiles(d88::D88Image& image);
 
+struct DiskReport;
+
+// Adds to `disk`'s findings the finding file-system-damaged when its file
+// system (disk->files) or a file of it is damaged.
+void addFileSystemFinding(DiskReport* disk);
+
 #endif  // INSPECT_DISK_FILES_H_

@@ -39,6 +39,7 @@ enum class FindingCode {
   kMemberEncrypted,    // an archive's encrypted member, not read
   kDecoderMemory,      // a decompressor that asked for more memory than the bound
   kDecompressedLimit,  // an archive that would decompress past the bound
+  kFileSystemDamaged,  // a disk's file system, or files of it, can't be read whole
 };
 
 // The code as the listing and JSON write it: "disk-truncated", ... The
@@ -126,6 +127,12 @@ Finding memberTooLargeFinding(std::size_t limitBytes);
 Finding memberEncryptedFinding();
 Finding decoderMemoryFinding(std::uint64_t limitBytes, const std::string& member);
 Finding decompressedLimitFinding(std::uint64_t limitBytes, const std::string& member);
+// Disk `disk`'s file system of kind `kind` is damaged: its own damage, and
+// the files that can't be read whole, `damagedFiles` of them, the first one
+// `firstFile` with its first damage `firstDamage`.
+Finding fileSystemDamagedFinding(int disk, const std::string& kind,
+                                 const std::vector<std::string>& damage, int damagedFiles,
+                                 const std::string& firstFile, const std::string& firstDamage);
 
 // "1 record", "2 records": `count` and the noun, singular or plural.
 std::string counted(std::int64_t count, const char* singular, const char* plural);

@@ -115,7 +115,9 @@ struct Reading {
   std::uint32_t dataStart = 0;  // the logical sector of cluster 2
   std::uint32_t clusters = 0;   // in the data area
   std::map<std::uint32_t, std::string> owner;
-  std::set<std::uint32_t> folderClusters;  // folders read, so that none is read twice
+  // The clusters read as folders, each read once, so that folders that
+  // share clusters can't make the reading longer than the disk.
+  std::set<std::uint32_t> folderClusters;
   FileSystem result;
 
   std::uint32_t clusterSectors() const { return disk.parameters.sectorsPerCluster; }
@@ -218,8 +220,7 @@ struct Reading {
       }
       file.sectors = runs(clusters);
       result.files.push_back(file);
-      if (folder && !clusters.empty() && depth < kDeepestFolder &&
-          folderClusters.insert(clusters.front()).second) {
+      if (folder && !clusters.empty() && depth < kDeepestFolder) {
         // The folder's files come after it; their reading may move it.
         const std::size_t index = result.files.size() - 1;
         std::vector<std::string> damage;
@@ -232,11 +233,13 @@ struct Reading {
 
   void readFolder(const std::vector<std::uint32_t>& clusters, const std::string& path,
                   const std::string& shownPath, int depth, std::vector<std::string>* damage) {
-    std::vector<std::uint8_t> bytes(clusters.size() * clusterSectors() *
-                                    disk.parameters.sectorBytes);
-    for (std::size_t i = 0; i < clusters.size(); ++i) {
-      if (!disk.read(firstSector(clusters[i]), clusterSectors(),
-                     bytes.data() + i * clusterSectors() * disk.parameters.sectorBytes)) {
+    const std::size_t clusterBytes = std::size_t{clusterSectors()} * disk.parameters.sectorBytes;
+    std::vector<std::uint8_t> bytes;
+    for (const std::uint32_t cluster : clusters) {
+      if (!folderClusters.insert(cluster).second) break;  // read as a folder already
+      bytes.resize(bytes.size() + clusterBytes);
+      if (!disk.read(firstSector(cluster), clusterSectors(),
+                     bytes.data() + bytes.size() - clusterBytes)) {
         damage->push_back("some of its sectors are missing or short");
       }
     }

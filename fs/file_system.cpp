@@ -8,7 +8,10 @@ std::optional<FileSystem> readFileSystem(d88::D88Image& image) { return readFat1
 
 std::vector<std::uint8_t> readFileBytes(d88::D88Image& image, const FileSystem& fileSystem,
                                         const DiskFile& file, std::int64_t* missing) {
-  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(file.size));
+  std::int64_t held = 0;
+  for (const SectorRun& run : file.sectors)
+    held += std::int64_t{run.count} * fileSystem.sectorBytes;
+  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(std::min(held, file.size)));
   *missing = 0;
   int n = 0;
   while ((d88::format::kSizeCodeZeroBytes << n) < fileSystem.sectorBytes) ++n;

@@ -265,4 +265,20 @@ TEST(Fat12, AMissingSectorIsReadAsZerosAndCounted) {
   EXPECT_EQ(std::count(bytes.begin(), bytes.end(), 0x5A), 512);
 }
 
+TEST(Fat12, ASizeBeyondTheChainIsNotRead) {
+  // A size of 4 GiB - 1 on a chain of one cluster: the cluster's bytes are
+  // read, the rest counted as missing, nothing of 4 GiB allocated.
+  Bytes raw = emptyDisk();
+  setEntry(raw, 0, "HUGE    DAT", 0x20, 2, 0xFFFFFFFF);
+  setChain(raw, {2});
+  Read read;
+  readRaw(raw, &read);
+  ASSERT_TRUE(read.fileSystem);
+  std::int64_t missing = 0;
+  const std::vector<std::uint8_t> bytes =
+      readFileBytes(read.image, *read.fileSystem, read.fileSystem->files[0], &missing);
+  EXPECT_EQ(bytes.size(), kClusterBytes);
+  EXPECT_EQ(missing, 0xFFFFFFFFll - static_cast<std::int64_t>(kClusterBytes));
+}
+
 }  // namespace

@@ -51,8 +51,10 @@ struct FileSystem {
 std::optional<FileSystem> readFileSystem(d88::D88Image& image);
 
 // The bytes of `file` of `fileSystem` on the disk selected in `image`: its
-// sectors in order, `file.size` bytes in all; a sector that is missing or
-// short gives zeros for the bytes it doesn't hold, counted in `*missing`.
+// sectors in order, up to `file.size` bytes; a sector that is missing or
+// short gives zeros for the bytes it doesn't hold. `*missing` counts those
+// and the bytes of a size that its sectors can't hold, which are not read
+// (so that a size field can't make the reading large).
 std::vector<std::uint8_t> readFileBytes(d88::D88Image& image, const FileSystem& fileSystem,
                                         const DiskFile& file, std::int64_t* missing);
 

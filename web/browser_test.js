@@ -196,10 +196,7 @@ async function readFolderInPage(page, give) {
   const folders = await page.locator("section.folder").count();
   const started = Date.now();
   await give();
-  await page.waitForFunction((count) => {
-    const sections = document.querySelectorAll("section.folder");
-    return sections.length === count && sections[count - 1].dataset.state === "done";
-  }, folders + 1, { timeout: 120000 });
+  await sectionsDone(page, "section.folder", folders + 1);
   const ms = Date.now() - started;
   const section = page.locator("section.folder").last();
   return {
@@ -223,15 +220,21 @@ function native(tools, dir, file) {
   return { report, files, stderr: cut.stderr.toString().replaceAll(path.join(dir, file), file) };
 }
 
+// Waits until the page holds `count` sections that match `selector`, the
+// last of them read.
+function sectionsDone(page, selector, count) {
+  return page.waitForFunction(({ selector, count }) => {
+    const sections = document.querySelectorAll(selector);
+    return sections.length === count && sections[count - 1].dataset.state === "done";
+  }, { selector, count }, { timeout: 120000 });
+}
+
 // Gives `file` to the page through its file picker and waits for its section.
 async function readInPage(page, file) {
   const before = await page.locator("section.image").count();
   const started = Date.now();
   await page.setInputFiles("#pick", file);
-  await page.waitForFunction((count) => {
-    const sections = document.querySelectorAll("section.image");
-    return sections.length === count && sections[count - 1].dataset.state === "done";
-  }, before + 1, { timeout: 120000 });
+  await sectionsDone(page, "section.image", before + 1);
   const ms = Date.now() - started;
   const section = page.locator("section.image").last();
   return {

@@ -592,6 +592,17 @@ async function main() {
         assert.deepEqual(errors, []);
       });
     }
+    await check("a file of a folder that the worker fails to sort out is read as if given alone", async () => {
+      await page.evaluate(() => { window.breakNextRead = true; });
+      const shown = await readFolderInPage(page, () => dropFolder(page, ["unsure/sample.d88"], [path.join(work, "sample.d88")]));
+      assert.deepEqual(shown.headings, ["unsure/sample.d88"]);
+      assert.equal(await page.locator("section.image .verdict").last().innerText(),
+                   "System disk found: all seven files complete");
+      assert.deepEqual(shown.lines, ["1 file read: 0 images and 0 archives, shown above; " +
+                                     "1 file the page couldn't sort out, read as if given alone"]);
+      const workerErrors = errors.splice(0);
+      assert.equal(workerErrors.length, 1, workerErrors.join("\n"));
+    });
     await check("folders stopped: no serious accessibility violation", async () => {
       assert.deepEqual(await seriousViolations(page), []);
     });

@@ -5,7 +5,9 @@
 // from a phone's to a desktop's, pass axe-core's checks in each of its
 // states, name a map cell on focus, tap and hover, read a file dropped
 // anywhere or picked twice, and say in one sentence what a file that is no
-// image is. Takes the README's screenshots at 1280 and 390 pixels.
+// image is; a folder, dropped or picked, must give its images and archives
+// in the byte order of their paths and count its other files. Takes the
+// README's screenshots at 1280 and 390 pixels.
 //
 //   node browser_test.js --page d88cut.html --chromium /usr/bin/chromium
 //        --native build/release --images tests/images --screenshots build/web/screenshots
@@ -92,6 +94,118 @@ function renamedSample(sample, name) {
   return renamed;
 }
 
+// The folder `collection` under `work`, whose paths' byte order differs from
+// their order by locale, by UTF-16 units (ｚ U+FF5A before 😀 U+1F600 in
+// UTF-8) and from a walk that sorts each folder's names ("a-c.d88" before
+// "a/b.d88", since "-" is 0x2D and "/" 0x2F). Its images are the sample cut
+// short, one hidden, one with no extension, one in a subfolder and one in a
+// ZIP archive; a 7-Zip archive stands for the archives the page can't open.
+// The files that are neither (150 notes in a subfolder, more than a
+// folder's reader hands over in one batch; an empty file; a text named
+// .d88) are only counted. Symbolic links, to a file and to a folder outside
+// with an image in it, are not followed. Returns the paths of its files.
+function collectionFolder(work, image) {
+  const root = path.join(work, "collection");
+  const put = (name, bytes) => {
+    fs.mkdirSync(path.dirname(path.join(root, name)), { recursive: true });
+    fs.writeFileSync(path.join(root, name), bytes);
+  };
+  for (const name of [".hidden.d88", "B.d88", "a-c.d88", "a/b.d88", "ｚ.d88", "😀"]) put(name, image);
+  const { zipSync } = require("fflate");
+  put("a/disks.zip", zipSync({ "inner.d88": image }));
+  put("packed.7z", Buffer.concat([Buffer.from([0x37, 0x7a, 0xbc, 0xaf, 0x27, 0x1c, 0, 4]), Buffer.alloc(200)]));
+  for (let i = 0; i < 150; ++i) put(`notes/${String(i).padStart(4, "0")}.txt`, `note ${i}\n`);
+  put("empty", Buffer.alloc(0));
+  put("fake.d88", "A text file, though its name says it is an image.\n");
+  fs.mkdirSync(path.join(work, "elsewhere"));
+  fs.writeFileSync(path.join(work, "elsewhere", "linked.d88"), image);
+  fs.symlinkSync("B.d88", path.join(root, "link.d88"));
+  fs.symlinkSync("../elsewhere", path.join(root, "outside"));
+  return fs.readdirSync(root, { recursive: true, withFileTypes: true }).filter((entry) => entry.isFile())
+    .map((entry) => path.relative(work, path.join(entry.parentPath, entry.name)));
+}
+
+// What the page must show of `collection`: the sections of its images and
+// archives in the byte order of their paths, and the line counting the rest.
+const kCollectionSections = [
+  "collection/.hidden.d88", "collection/B.d88", "collection/a-c.d88", "collection/a/b.d88",
+  "collection/a/disks.zip:inner.d88", "collection/packed.7z", "collection/ｚ.d88", "collection/😀"];
+const kCollectionCounts = ["160 files read: 6 images and 2 archives, shown above",
+                           "152 files that are no D88 image or archive, not listed"];
+
+// Drops a folder on the page as a browser hands one over: a directory entry
+// whose reader gives its entries in batches of at most 100, in no order,
+// until an empty batch. (The DevTools protocol's drag events carry no
+// entries, so the entries are made in the page.) `files` are the paths,
+// under `work`, of the folder's files (the folder is their first part),
+// each given the bytes of the file at `realFiles[i]` on the disk, which the
+// page receives through a file input of the test's own.
+async function dropFolder(page, files, realFiles) {
+  await page.evaluate(() => {
+    const input = Object.assign(document.createElement("input"), { type: "file", multiple: true, id: "test-files", hidden: true });
+    document.body.append(input);
+  });
+  await page.setInputFiles("#test-files", [...new Set(realFiles)]);
+  await page.evaluate(({ files, realFiles }) => {
+    const input = document.getElementById("test-files");
+    const given = Array.from(input.files);
+    const unique = [...new Set(realFiles)];
+    input.remove();
+    const later = (callback, value) => setTimeout(() => callback(value));
+    const folder = (fullPath) => {
+      const children = [];
+      return {
+        isDirectory: true, isFile: false, name: fullPath.split("/").pop(), fullPath, children,
+        createReader() {
+          let at = 0;
+          return { readEntries(resolve) { const batch = children.slice(at, at + 100); at += batch.length; later(resolve, batch); } };
+        }
+      };
+    };
+    const root = folder(`/${files[0].split("/")[0]}`);
+    const folders = new Map([[root.fullPath, root]]);
+    files.forEach((name, i) => {
+      const parts = name.split("/");
+      let parent = root;
+      for (let depth = 2; depth < parts.length; ++depth) {
+        const fullPath = `/${parts.slice(0, depth).join("/")}`;
+        if (!folders.has(fullPath)) {
+          folders.set(fullPath, folder(fullPath));
+          parent.children.push(folders.get(fullPath));
+        }
+        parent = folders.get(fullPath);
+      }
+      const file = given[unique.indexOf(realFiles[i])];
+      parent.children.push({ isDirectory: false, isFile: true, name: parts.at(-1), fullPath: `/${name}`,
+                             file(resolve) { later(resolve, file); } });
+    });
+    // Against the byte order, which the page must make itself.
+    for (const each of folders.values()) each.children.reverse();
+    const drop = new Event("drop", { bubbles: true, cancelable: true });
+    Object.defineProperty(drop, "dataTransfer", {
+      value: { files: [], items: [{ kind: "file", webkitGetAsEntry: () => root, getAsFile: () => null }] }
+    });
+    document.querySelector("h1").dispatchEvent(drop);
+  }, { files, realFiles });
+}
+
+// Gives a folder to the page with `give` and waits until it is read: the
+// headings of the sections it added, the folder's own section and its lines.
+async function readFolderInPage(page, give) {
+  const images = await page.locator("section.image").count();
+  const folders = await page.locator("section.folder").count();
+  const started = Date.now();
+  await give();
+  await sectionsDone(page, "section.folder", folders + 1);
+  const ms = Date.now() - started;
+  const section = page.locator("section.folder").last();
+  return {
+    section, ms,
+    headings: (await page.locator("section.image h2").allInnerTexts()).slice(images),
+    lines: await section.locator("p").allInnerTexts()
+  };
+}
+
 // What the native tools make of `file` (in `dir`, named as the page names
 // it): d88info's document, and d88cut's files and standard error.
 function native(tools, dir, file) {
@@ -106,15 +220,21 @@ function native(tools, dir, file) {
   return { report, files, stderr: cut.stderr.toString().replaceAll(path.join(dir, file), file) };
 }
 
+// Waits until the page holds `count` sections that match `selector`, the
+// last of them read.
+function sectionsDone(page, selector, count) {
+  return page.waitForFunction(({ selector, count }) => {
+    const sections = document.querySelectorAll(selector);
+    return sections.length === count && sections[count - 1].dataset.state === "done";
+  }, { selector, count }, { timeout: 120000 });
+}
+
 // Gives `file` to the page through its file picker and waits for its section.
 async function readInPage(page, file) {
   const before = await page.locator("section.image").count();
   const started = Date.now();
   await page.setInputFiles("#pick", file);
-  await page.waitForFunction((count) => {
-    const sections = document.querySelectorAll("section.image");
-    return sections.length === count && sections[count - 1].dataset.state === "done";
-  }, before + 1, { timeout: 120000 });
+  await sectionsDone(page, "section.image", before + 1);
   const ms = Date.now() - started;
   const section = page.locator("section.image").last();
   return {
@@ -171,6 +291,7 @@ async function main() {
   fs.writeFileSync(path.join(work, "notes.txt"), "These are notes, not a disk image.\n");
   fs.writeFileSync(path.join(work, "archive.zip"), zipSync({ "notes.txt": new Uint8Array(2000).fill(65) }));
   fs.copyFileSync(path.join(opt.images, "vaeg-sgpdemo.d88"), path.join(work, "vaeg-sgpdemo.d88"));
+  const collection = collectionFolder(work, truncatedSample(sample, 40000));
   // Two real disks that aren't the system disk for two reasons: no boot
   // sector of 256 bytes, and a boot sector with another label.
   fs.writeFileSync(path.join(work, "mixed.d88"), Buffer.concat(
@@ -391,6 +512,99 @@ async function main() {
         return sections.length === count && sections[count - 1].dataset.state === "done";
       }, before + 2);
       assert.match(await page.locator("section.image .verdict").last().innerText(), /^System disk found/);
+    });
+
+    // A folder, dropped and picked: its images and archives in the byte
+    // order of their paths, each as if given alone under its path, and one
+    // line counting the other files. The picked folder is the real one on
+    // the disk, as Chromium lists it (its hidden files too, no symbolic
+    // link followed); the dropped one is made in the page from its files.
+    const folderWays = [
+      ["dropped", () => dropFolder(page, collection, collection.map((name) => path.join(work, name)))],
+      ["picked", () => page.setInputFiles("#pick-folder", path.join(work, "collection"))]
+    ];
+    for (const [way, give] of folderWays) {
+      await check(`a folder ${way}: its images and archives in the byte order of their paths, ` +
+                  "the other files counted in one line", async () => {
+        const shown = await readFolderInPage(page, give);
+        console.log(`note: the folder ${way} was read in ${shown.ms} ms`);
+        assert.deepEqual(shown.headings, kCollectionSections);
+        assert.deepEqual(shown.lines, kCollectionCounts);
+        assert.equal(await shown.section.locator("h2").innerText(), "collection/");
+        assert.equal(await page.locator("#status").innerText(), "collection: read, 160 files.");
+        // The image in the subfolder is read as if given alone, under its path.
+        const image = page.locator("section.image", { has: page.locator("h2", { hasText: /^collection\/a\/b\.d88$/ }) }).last();
+        assert.match(await image.locator(".verdict").innerText(), /^System disk found: PROG lacks 24,448 bytes/);
+        assert.ok((await image.locator("svg.map use").count()) > 0, "the map has cells");
+        assert.equal(await image.locator('a[data-output="zip"]').getAttribute("download"), "b-files.zip");
+        const packed = page.locator("section.image", { has: page.locator("h2", { hasText: "collection/packed.7z" }) }).last();
+        assert.equal(await packed.locator(".verdict").innerText(), "This is not a D88 image: it looks like a 7-Zip archive");
+        // The last image's report is d88info's, under the path from the folder's parent.
+        assert.deepEqual(await page.evaluate(() => window.d88report), native(opt.native, work, "collection/😀").report);
+        assert.deepEqual(errors, []);
+        assert.deepEqual(await seriousViolations(page), []);
+      });
+    }
+    await check("the folder picker has its label and is reached from the keyboard after the images' picker", async () => {
+      assert.equal(await page.getByLabel("Pick a folder").getAttribute("id"), "pick-folder");
+      await page.locator("#pick").focus();
+      await page.keyboard.press("Tab");
+      assert.equal(await page.evaluate(() => document.activeElement.id), "pick-folder");
+    });
+
+    // The folder's Stop, below the files read from it, ends the folder: the
+    // image being read (its worker too) or the sorting out of its files,
+    // whichever is under way, and nothing of the folder is read after it.
+    const stops = [
+      ["while an image of it is read", "slow", ["slow/crafted.d88", "slow/later.d88"], ["crafted.d88", "sample.d88"],
+       (section) => page.locator("section.image").last().locator(".progress", { hasText: "Reading: " }).waitFor(),
+       ["slow/crafted.d88"], /^Stopped after 0 of 2 files$/, 1],
+      ["while its files are sorted out", "many",
+       Array.from({ length: 3000 }, (_, i) => `many/${String(i).padStart(4, "0")}.txt`).concat(["many/zzz.d88"]),
+       Array(3000).fill("notes.txt").concat(["sample.d88"]),
+       (section) => section.locator(".progress", { hasText: /^Reading file [1-9]/ }).waitFor(),
+       [], /^Stopped after [\d,]+ of 3,001 files$/, null]
+    ];
+    // Each case: the folder, its files and the files on the disk that give
+    // their bytes, what to wait for before Stop, the sections it must have
+    // added, its sentence, and how many workers Stop must end (between two
+    // files of the second case none may be at work).
+    for (const [when, name, files, realFiles, underWay, headings, stopped, ends] of stops) {
+      await check(`a folder's Stop ends it ${when}`, async () => {
+        const terminated = await page.evaluate(() => window.terminated);
+        const shown = await readFolderInPage(page, async () => {
+          await dropFolder(page, files, realFiles.map((file) => path.join(work, file)));
+          const section = page.locator("section.folder").last();
+          await underWay(section);
+          await section.locator("button", { hasText: "Stop" }).click();
+        });
+        assert.deepEqual(shown.headings, headings);
+        assert.match(shown.lines[0], stopped);
+        assert.match(await page.locator("#status").innerText(),
+                     new RegExp(`^${name}: stopped after [\\d,]+ of [\\d,]+ files\\. Ready for the next image\\.$`));
+        if (headings.length > 0) {
+          assert.equal(await page.locator("section.image .verdict").last().innerText(),
+                       "Stopped before the end: nothing was cut.");
+        }
+        if (ends !== null) assert.equal(await page.evaluate(() => window.terminated), terminated + ends);
+        const next = await readInPage(page, path.join(work, "sample.d88"));
+        assert.equal(next.verdict, "System disk found: all seven files complete");
+        assert.deepEqual(errors, []);
+      });
+    }
+    await check("a file of a folder that the worker fails to sort out is read as if given alone", async () => {
+      await page.evaluate(() => { window.breakNextRead = true; });
+      const shown = await readFolderInPage(page, () => dropFolder(page, ["unsure/sample.d88"], [path.join(work, "sample.d88")]));
+      assert.deepEqual(shown.headings, ["unsure/sample.d88"]);
+      assert.equal(await page.locator("section.image .verdict").last().innerText(),
+                   "System disk found: all seven files complete");
+      assert.deepEqual(shown.lines, ["1 file read: 0 images and 0 archives, shown above; " +
+                                     "1 file the page couldn't sort out, read as if given alone"]);
+      const workerErrors = errors.splice(0);
+      assert.equal(workerErrors.length, 1, workerErrors.join("\n"));
+    });
+    await check("folders stopped: no serious accessibility violation", async () => {
+      assert.deepEqual(await seriousViolations(page), []);
     });
 
     await check(`no sideways scrolling at ${kWidths.join(", ")} px with every kind of image on the page`, async () => {

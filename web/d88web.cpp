@@ -1,13 +1,15 @@
 // The entry points of the web page (web/shell.html), whose worker holds an
 // image in the module's memory and asks for what d88info and d88cut make of
-// it: the JSON document of `d88info --json`, the text listing, the cells of
-// one disk's map, the seven files that `d88cut` would write, and whether a
-// ZIP member is a disk image. Each
+// it: whether a file is an image at all, the JSON document of
+// `d88info --json`, the text listing, the cells of one disk's map, the seven
+// files that `d88cut` would write, and whether a ZIP member is a disk image.
+// Each
 // returns a text that stays valid until the next call, or null when the
 // module ran out of memory on the way; the page then says so in words.
 
 #include <emscripten.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <map>
 #include <new>
@@ -17,6 +19,7 @@
 
 #include "archive/image_archive.h"
 #include "d88/d88_image.h"
+#include "d88/file_signature.h"
 #include "d88/image_file_check.h"
 #include "d88/raw_image.h"
 #include "info/listing.h"
@@ -82,6 +85,22 @@ Json trackCells(const TrackMapRuns& runs) {
 }  // namespace
 
 extern "C" {
+
+// What the `size` bytes at `data` are, by the check d88info makes before it
+// lists a file: "image" (a D88 image), "archive" (no image, and its first
+// bytes are those of an archive or a compressed file, whose members may be
+// images) or "other". The page reads a folder's images and archives and
+// only counts the other files.
+EMSCRIPTEN_KEEPALIVE const char* d88webFileKind(const std::uint8_t* data, int size) {
+  return keep([&] {
+    d88::D88Image image;
+    image.openBytes(data, static_cast<std::size_t>(size));
+    if (d88::checkImageFile(image).isImage) return std::string("image");
+    const d88::FileSignature* signature = d88::findFileSignature(
+        data, std::min(static_cast<std::size_t>(size), d88::kSignatureBytes));
+    return std::string(signature != nullptr && signature->archive ? "archive" : "other");
+  });
+}
 
 // The JSON document of `d88info --json` for the `size` bytes at `data`,
 // named `name`, on one line.

@@ -74,14 +74,13 @@ disk 0
                             R"(
   write protect  no
   tracks         1 present
-  layout         1 cylinder, 1 head, 1 x 256 bytes, MFM; 1 formatted, 0 unformatted; laid out as 1D
+  layout         a boot track only (track 0), 1 x 256 bytes, MFM; 1 formatted, 0 unformatted; too few tracks to tell the media
   system disk    no: the boot sector's label differs
     label found  "\xE5\xE5\xE5\xE5\xE5\xE5\xE5\xE5\xE5\xE5\xE5\xE5\xE5\xE5\xE5\xE5\xE5"
     label wanted "Ultima IV    Sys "
   crc32          066cd26c
   sha1           933c1ac62bc5bceb51116497e59b91a8992fd87e
   content        0df55818d95f3149d996512631c93c340907c98816a044f06799bb0341283f41 (sha256)
-  finding        media-mismatch: the media byte says 2HD, but the tracks are laid out as 1D (1 cylinder, 1 head, 1 x 256 bytes)
 
 disk 1
   file offset    )" + std::to_string(first.size()) +
@@ -312,12 +311,13 @@ TEST_F(D88infoTest, RealImagesAreDescribedTruthfully) {
         {"inferredMedia", "2D"}},
        {},
        "label-differs"},
-      // Track 160 holds 26 records of 256 bytes, each with the deleted-data
-      // mark; the most common shape is still 8 x 1,024.
+      // Track 160 (C 80 H 0) holds 26 records of 256 bytes, each with the
+      // deleted-data mark: the filler track of a PC-88VA disk, which is no
+      // cylinder of it.
       {"vaeg-sgpdemo.d88",
        "HxCFE",
        false,
-       {{"cylinders", 81},
+       {{"cylinders", 80},
         {"heads", 2},
         {"sectorsPerTrack", 8},
         {"sectorBytes", 1024},
@@ -326,7 +326,7 @@ TEST_F(D88infoTest, RealImagesAreDescribedTruthfully) {
         {"unformattedTracks", 0},
         {"missingTracks", 0},
         {"inferredMedia", "2HD"}},
-       {"deleted-data"},
+       {"filler-track"},
        "no-boot-sector"},
       {"townsemu-util.d77",
        "D77_DISK",
@@ -342,6 +342,22 @@ TEST_F(D88infoTest, RealImagesAreDescribedTruthfully) {
         {"inferredMedia", "2HD"}},
        {"media-mismatch"},
        "no-boot-sector"},
+      // A boot track alone, 26 x 256 MFM: too dense for anything but 2HD,
+      // while one track can't tell the sides or the cylinders.
+      {"x1tcv-2hd.d88",
+       "x1t_crtcv_2hd",
+       false,
+       {{"cylinders", 1},
+        {"heads", 1},
+        {"sectorsPerTrack", 26},
+        {"sectorBytes", 256},
+        {"encoding", "MFM"},
+        {"formattedTracks", 1},
+        {"unformattedTracks", 0},
+        {"missingTracks", 0},
+        {"inferredMedia", "2HD"}},
+       {},
+       "label-differs"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
@@ -362,6 +378,23 @@ TEST_F(D88infoTest, RealImagesAreDescribedTruthfully) {
       listed.push_back({{"track", track["track"]}, {"sectors", track["sectors"]}});
     }
     EXPECT_EQ(listed, recordsAsStored(readFile(std::string(D88_IMAGES_DIR) + "/" + c.file)));
+  }
+  // The text says what the boot-track image holds, and the filler track is
+  // no cylinder of the PC-88VA disk.
+  const struct {
+    const char* file;
+    const char* layout;
+  } lines[] = {
+      {"x1tcv-2hd.d88",
+       "  layout         a boot track only (track 0), 26 x 256 bytes, MFM; 1 formatted, 0 "
+       "unformatted; laid out as 2HD\n"},
+      {"vaeg-sgpdemo.d88",
+       "  layout         80 cylinders, 2 heads, 8 x 1024 bytes, MFM; 161 formatted, 0 "
+       "unformatted; laid out as 2HD\n"},
+  };
+  for (const auto& line : lines) {
+    const ProcessResult text = runInfo({std::string(D88_IMAGES_DIR) + "/" + line.file});
+    EXPECT_NE(text.out.find(line.layout), std::string::npos) << text.out;
   }
 }
 

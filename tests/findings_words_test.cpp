@@ -100,8 +100,6 @@ std::vector<WordsCase> wordsCases() {
                      {
                          "disk-truncated: the size field says 2864 bytes, but the file holds 1776 "
                          "bytes from the disk's start; track 1 lies past the end of the file",
-                         "media-mismatch: the media byte says 2D, but the tracks are laid out as "
-                         "1D (1 cylinder, 1 head, 4 x 256 bytes)",
                      }});
   }
   {
@@ -114,8 +112,6 @@ std::vector<WordsCase> wordsCases() {
          {
              "size-field-invalid: the size field says 0, less than the 688-byte header: the disk "
              "ends the chain and is taken to run to the end of the file (1776 bytes)",
-             "media-mismatch: the media byte says 2D, but the tracks are laid out as 1D (1 "
-             "cylinder, 1 head, 4 x 256 bytes)",
          }});
     DiskLayout large = plainDisk(1);
     large.sizeField = 0x80000000u;
@@ -290,8 +286,6 @@ std::vector<WordsCase> wordsCases() {
                      one,
                      0,
                      {
-                         "media-mismatch: the media byte says 2D, but the tracks are laid out as "
-                         "1D (1 cylinder, 1 head, 4 x 256 bytes)",
                          "trailing-bytes: 1 byte after the last disk, from offset 1776, is no disk",
                      }});
     Bytes some = disk;
@@ -301,8 +295,6 @@ std::vector<WordsCase> wordsCases() {
          some,
          0,
          {
-             "media-mismatch: the media byte says 2D, but the tracks are laid out as 1D (1 "
-             "cylinder, 1 head, 4 x 256 bytes)",
              "trailing-bytes: 10 bytes after the last disk, from offset 1776, are no disk",
          }});
     DiskLayout header;

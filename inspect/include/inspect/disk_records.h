@@ -124,8 +124,22 @@ struct ListingPart {
   ListedRecords named;
 };
 
+// The count meant by a record count that an old converter wrote with its
+// two bytes swapped: 16 for 0x1000, and k for any count k x 256 (k 1..255),
+// which no track holds; 0 for any other count.
+constexpr int swappedCount(int count) { return count > 0 && (count & 0xFF) == 0 ? count >> 8 : 0; }
+
 struct DiskRecords {
+  // The reader's walks, but for the tracks whose counts are read as their
+  // writer meant them: a walk whose first k records all count k x 256
+  // (swappedCount()) ends after those k, where the sector search would go on
+  // into the records after them. That is read so only where the records
+  // after them are those of other walks (or there are none), so that the
+  // walks still take every record they hold.
   d88::SharedWalks walks;
+  // For each track whose walk was so ended, the count its records store;
+  // 0 for the others.
+  std::array<int, d88::D88Image::kTrackCount> swappedCounts{};
   std::vector<RecordStretch> stretches;
   // For each track, the stretches its walk takes: forEachWalkStretch()
   // visits them.

@@ -32,7 +32,7 @@ bool keepIfLowest(std::vector<T>& heap, const T& candidate) {
   return true;
 }
 
-// Ends the walks of the tracks whose records count k x 256 after their k
+// Ends the walks of the tracks whose records count 0x1000 after their 16
 // records, as DiskRecords::walks says, and keeps the next record of a
 // record only where a walk still goes on from it. Leaves the walks as the
 // reader made them when that would leave records that no walk takes.

@@ -240,9 +240,39 @@ std::pair<int, int> placeOf(const DiskGeometry& layout, int track) {
   return {track / 2, track % 2};
 }
 
+// The bytes of data that an FM track carries in one turn of a disk of media
+// `mediaType`, or 0 for a media byte no writer uses. A 2D or 2DD disk (and
+// 1D, 1DD) turns at 300 rpm with MFM at 250 kbit/s: 50,000 bits a turn, 6,250
+// bytes; a 2HD disk at 360 rpm with 500 kbit/s: 83,333 bits, 10,416 bytes.
+// FM spends two cells on a bit where MFM spends one, so it carries half:
+// 3,125 and 5,208 bytes. The gaps, sync bytes and index mark are left out
+// of the count, so that only a track that could hold its records even with
+// no gaps at all passes: the finding is never raised on a track a writer
+// could have written.
+int fmTrackCapacity(int mediaType) {
+  constexpr int kLowDensityFmBytes = 250000 / 8 * 60 / 300 / 2;   // 3,125
+  constexpr int kHighDensityFmBytes = 500000 / 8 * 60 / 360 / 2;  // 5,208
+  switch (mediaType) {
+    case 0x00:
+    case 0x10:
+    case 0x30:
+    case 0x40:
+      return kLowDensityFmBytes;
+    case 0x20:
+      return kHighDensityFmBytes;
+    default:
+      return 0;
+  }
+}
+
+// What every FM sector adds to its data on the track whatever the gaps: the
+// ID address mark, C H R N and their CRC, the data mark and the data's CRC.
+constexpr int kFmRecordOverhead = 1 + 4 + 2 + 1 + 2;
+
 // The filler track of `tracks` (see DiskGeometry), or -1: the last formatted
-// track, alone on a cylinder beyond those of at least two other formatted
-// tracks, every record of which carries the deleted-data mark.
+// track, alone on the cylinder after the last of the others, whose records
+// name that cylinder and head and all carry the deleted-data mark, on a disk
+// whose other formatted tracks are at least as many as their cylinders.
 int fillerTrackOf(const std::vector<TrackSummary>& tracks, const DiskGeometry& layout) {
   const TrackSummary* last = nullptr;
   int others = 0, maxCylinder = -1;
@@ -254,8 +284,11 @@ int fillerTrackOf(const std::vector<TrackSummary>& tracks, const DiskGeometry& l
     }
     last = &t;
   }
-  if (last == nullptr || others < 2 || last->counts.deleted != last->records) return -1;
-  return placeOf(layout, last->track).first > maxCylinder ? last->track : -1;
+  if (last == nullptr || others < 2 || others < maxCylinder + 1) return -1;
+  const auto [cylinder, head] = placeOf(layout, last->track);
+  const bool named = last->commonC == cylinder && last->commonH == head;
+  const bool deleted = last->counts.deleted == last->records;
+  return cylinder == maxCylinder + 1 && named && deleted ? last->track : -1;
 }
 
 DiskGeometry inferGeometry(const std::vector<TrackSummary>& tracks, DiskFindings& findings) {
@@ -312,35 +345,6 @@ DiskGeometry inferGeometry(const std::vector<TrackSummary>& tracks, DiskFindings
   }
   return layout;
 }
-
-// The bytes of data that an FM track carries in one turn of a disk of media
-// `mediaType`, or 0 for a media byte no writer uses. A 2D or 2DD disk (and
-// 1D, 1DD) turns at 300 rpm with MFM at 250 kbit/s: 50,000 bits a turn, 6,250
-// bytes; a 2HD disk at 360 rpm with 500 kbit/s: 83,333 bits, 10,416 bytes.
-// FM spends two cells on a bit where MFM spends one, so it carries half:
-// 3,125 and 5,208 bytes. The gaps, sync bytes and index mark are left out
-// of the count, so that only a track that could hold its records even with
-// no gaps at all passes: the finding is never raised on a track a writer
-// could have written.
-int fmTrackCapacity(int mediaType) {
-  constexpr int kLowDensityFmBytes = 250000 / 8 * 60 / 300 / 2;   // 3,125
-  constexpr int kHighDensityFmBytes = 500000 / 8 * 60 / 360 / 2;  // 5,208
-  switch (mediaType) {
-    case 0x00:
-    case 0x10:
-    case 0x30:
-    case 0x40:
-      return kLowDensityFmBytes;
-    case 0x20:
-      return kHighDensityFmBytes;
-    default:
-      return 0;
-  }
-}
-
-// What every FM sector adds to its data on the track whatever the gaps: the
-// ID address mark, C H R N and their CRC, the data mark and the data's CRC.
-constexpr int kFmRecordOverhead = 1 + 4 + 2 + 1 + 2;
 
 // The tracks marked FM whose records can't fit on an FM track of the media.
 void findOverfullFmTracks(const DiskReport& report, DiskFindings& findings) {
@@ -529,12 +533,8 @@ DiskReport inspectDisk(d88::D88Image& image, int index, InspectScratch& scratch,
   // before the disk's end marks an unused track.
   std::vector<int> tableTracks;
   for (int track = 0; track < tableTrackCount; ++track) {
-    const std::int64_t entry = tableEntry(header, track);
-    if (entry == d88::format::kUnusedEntryAllOnes) {
-      ++report.unusedEntries;
-      continue;
-    }
     if (!image.trackPresent(track)) continue;
+    const std::int64_t entry = tableEntry(header, track);
     if (entry + d88::D88Image::kSectorHeaderSize > extent) {
       ++report.unusedEntries;
       continue;

@@ -488,6 +488,149 @@ TEST_F(D88infoTest, FindingsNameWhereTheFileAndItsHeadersDisagree) {
   EXPECT_TRUE(disk["tracks"][79]["sectors"].empty());
 }
 
+// Sets byte `offset` of every record header of the disk at the start of
+// `bytes` to `value`, walking the records as the track table places them.
+void setRecordHeaderByte(Bytes& bytes, std::size_t offset, std::uint8_t value) {
+  const std::uint32_t size = getFixed32(bytes, kDiskSizeField);
+  for (int track = 0; track < d88::format::kTrackCount; ++track) {
+    std::size_t at = getFixed32(bytes, kTrackTableField + 4 * static_cast<std::size_t>(track));
+    if (at == 0 || at >= size) continue;
+    const int records = bytes[at + kSectorCountField] | bytes[at + kSectorCountField + 1] << 8;
+    for (int k = 0; k < records; ++k) {
+      bytes[at + offset] = value;
+      at += 16 + (bytes[at + kSectorDataLengthField] | bytes[at + kSectorDataLengthField + 1] << 8);
+    }
+  }
+}
+
+// Tracks 0..`tracks` - 1 of `sectors` records C index / 2, H index % 2, R 1..
+// of `bytes` bytes each, with the density byte `density`.
+DiskLayout uniformDisk(std::uint8_t media, int tracks, int sectors, int bytes,
+                       std::uint8_t density = 0) {
+  DiskLayout disk;
+  disk.media = media;
+  const auto n = static_cast<std::uint8_t>(bytes == 128   ? 0
+                                           : bytes == 256 ? 1
+                                           : bytes == 512 ? 2
+                                                          : 3);
+  for (int t = 0; t < tracks; ++t) {
+    for (int r = 1; r <= sectors; ++r) {
+      SectorRecord record{static_cast<std::uint8_t>(t / 2),
+                          static_cast<std::uint8_t>(t % 2),
+                          static_cast<std::uint8_t>(r),
+                          n,
+                          Bytes(static_cast<std::size_t>(bytes), 0xE5),
+                          {},
+                          {}};
+      record.density = density;
+      disk.tracks[t].push_back(record);
+    }
+  }
+  return disk;
+}
+
+// Shapes that other writers of D88 files leave, each read as its writer
+// meant it and named by its finding, and each shape's neighbour that is
+// no such variant. The sector search of d88cut isn't changed by any: the
+// sample disks still cut completely.
+TEST_F(D88infoTest, WriterVariantsAreReadAsTheirWritersMeantThem) {
+  // A PC-88VA disk's filler track: past the sample's 40 cylinders, track 80
+  // (C 40 H 0) holds 26 records of 256 bytes, each with the deleted-data
+  // mark (byte 7 0x10) and the status 0x10 (read cleanly, deleted).
+  DiskLayout filler = sampleSystemDisk();
+  for (int r = 1; r <= 26; ++r) {
+    SectorRecord record{40, 0, static_cast<std::uint8_t>(r), 1, Bytes(256, 0), {}, {}};
+    record.deleted = 0x10;
+    record.status = 0x10;
+    filler.tracks[80].push_back(record);
+  }
+  // One record of the track without the mark: no filler, a 41st cylinder.
+  DiskLayout notFiller = filler;
+  notFiller.tracks[80][3].deleted = 0;
+  notFiller.tracks[80][3].status = 0;
+  // Every record's count written 0x1000 (bytes 4, 5: 0x00 0x10) for 16.
+  DiskLayout swapped = sampleSystemDisk();
+  for (auto& [track, records] : swapped.tracks) {
+    for (SectorRecord& record : records) record.count = 0x1000;
+  }
+  // The entries of the tracks the disk lacks, 80..163, written 0xFFFFFFFF.
+  DiskLayout allOnes = sampleSystemDisk();
+  for (int track = 80; track < 164; ++track) allOnes.trackOffsetOverrides[track] = 0xFFFFFFFFu;
+  // 16 x 256 bytes on a track marked FM (byte 6 0x40) of a 2D disk: 4,096
+  // bytes of data where an FM track of 2D carries 3,125 in a turn.
+  DiskLayout fmTwoD = sampleSystemDisk();
+  for (auto& [track, records] : fmTwoD.tracks) {
+    for (SectorRecord& record : records) record.density = 0x40;
+  }
+  // A 1.44 MB disk's shape, 2HD with 18 x 512 bytes a track, whose records
+  // hold 0x01 at byte 0x0D, the last reserved byte of the record header.
+  const DiskLayout wide = uniformDisk(0x20, 4, 18, 512);
+  Bytes rpm = buildDisk(wide);
+  setRecordHeaderByte(rpm, d88::format::kRpmFlagOffset, 0x01);
+  // The same byte on a 2D disk is no flag of anything, and told nowhere.
+  Bytes reservedSet = buildDisk(sampleSystemDisk());
+  setRecordHeaderByte(reservedSet, d88::format::kRpmFlagOffset, 0x01);
+  // Byte 0x11 0x10 with a raw-track table at 0x2B0 whose first entry points
+  // at the track data (0x540) as a track-table entry would: no track, and
+  // nothing between 0x2B0 and 0x540 is a gap. The same byte with the track
+  // data at 688 is no variant.
+  const Bytes raw = withRawTrackTable(
+      sampleSystemDisk(), {static_cast<std::uint32_t>(d88::format::kRawTableHeaderSize)});
+  Bytes rawFlagOnly = buildDisk(sampleSystemDisk());
+  rawFlagOnly[d88::format::kRawTableFlagOffset] = d88::format::kRawTableFlag;
+
+  struct Case {
+    const char* label;
+    Bytes image;
+    std::vector<std::string> findings;
+    bool cutsCompletely;
+  };
+  const Case cases[] = {
+      {"a filler track", buildDisk(filler), {"filler-track"}, true},
+      {"a lone track with one record undeleted", buildDisk(notFiller), {"deleted-data"}, true},
+      {"counts with their bytes swapped", buildDisk(swapped), {"count-swapped"}, true},
+      {"unused entries of 0xFFFFFFFF", buildDisk(allOnes), {"unused-ffffffff"}, true},
+      {"16 x 256 FM on 2D", buildDisk(fmTwoD), {"fm-overfull"}, true},
+      {"16 x 128 FM on 2D", buildDisk(uniformDisk(0x00, 4, 16, 128, 0x40)), {}, false},
+      // 5,120 bytes and 50 of marks and CRCs: within the 5,208 of a turn at
+      // 500 kbit/s and 360 rpm, if only with no gaps.
+      {"5 x 1024 FM on 2HD", buildDisk(uniformDisk(0x20, 4, 5, 1024, 0x40)), {}, false},
+      {"26 x 256 FM on 2HD",
+       buildDisk(uniformDisk(0x20, 4, 26, 256, 0x40)),
+       {"fm-overfull"},
+       false},
+      {"the rpm flag of a 1.44 MB disk", rpm, {"rpm-flag"}, false},
+      {"a 1.44 MB disk without the flag", buildDisk(wide), {}, false},
+      {"byte 0x0D set on a 2D disk", reservedSet, {}, true},
+      {"a raw-track table", raw, {"raw-track-table"}, true},
+      {"byte 0x11 0x10 alone", rawFlagOnly, {}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    const Json document = inspectJson(c.image, {"-s"});
+    std::vector<std::string> codes;
+    for (const Json& finding : document["findings"]) codes.push_back(finding["code"]);
+    EXPECT_EQ(codes, c.findings);
+    EXPECT_EQ(document["disks"][0]["cutsCompletely"], c.cutsCompletely);
+  }
+
+  // What each variant's facts are, read as meant.
+  const Json fillerDisk = inspectJson(buildDisk(filler))["disks"][0];
+  EXPECT_EQ(fillerDisk["layout"]["cylinders"], 40);
+  EXPECT_EQ(fillerDisk["layout"]["formattedTracks"], 81);
+  EXPECT_EQ(inspectJson(buildDisk(notFiller))["disks"][0]["layout"]["cylinders"], 41);
+  const Json swappedDisk = inspectJson(buildDisk(swapped), {"-s"})["disks"][0];
+  for (const Json& track : swappedDisk["tracks"]) {
+    ASSERT_EQ(track["sectors"].size(), 16u) << track["track"];
+  }
+  const Json allOnesDisk = inspectJson(buildDisk(allOnes))["disks"][0];
+  EXPECT_EQ(allOnesDisk["presentTracks"], 80);
+  EXPECT_EQ(allOnesDisk["findingCount"], 1);
+  const Json rawDisk = inspectJson(raw)["disks"][0];
+  EXPECT_EQ(rawDisk["presentTracks"], 80);
+  EXPECT_EQ(rawDisk["layout"]["cylinders"], 40);
+}
+
 // The same disk under other headers and another order of its records
 // keeps its content fingerprint; its bytes as stored don't.
 TEST_F(D88infoTest, ContentFingerprintIgnoresTheHeaderAndTheRecordOrder) {

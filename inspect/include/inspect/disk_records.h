@@ -125,14 +125,15 @@ struct ListingPart {
 };
 
 // The count meant by a record count that an old converter wrote with its
-// two bytes swapped: 16 for 0x1000, and k for any count k x 256 (k 1..255),
-// which no track holds; 0 for any other count.
-constexpr int swappedCount(int count) { return count > 0 && (count & 0xFF) == 0 ? count >> 8 : 0; }
+// two bytes swapped: 16 for 0x1000 (bytes 0x00 0x10), which no track can
+// hold; 0 for any other count. Only 16 is read so: other counts k x 256
+// turn up in damaged files too, where no writer meant k.
+constexpr int swappedCount(int count) { return count == 0x1000 ? 16 : 0; }
 
 struct DiskRecords {
   // The reader's walks, but for the tracks whose counts are read as their
-  // writer meant them: a walk whose first k records all count k x 256
-  // (swappedCount()) ends after those k, where the sector search would go on
+  // writer meant them: a walk whose first 16 records all count 0x1000
+  // (swappedCount()) ends after those 16, where the sector search would go on
   // into the records after them. That is read so only where the records
   // after them are those of other walks (or there are none), so that the
   // walks still take every record they hold.

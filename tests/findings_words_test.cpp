@@ -258,6 +258,112 @@ std::vector<WordsCase> wordsCases() {
                          "(track 1: 6 counted, 4 found)",
                      }});
   }
+  {
+    // 16 x 256 bytes marked FM (density byte 0x40) on a 2D disk: 4,096
+    // bytes of data and 160 of marks and CRCs, where an FM track of 2D
+    // carries 3,125 a turn. On one track of two, then on both.
+    DiskLayout fm = plainDisk(2);
+    fm.tracks[1] = records(16, 0, 1);
+    for (SectorRecord& record : fm.tracks[1]) record.density = 0x40;
+    cases.push_back({"one FM track too full",
+                     buildDisk(fm),
+                     0,
+                     {"fm-overfull: track 1: marked FM (density 0x40), but its records hold 4256 "
+                      "bytes with their marks and CRCs, more than the 3125 bytes that an FM track "
+                      "of a 2D disk carries in a turn"}});
+    fm.tracks[0] = records(16, 0, 0);
+    for (SectorRecord& record : fm.tracks[0]) record.density = 0x40;
+    cases.push_back({"two FM tracks too full",
+                     buildDisk(fm),
+                     0,
+                     {"fm-overfull: tracks 0 to 1 (2): marked FM (density 0x40), but they hold "
+                      "more than the 3125 bytes that an FM track of a 2D disk carries in a turn "
+                      "(track 0's records: 4256 bytes with their marks and CRCs)"}});
+  }
+  {
+    // After cylinders 0 and 1, track 4 (C 2 H 0) of three records, each
+    // with the deleted-data mark (0x10) and the status 0x10.
+    DiskLayout filler = plainDisk(4);
+    filler.tracks[4] = records(3, 2, 0);
+    for (SectorRecord& record : filler.tracks[4]) record.deleted = record.status = 0x10;
+    cases.push_back(
+        {"a filler track",
+         buildDisk(filler),
+         0,
+         {"filler-track: track 4: C 2 H 0 is a filler track beyond the disk's 2 cylinders, 3 "
+          "records of 256 bytes, each with the deleted-data mark; it is left out of the layout"}});
+  }
+  {
+    // 16 records counting 0x1000 (bytes 4 and 5 hold 0x00 0x10) on track
+    // 1, then on tracks 0 and 1.
+    DiskLayout swapped = plainDisk(2);
+    swapped.tracks[1] = records(16, 0, 1);
+    for (SectorRecord& record : swapped.tracks[1]) record.count = 0x1000;
+    cases.push_back({"one track's count swapped",
+                     buildDisk(swapped),
+                     0,
+                     {"count-swapped: track 1: the records count 4096 (0x1000), which is 16 with "
+                      "its two bytes swapped, as an old converter wrote it; read as 16"}});
+    swapped.tracks[0] = records(16, 0, 0);
+    for (SectorRecord& record : swapped.tracks[0]) record.count = 0x1000;
+    cases.push_back(
+        {"two tracks' counts swapped",
+         buildDisk(swapped),
+         0,
+         {"count-swapped: tracks 0 to 1 (2): the records' counts have their two bytes swapped, as "
+          "an old converter wrote them, and are read so (track 0: 0x1000 read as 16)"}});
+  }
+  {
+    // The entry of track 5, then of tracks 2 to 163, written 0xFFFFFFFF.
+    DiskLayout allOnes = plainDisk(2);
+    allOnes.trackOffsetOverrides[5] = 0xFFFFFFFFu;
+    cases.push_back({"one entry of 0xFFFFFFFF",
+                     buildDisk(allOnes),
+                     0,
+                     {"unused-ffffffff: track 5: its entry holds 0xFFFFFFFF, which the writer "
+                      "meant as an unused entry, as 0"}});
+    for (int track = 2; track < 164; ++track) allOnes.trackOffsetOverrides[track] = 0xFFFFFFFFu;
+    cases.push_back({"entries of 0xFFFFFFFF",
+                     buildDisk(allOnes),
+                     0,
+                     {"unused-ffffffff: tracks 2 to 163 (162): their entries hold 0xFFFFFFFF, "
+                      "which the writer meant as an unused entry, as 0"}});
+  }
+  cases.push_back({"a raw-track table",
+                   withRawTrackTable(plainDisk(2), {}),
+                   0,
+                   {"raw-track-table: the header's byte 0x11 is 0x10: its writer added a table of "
+                    "164 raw-track offsets at 0x2B0, so that the header runs to 0x540, where the "
+                    "track data starts"}});
+  {
+    // A 1.44 MB disk's tracks (2HD, 18 x 512 bytes): byte 0x0D of every
+    // record header 0x01 on tracks 0 and 1, 0x02 on track 2.
+    DiskLayout wide;
+    wide.media = 0x20;
+    for (int t = 0; t < 3; ++t) {
+      for (int r = 1; r <= 18; ++r) {
+        wide.tracks[t].push_back({static_cast<std::uint8_t>(t / 2),
+                                  static_cast<std::uint8_t>(t % 2),
+                                  static_cast<std::uint8_t>(r),
+                                  2,
+                                  Bytes(512, 0),
+                                  {},
+                                  {}});
+      }
+    }
+    Bytes rpm = buildDisk(wide);
+    constexpr std::size_t kWideRecord = 16 + 512;
+    for (std::size_t k = 0; k < 3 * 18; ++k) {
+      rpm[kHeaderBytes + k * kWideRecord + d88::format::kRpmFlagOffset] = k < 2 * 18 ? 0x01 : 0x02;
+    }
+    cases.push_back({"the rpm flag",
+                     rpm,
+                     0,
+                     {"rpm-flag: tracks 0 to 1 (2): the records hold the flag that writers of 1.44 "
+                      "MB disks set at byte 0x0D to tell 300 rpm from 360 rpm (track 0's: 0x01)",
+                      "rpm-flag: track 2: the records hold 0x02 at byte 0x0D, the flag that "
+                      "writers of 1.44 MB disks set there to tell 300 rpm from 360 rpm"}});
+  }
   cases.push_back({"one record each",
                    recordsDamaged(1),
                    0,

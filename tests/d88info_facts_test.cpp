@@ -548,10 +548,34 @@ TEST_F(D88infoTest, WriterVariantsAreReadAsTheirWritersMeantThem) {
   DiskLayout notFiller = filler;
   notFiller.tracks[80][3].deleted = 0;
   notFiller.tracks[80][3].status = 0;
+  // The same track, but after only two tracks of cylinders 0 and 5 (so
+  // that it is the cylinder right after theirs, 6, at track 12): a disk of
+  // gaps, not a filled one. And on the filled disk, with records that name
+  // cylinder 0.
+  DiskLayout sparseFiller;
+  sparseFiller.tracks[0] = filler.tracks[0];
+  sparseFiller.tracks[10] = filler.tracks[10];
+  sparseFiller.tracks[12] = filler.tracks[80];
+  for (SectorRecord& record : sparseFiller.tracks[12]) record.c = 6;
+  DiskLayout misnamedFiller = filler;
+  for (SectorRecord& record : misnamedFiller.tracks[80]) record.c = 0;
   // Every record's count written 0x1000 (bytes 4, 5: 0x00 0x10) for 16.
   DiskLayout swapped = sampleSystemDisk();
   for (auto& [track, records] : swapped.tracks) {
     for (SectorRecord& record : records) record.count = 0x1000;
+  }
+  // One record of track 5 counting 16 as it should: that track's count is
+  // no swapped one, and its walk goes on as the sector search's does, into
+  // the tracks after it (whose C are more common there than its own).
+  DiskLayout partlySwapped = swapped;
+  findSector(partlySwapped, 5, 8)->count = 16;
+  // Three more records of track 79, also counting 0x1000: read as 16, the
+  // walk would leave them to no track, so no count is read as swapped.
+  DiskLayout swappedLonger = swapped;
+  for (int r = 17; r <= 19; ++r) {
+    SectorRecord record{
+        39, 1, static_cast<std::uint8_t>(r), 1, Bytes(256, 0), std::uint16_t{0x1000}, {}};
+    swappedLonger.tracks[79].push_back(record);
   }
   // The entries of the tracks the disk lacks, 80..163, written 0xFFFFFFFF.
   DiskLayout allOnes = sampleSystemDisk();
@@ -567,9 +591,18 @@ TEST_F(D88infoTest, WriterVariantsAreReadAsTheirWritersMeantThem) {
   const DiskLayout wide = uniformDisk(0x20, 4, 18, 512);
   Bytes rpm = buildDisk(wide);
   setRecordHeaderByte(rpm, d88::format::kRpmFlagOffset, 0x01);
-  // The same byte on a 2D disk is no flag of anything, and told nowhere.
+  // The same byte on disks of other shapes is no flag of anything, and told
+  // nowhere: a 2D disk, and 2HD disks of 15 x 512 and 18 x 1,024 bytes.
   Bytes reservedSet = buildDisk(sampleSystemDisk());
   setRecordHeaderByte(reservedSet, d88::format::kRpmFlagOffset, 0x01);
+  Bytes reservedFifteen = buildDisk(uniformDisk(0x20, 4, 15, 512));
+  setRecordHeaderByte(reservedFifteen, d88::format::kRpmFlagOffset, 0x01);
+  Bytes reservedKilobytes = buildDisk(uniformDisk(0x20, 4, 18, 1024));
+  setRecordHeaderByte(reservedKilobytes, d88::format::kRpmFlagOffset, 0x01);
+  DiskLayout wideTwoDd = wide;
+  wideTwoDd.media = 0x10;
+  Bytes reservedTwoDd = buildDisk(wideTwoDd);
+  setRecordHeaderByte(reservedTwoDd, d88::format::kRpmFlagOffset, 0x01);
   // Byte 0x11 0x10 with a raw-track table at 0x2B0 whose first entry points
   // at the track data (0x540) as a track-table entry would: no track, and
   // nothing between 0x2B0 and 0x540 is a gap. The same byte with the track
@@ -578,6 +611,9 @@ TEST_F(D88infoTest, WriterVariantsAreReadAsTheirWritersMeantThem) {
       sampleSystemDisk(), {static_cast<std::uint32_t>(d88::format::kRawTableHeaderSize)});
   Bytes rawFlagOnly = buildDisk(sampleSystemDisk());
   rawFlagOnly[d88::format::kRawTableFlagOffset] = d88::format::kRawTableFlag;
+  // The track data at 0x540 but byte 0x11 left 0: no variant either.
+  Bytes rawTableOnly = raw;
+  rawTableOnly[d88::format::kRawTableFlagOffset] = 0;
 
   struct Case {
     const char* label;
@@ -588,22 +624,49 @@ TEST_F(D88infoTest, WriterVariantsAreReadAsTheirWritersMeantThem) {
   const Case cases[] = {
       {"a filler track", buildDisk(filler), {"filler-track"}, true},
       {"a lone track with one record undeleted", buildDisk(notFiller), {"deleted-data"}, true},
+      {"a lone deleted track on a sparse disk",
+       buildDisk(sparseFiller),
+       {"media-mismatch", "deleted-data"},
+       false},
+      {"a lone deleted track naming cylinder 0",
+       buildDisk(misnamedFiller),
+       {"id-mismatch", "deleted-data"},
+       true},
       {"counts with their bytes swapped", buildDisk(swapped), {"count-swapped"}, true},
+      {"counts swapped, 19 records on the last track",
+       buildDisk(swappedLonger),
+       {"id-mismatch", "count-mismatch"},
+       true},
+      {"counts swapped but one",
+       buildDisk(partlySwapped),
+       {"id-mismatch", "count-mismatch", "count-swapped"},
+       true},
       {"unused entries of 0xFFFFFFFF", buildDisk(allOnes), {"unused-ffffffff"}, true},
       {"16 x 256 FM on 2D", buildDisk(fmTwoD), {"fm-overfull"}, true},
-      {"16 x 128 FM on 2D", buildDisk(uniformDisk(0x00, 4, 16, 128, 0x40)), {}, false},
+      // 2,816 bytes and 110 of marks and CRCs fit in 3,125; 3,072 and 120
+      // don't.
+      {"11 x 256 FM on 2D", buildDisk(uniformDisk(0x00, 4, 11, 256, 0x40)), {}, false},
+      {"12 x 256 FM on 2D", buildDisk(uniformDisk(0x00, 4, 12, 256, 0x40)), {"fm-overfull"}, false},
       // 5,120 bytes and 50 of marks and CRCs: within the 5,208 of a turn at
       // 500 kbit/s and 360 rpm, if only with no gaps.
       {"5 x 1024 FM on 2HD", buildDisk(uniformDisk(0x20, 4, 5, 1024, 0x40)), {}, false},
-      {"26 x 256 FM on 2HD",
-       buildDisk(uniformDisk(0x20, 4, 26, 256, 0x40)),
+      // 5,376 bytes and 210: past the 5,208 of 360 rpm (within 300 rpm's 6,250).
+      {"21 x 256 FM on 2HD",
+       buildDisk(uniformDisk(0x20, 4, 21, 256, 0x40)),
        {"fm-overfull"},
        false},
       {"the rpm flag of a 1.44 MB disk", rpm, {"rpm-flag"}, false},
       {"a 1.44 MB disk without the flag", buildDisk(wide), {}, false},
       {"byte 0x0D set on a 2D disk", reservedSet, {}, true},
+      {"byte 0x0D set on 2HD 15 x 512", reservedFifteen, {}, false},
+      {"byte 0x0D set on 2HD 18 x 1024", reservedKilobytes, {}, false},
+      {"byte 0x0D set on 18 x 512 with the media byte 2DD",
+       reservedTwoDd,
+       {"media-mismatch"},
+       false},
       {"a raw-track table", raw, {"raw-track-table"}, true},
       {"byte 0x11 0x10 alone", rawFlagOnly, {}, true},
+      {"the track data at 0x540 alone", rawTableOnly, {}, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);

@@ -683,6 +683,9 @@ TEST_F(D88infoTest, WriterVariantsAreReadAsTheirWritersMeantThem) {
   EXPECT_EQ(fillerDisk["layout"]["formattedTracks"], 81);
   EXPECT_EQ(inspectJson(buildDisk(notFiller))["disks"][0]["layout"]["cylinders"], 41);
   const Json swappedDisk = inspectJson(buildDisk(swapped), {"-s"})["disks"][0];
+  // Read as 16 a track, the disk holds what the sample holds.
+  EXPECT_EQ(swappedDisk["contentSha256"],
+            inspectJson(buildDisk(sampleSystemDisk()))["disks"][0]["contentSha256"]);
   for (const Json& track : swappedDisk["tracks"]) {
     ASSERT_EQ(track["sectors"].size(), 16u) << track["track"];
   }

@@ -28,6 +28,14 @@ std::vector<SectorRecord> records(int count, std::uint8_t c = 0, std::uint8_t h 
   return track;
 }
 
+// records(count, c, h), each changed by `change`.
+template <typename Change>
+std::vector<SectorRecord> changedRecords(int count, std::uint8_t c, std::uint8_t h, Change change) {
+  std::vector<SectorRecord> track = records(count, c, h);
+  for (SectorRecord& record : track) change(record);
+  return track;
+}
+
 // Tracks 0..`tracks` - 1 of four records each, their C and H those of the
 // track index.
 DiskLayout plainDisk(int tracks) {
@@ -60,11 +68,23 @@ Bytes recordsDamaged(int damaged) {
 }
 
 struct WordsCase {
-  const char* name;
+  std::string name;
   Bytes image;
   int disk;                           // the disk whose findings are told, then the chain's
   std::vector<std::string> findings;  // "code: message"
 };
+
+// Two cases of plainDisk(2) with 16 records changed by `change`: on track 1
+// (`one`, the sentence of one track), then on tracks 0 and 1 (`two`).
+template <typename Change>
+void addOneThenTwo(std::vector<WordsCase>& cases, const std::string& name, Change change,
+                   const std::string& one, const std::string& two) {
+  DiskLayout disk = plainDisk(2);
+  disk.tracks[1] = changedRecords(16, 0, 1, change);
+  cases.push_back({"one track: " + name, buildDisk(disk), 0, {one}});
+  disk.tracks[0] = changedRecords(16, 0, 0, change);
+  cases.push_back({"two tracks: " + name, buildDisk(disk), 0, {two}});
+}
 
 std::vector<WordsCase> wordsCases() {
   std::vector<WordsCase> cases;
@@ -258,34 +278,23 @@ std::vector<WordsCase> wordsCases() {
                          "(track 1: 6 counted, 4 found)",
                      }});
   }
-  {
-    // 16 x 256 bytes marked FM (density byte 0x40) on a 2D disk: 4,096
-    // bytes of data and 160 of marks and CRCs, where an FM track of 2D
-    // carries 3,125 a turn. On one track of two, then on both.
-    DiskLayout fm = plainDisk(2);
-    fm.tracks[1] = records(16, 0, 1);
-    for (SectorRecord& record : fm.tracks[1]) record.density = 0x40;
-    cases.push_back({"one FM track too full",
-                     buildDisk(fm),
-                     0,
-                     {"fm-overfull: track 1: marked FM (density 0x40), but its records hold 4256 "
-                      "bytes with their marks and CRCs, more than the 3125 bytes that an FM track "
-                      "of a 2D disk carries in a turn"}});
-    fm.tracks[0] = records(16, 0, 0);
-    for (SectorRecord& record : fm.tracks[0]) record.density = 0x40;
-    cases.push_back({"two FM tracks too full",
-                     buildDisk(fm),
-                     0,
-                     {"fm-overfull: tracks 0 to 1 (2): marked FM (density 0x40), but they hold "
-                      "more than the 3125 bytes that an FM track of a 2D disk carries in a turn "
-                      "(track 0's records: 4256 bytes with their marks and CRCs)"}});
-  }
+  // 16 x 256 bytes marked FM (density byte 0x40) on a 2D disk: 4,096 bytes
+  // of data and 160 of marks and CRCs, where an FM track of 2D carries 3,125
+  // a turn.
+  addOneThenTwo(
+      cases, "FM tracks too full", [](SectorRecord& record) { record.density = 0x40; },
+      "fm-overfull: track 1: marked FM (density 0x40), but its records hold 4256 bytes with "
+      "their marks and CRCs, more than the 3125 bytes that an FM track of a 2D disk carries in a "
+      "turn",
+      "fm-overfull: tracks 0 to 1 (2): marked FM (density 0x40), but they hold more than the 3125 "
+      "bytes that an FM track of a 2D disk carries in a turn (track 0's records: 4256 bytes with "
+      "their marks and CRCs)");
   {
     // After cylinders 0 and 1, track 4 (C 2 H 0) of three records, each
     // with the deleted-data mark (0x10) and the status 0x10.
     DiskLayout filler = plainDisk(4);
-    filler.tracks[4] = records(3, 2, 0);
-    for (SectorRecord& record : filler.tracks[4]) record.deleted = record.status = 0x10;
+    filler.tracks[4] = changedRecords(
+        3, 2, 0, [](SectorRecord& record) { record.deleted = record.status = 0x10; });
     cases.push_back(
         {"a filler track",
          buildDisk(filler),
@@ -293,26 +302,13 @@ std::vector<WordsCase> wordsCases() {
          {"filler-track: track 4: C 2 H 0 is a filler track beyond the disk's 2 cylinders, 3 "
           "records of 256 bytes, each with the deleted-data mark; it is left out of the layout"}});
   }
-  {
-    // 16 records counting 0x1000 (bytes 4 and 5 hold 0x00 0x10) on track
-    // 1, then on tracks 0 and 1.
-    DiskLayout swapped = plainDisk(2);
-    swapped.tracks[1] = records(16, 0, 1);
-    for (SectorRecord& record : swapped.tracks[1]) record.count = 0x1000;
-    cases.push_back({"one track's count swapped",
-                     buildDisk(swapped),
-                     0,
-                     {"count-swapped: track 1: the records count 4096 (0x1000), which is 16 with "
-                      "its two bytes swapped, as an old converter wrote it; read as 16"}});
-    swapped.tracks[0] = records(16, 0, 0);
-    for (SectorRecord& record : swapped.tracks[0]) record.count = 0x1000;
-    cases.push_back(
-        {"two tracks' counts swapped",
-         buildDisk(swapped),
-         0,
-         {"count-swapped: tracks 0 to 1 (2): the records' counts have their two bytes swapped, as "
-          "an old converter wrote them, and are read so (track 0: 0x1000 read as 16)"}});
-  }
+  // 16 records counting 0x1000 (bytes 4 and 5 hold 0x00 0x10).
+  addOneThenTwo(
+      cases, "counts swapped", [](SectorRecord& record) { record.count = 0x1000; },
+      "count-swapped: track 1: the records count 4096 (0x1000), which is 16 with its two bytes "
+      "swapped, as an old converter wrote it; read as 16",
+      "count-swapped: tracks 0 to 1 (2): the records' counts have their two bytes swapped, as an "
+      "old converter wrote them, and are read so (track 0: 0x1000 read as 16)");
   {
     // The entry of track 5, then of tracks 2 to 163, written 0xFFFFFFFF.
     DiskLayout allOnes = plainDisk(2);

@@ -245,20 +245,22 @@ std::pair<int, int> placeOf(const DiskGeometry& layout, int track) {
 // 1D, 1DD) turns at 300 rpm with MFM at 250 kbit/s: 50,000 bits a turn, 6,250
 // bytes; a 2HD disk at 360 rpm with 500 kbit/s: 83,333 bits, 10,416 bytes.
 // FM spends two cells on a bit where MFM spends one, so it carries half:
-// 3,125 and 5,208 bytes. The gaps, sync bytes and index mark are left out
-// of the count, so that only a track that could hold its records even with
-// no gaps at all passes: the finding is never raised on a track a writer
-// could have written.
+// 3,125 and 5,208 bytes. The margin is that of the gaps: the gaps, sync
+// bytes and index mark are left out of the count, so that a track passes
+// if its records would fit with none at all. Every real track has them,
+// some 20 bytes a sector and more, which far outweighs the few per cent
+// by which a drive's speed may stray; a track the finding names is one no
+// drive could have written as its records say.
 int fmTrackCapacity(int mediaType) {
   constexpr int kLowDensityFmBytes = 250000 / 8 * 60 / 300 / 2;   // 3,125
   constexpr int kHighDensityFmBytes = 500000 / 8 * 60 / 360 / 2;  // 5,208
   switch (mediaType) {
-    case 0x00:
-    case 0x10:
-    case 0x30:
-    case 0x40:
+    case d88::format::kMedia2D:
+    case d88::format::kMedia2DD:
+    case d88::format::kMedia1D:
+    case d88::format::kMedia1DD:
       return kLowDensityFmBytes;
-    case 0x20:
+    case d88::format::kMedia2HD:
       return kHighDensityFmBytes;
     default:
       return 0;
@@ -389,9 +391,9 @@ bool hasRawTrackTable(const std::uint8_t* header) {
 // byte 0x0D holds the flag some writers set there for the disk's speed; the
 // first record of each track stands for its track.
 void findRpmFlags(const DiskReport& report, d88::D88Image& image, DiskFindings& findings) {
-  constexpr int kMediaTwoHd = 0x20;
   constexpr int kSectorsPerTrack = 18, kSectorBytes = 512;
-  if (report.mediaType != kMediaTwoHd || report.layout.sectorsPerTrack != kSectorsPerTrack ||
+  if (report.mediaType != d88::format::kMedia2HD ||
+      report.layout.sectorsPerTrack != kSectorsPerTrack ||
       report.layout.sectorBytes != kSectorBytes) {
     return;
   }
@@ -598,8 +600,7 @@ std::string layoutShape(const DiskGeometry& layout) {
   if (layout.onlyTrack > 0)
     return "track " + std::to_string(layout.onlyTrack) + " only, " + sectors;
   return counted(layout.cylinders, "cylinder", "cylinders") + ", " +
-         counted(layout.heads, "head", "heads") + ", " + std::to_string(layout.sectorsPerTrack) +
-         " x " + std::to_string(layout.sectorBytes) + " bytes";
+         counted(layout.heads, "head", "heads") + ", " + sectors;
 }
 
 bool DiskReport::cutsCompletely() const {

@@ -108,19 +108,26 @@ constexpr bool isReadErrorStatus(int status) {
 // Any status but a clean read, with or without the deleted-data mark.
 constexpr bool isBadStatus(int status) { return status != 0 && status != kStatusDeletedData; }
 
+// The media type byte.
+constexpr int kMedia2D = 0x00;
+constexpr int kMedia2DD = 0x10;
+constexpr int kMedia2HD = 0x20;
+constexpr int kMedia1D = 0x30;
+constexpr int kMedia1DD = 0x40;
+
 // The media type's name ("2D", "2DD", "2HD", "1D", "1DD"), or "" for a value
 // no writer uses.
 constexpr const char* mediaTypeName(int mediaType) {
   switch (mediaType) {
-    case 0x00:
+    case kMedia2D:
       return "2D";
-    case 0x10:
+    case kMedia2DD:
       return "2DD";
-    case 0x20:
+    case kMedia2HD:
       return "2HD";
-    case 0x30:
+    case kMedia1D:
       return "1D";
-    case 0x40:
+    case kMedia1DD:
       return "1DD";
     default:
       return "";

@@ -56,6 +56,9 @@ void checkTracks(d88::D88Image& image, const DiskReport& disk) {
               "a shared run of records names an earlier track that starts there");
     }
     int records = 0;
+    // A track whose count is read as swapped ends after the count meant.
+    const int meant = summary.swappedCount != 0 ? swappedCount(summary.swappedCount) : 0;
+    require(meant == 0 || summary.statedCount == meant, "a swapped count read as meant");
     // The identifiers and the C, H and N of the walk's records, which the
     // summary tallies for the whole walk or stretch by stretch, and the
     // most common of each (the smallest of those tied) as they are counted.
@@ -77,7 +80,7 @@ void checkTracks(d88::D88Image& image, const DiskReport& disk) {
       count(0, record.c);
       count(1, record.h);
       count(2, record.n);
-      return true;
+      return meant == 0 || records < meant;
     });
     require(summary.records == records && summary.end == end, "the records the walk visits");
     std::sort(ids.begin(), ids.end());

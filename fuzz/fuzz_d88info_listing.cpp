@@ -20,6 +20,7 @@
 #include "contract.h"
 #include "d88/d88_image.h"
 #include "info/listing.h"
+#include "inspect/disk_records.h"
 #include "plan/extraction_plan.h"
 #include "plan/system_disk.h"
 #include "reader_answers.h"
@@ -36,10 +37,20 @@ std::string listing(d88::D88Image& image, const ListingOptions& options) {
   return text;
 }
 
-// The records of the track's walk as the listing writes them.
-std::vector<Json> walkedRecords(d88::D88Image& image, int track, d88::TrackEnd* end) {
+// The records of the track's walk as the listing writes them. `*meant` is
+// the count the listing may read instead of the walk's (the walk then ends
+// after that many records): k for a walk whose first k records all count
+// k x 256, as an old converter wrote k with its bytes swapped; else 0.
+std::vector<Json> walkedRecords(d88::D88Image& image, int track, d88::TrackEnd* end, int* meant) {
   std::vector<Json> records;
+  int stored = -1;
+  *meant = 0;
   *end = image.walkTrack(track, [&](const d88::TrackRecord& record) {
+    if (stored < 0) {
+      stored = record.count;
+      *meant = swappedCount(stored);
+    }
+    if (static_cast<int>(records.size()) < *meant && record.count != stored) *meant = 0;
     records.push_back({{"c", record.c},
                        {"h", record.h},
                        {"r", record.r},
@@ -50,6 +61,7 @@ std::vector<Json> walkedRecords(d88::D88Image& image, int track, d88::TrackEnd* 
                        {"status", record.status}});
     return true;
   });
+  if (static_cast<int>(records.size()) < *meant) *meant = 0;
   return records;
 }
 
@@ -101,8 +113,8 @@ void checkDisk(d88::D88Image& image, const Json& disk, int index) {
     }
     ++present;
     d88::TrackEnd end;
-    const std::vector<Json> walked = walkedRecords(image, track, &end);
-    const int records = static_cast<int>(walked.size());
+    int meant = 0;
+    std::vector<Json> walked = walkedRecords(image, track, &end, &meant);
     const Json& entry = tracks[listed++];
     if (entry.contains("sameAs")) {
       // Listed once, at the first track that starts at the same offset.
@@ -111,9 +123,15 @@ void checkDisk(d88::D88Image& image, const Json& disk, int index) {
               "a shared run of records names a track that starts there");
       require(entry.at("sectors").empty(), "a shared run listed once");
     } else {
-      require(expandedSectors(entry.at("sectors"), trackRecords, track) == walked,
-              "the records the walk visits, field by field");
+      const std::vector<Json> listedRecords =
+          expandedSectors(entry.at("sectors"), trackRecords, track);
+      if (meant > 0 && listedRecords.size() == static_cast<std::size_t>(meant)) {
+        walked.resize(listedRecords.size());
+        end = d88::TrackEnd::kCountReached;
+      }
+      require(listedRecords == walked, "the records the walk visits, field by field");
     }
+    const int records = static_cast<int>(walked.size());
     trackRecords[track] = walked;
     const char* state = records > 0                             ? "formatted"
                         : end == d88::TrackEnd::kHeaderCutShort ? "missing"

@@ -55,8 +55,9 @@ std::string layoutText(const DiskGeometry& layout) {
   }
   return layoutShape(layout) + ", " + layout.encoding + "; " +
          std::to_string(layout.formattedTracks) + " formatted, " +
-         std::to_string(layout.unformattedTracks) + " unformatted" + missing + "; laid out as " +
-         layout.inferredMedia;
+         std::to_string(layout.unformattedTracks) + " unformatted" + missing +
+         (layout.inferredMedia.empty() ? "; too few tracks to tell the media"
+                                       : "; laid out as " + layout.inferredMedia);
 }
 
 // A track whose records are R 1..k in order, all of one size, with data of

@@ -32,6 +32,52 @@ bool keepIfLowest(std::vector<T>& heap, const T& candidate) {
   return true;
 }
 
+// Ends the walks of the tracks whose records count 0x1000 after their 16
+// records, as DiskRecords::walks says, and keeps the next record of a
+// record only where a walk still goes on from it. Leaves the walks as the
+// reader made them when that would leave records that no walk takes.
+void readSwappedCounts(DiskRecords& disk) {
+  d88::SharedWalks& walks = disk.walks;
+  Records& records = walks.records;
+  const auto asRead = walks.walks;
+  bool cut = false;
+  for (std::size_t t = 0; t < walks.walks.size(); ++t) {
+    d88::SharedWalks::Walk& walk = walks.walks[t];
+    if (walk.length == 0) continue;
+    const int stored = records[at(walk.first)].count;
+    const int meant = swappedCount(stored);
+    if (meant == 0 || walk.length < meant) continue;
+    int last = walk.first;
+    bool allSwapped = true;
+    for (int k = 0; k < meant && allSwapped; ++k) {
+      if (k > 0) last = records[at(last)].next;
+      allSwapped = records[at(last)].count == stored;
+    }
+    if (!allSwapped) continue;
+    disk.swappedCounts[t] = stored;
+    walk.last = last;
+    walk.length = meant;
+    walk.end = d88::TrackEnd::kCountReached;
+    cut = true;
+  }
+  if (!cut) return;
+  std::vector<bool> visited(records.size(), false), goesOn(records.size(), false);
+  for (const d88::SharedWalks::Walk& walk : walks.walks) {
+    for (int i = walk.first, k = 0; k < walk.length; ++k, i = records[at(i)].next) {
+      visited[at(i)] = true;
+      if (k + 1 < walk.length) goesOn[at(i)] = true;
+    }
+  }
+  if (std::find(visited.begin(), visited.end(), false) != visited.end()) {
+    walks.walks = asRead;
+    disk.swappedCounts = {};
+    return;
+  }
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    if (!goesOn[i]) records[i].next = -1;
+  }
+}
+
 // Which records begin a stretch.
 std::vector<bool> stretchStarts(const d88::SharedWalks& walks) {
   const Records& records = walks.records;
@@ -454,6 +500,7 @@ DiskRecords readDiskRecords(d88::D88Image& image, const std::vector<int>& tracks
                             PathTallies& tallies) {
   DiskRecords disk;
   disk.walks = image.walkTracks(tracks);
+  readSwappedCounts(disk);
   const std::vector<bool> starts = stretchStarts(disk.walks);
   std::vector<int> stretchEnding;
   const std::vector<int> stretchOf = cutStretches(disk, starts, &stretchEnding);

@@ -163,6 +163,8 @@ TrackSummary summarizeTrack(const DiskRecords& disk, const StretchesFacts& facts
   if (summary.records == 0) return summary;
   const WalkStretches& stretches = disk.walkStretches[static_cast<std::size_t>(track)];
   summary.statedCount = disk.walks.records[static_cast<std::size_t>(walk.first)].count;
+  summary.swappedCount = disk.swappedCounts[static_cast<std::size_t>(track)];
+  if (summary.swappedCount != 0) summary.statedCount = swappedCount(summary.swappedCount);
   const int last = walk.last;
   const d88::TrackRecord lastRecord = disk.walks.record(last);
   summary.recordsEnd =
@@ -207,7 +209,12 @@ TrackSummary summarizeTrack(const DiskRecords& disk, const StretchesFacts& facts
   return summary;
 }
 
-void findRecordProblems(DiskFindings& findings, const TrackSummary& t) {
+void findRecordProblems(DiskFindings& findings, const TrackSummary& t, const DiskGeometry& layout) {
+  if (t.swappedCount != 0) findings.countSwapped(t.track, t.swappedCount, t.statedCount);
+  if (t.track == layout.fillerTrack) {
+    findings.fillerTrack(t.track, t.commonC, t.commonH, t.records,
+                         kSizeCodeZeroBytes << std::min(t.commonN, 7), layout.cylinders);
+  }
   if (t.countsDiffer()) {
     findings.countDisagrees(t.track);
   } else if (t.formatted() && t.records < t.statedCount) {
@@ -221,6 +228,8 @@ void findRecordProblems(DiskFindings& findings, const TrackSummary& t) {
       {FindingCode::kCrcError, t.counts.crcErrors},
       {FindingCode::kMissingMark, t.counts.missingMarks}};
   for (const auto& [code, records] : counts) {
+    // The filler track's deleted marks are what makes it one: told there.
+    if (code == FindingCode::kDeletedData && t.track == layout.fillerTrack) continue;
     if (records > 0) findings.records(code, t.track, records);
   }
 }
@@ -231,23 +240,67 @@ std::pair<int, int> placeOf(const DiskGeometry& layout, int track) {
   return {track / 2, track % 2};
 }
 
+// The bytes of data that an FM track carries in one turn of a disk of media
+// `mediaType`, or 0 for a media byte no writer uses. A 2D or 2DD disk (and
+// 1D, 1DD) turns at 300 rpm with MFM at 250 kbit/s: 50,000 bits a turn, 6,250
+// bytes; a 2HD disk at 360 rpm with 500 kbit/s: 83,333 bits, 10,416 bytes.
+// FM spends two cells on a bit where MFM spends one, so it carries half:
+// 3,125 and 5,208 bytes. The margin is that of the gaps: the gaps, sync
+// bytes and index mark are left out of the count, so that a track passes
+// if its records would fit with none at all. Every real track has them,
+// some 20 bytes a sector and more, which far outweighs the few per cent
+// by which a drive's speed may stray; a track the finding names is one no
+// drive could have written as its records say.
+int fmTrackCapacity(int mediaType) {
+  constexpr int kLowDensityFmBytes = 250000 / 8 * 60 / 300 / 2;   // 3,125
+  constexpr int kHighDensityFmBytes = 500000 / 8 * 60 / 360 / 2;  // 5,208
+  switch (mediaType) {
+    case d88::format::kMedia2D:
+    case d88::format::kMedia2DD:
+    case d88::format::kMedia1D:
+    case d88::format::kMedia1DD:
+      return kLowDensityFmBytes;
+    case d88::format::kMedia2HD:
+      return kHighDensityFmBytes;
+    default:
+      return 0;
+  }
+}
+
+// What every FM sector adds to its data on the track whatever the gaps: the
+// ID address mark, C H R N and their CRC, the data mark and the data's CRC.
+constexpr int kFmRecordOverhead = 1 + 4 + 2 + 1 + 2;
+
+// The filler track of `tracks` (see DiskGeometry), or -1: the last formatted
+// track, alone on the cylinder after the last of the others, whose records
+// name that cylinder and head and all carry the deleted-data mark, on a disk
+// whose other formatted tracks are at least as many as their cylinders.
+int fillerTrackOf(const std::vector<TrackSummary>& tracks, const DiskGeometry& layout) {
+  const TrackSummary* last = nullptr;
+  int others = 0, maxCylinder = -1;
+  for (const TrackSummary& t : tracks) {
+    if (!t.formatted()) continue;
+    if (last != nullptr) {
+      ++others;
+      maxCylinder = std::max(maxCylinder, placeOf(layout, last->track).first);
+    }
+    last = &t;
+  }
+  if (last == nullptr || others < 2 || others < maxCylinder + 1) return -1;
+  const auto [cylinder, head] = placeOf(layout, last->track);
+  const bool named = last->commonC == cylinder && last->commonH == head;
+  const bool deleted = last->counts.deleted == last->records;
+  return cylinder == maxCylinder + 1 && named && deleted ? last->track : -1;
+}
+
 DiskGeometry inferGeometry(const std::vector<TrackSummary>& tracks, DiskFindings& findings) {
   DiskGeometry layout;
-  std::map<int, int> counts, sectorBytes;
-  std::map<std::int64_t, int> trackBytes;
-  std::set<int> heads;
-  std::int64_t fm = 0, records = 0;
   int twoHeadVotes = 0, oneHeadVotes = 0;
   for (const TrackSummary& t : tracks) {
     if (t.state == TrackState::kUnformatted) ++layout.unformattedTracks;
     if (t.state == TrackState::kMissing) ++layout.missingTracks;
     if (!t.formatted()) continue;
     ++layout.formattedTracks;
-    ++counts[t.records];
-    ++sectorBytes[kSizeCodeZeroBytes << std::min(t.commonN, 7)];
-    ++trackBytes[t.counts.dataBytes];
-    fm += t.counts.fmRecords;
-    records += t.records;
     if (t.commonC == t.track / 2) ++twoHeadVotes;
     if (t.commonC == t.track && t.commonH == 0) ++oneHeadVotes;
   }
@@ -255,9 +308,21 @@ DiskGeometry inferGeometry(const std::vector<TrackSummary>& tracks, DiskFindings
   // Some writers store a one-sided disk's tracks at consecutive indices;
   // the records tell, when most of them say so.
   layout.oneTrackPerIndex = oneHeadVotes > twoHeadVotes;
-  int maxCylinder = 0;
+  layout.fillerTrack = fillerTrackOf(tracks, layout);
+  std::map<int, int> counts, sectorBytes;
+  std::map<std::int64_t, int> trackBytes;
+  std::set<int> heads;
+  std::int64_t fm = 0, records = 0;
+  int maxCylinder = 0, placed = 0;
   for (const TrackSummary& t : tracks) {
-    if (!t.formatted()) continue;
+    if (!t.formatted() || t.track == layout.fillerTrack) continue;
+    ++placed;
+    layout.onlyTrack = placed == 1 ? t.track : -1;
+    ++counts[t.records];
+    ++sectorBytes[kSizeCodeZeroBytes << std::min(t.commonN, 7)];
+    ++trackBytes[t.counts.dataBytes];
+    fm += t.counts.fmRecords;
+    records += t.records;
     const auto [cylinder, head] = placeOf(layout, t.track);
     maxCylinder = std::max(maxCylinder, cylinder);
     heads.insert(head);
@@ -273,12 +338,27 @@ DiskGeometry inferGeometry(const std::vector<TrackSummary>& tracks, DiskFindings
   const bool twoSided = layout.heads > 1;
   if (mostCommonKey<std::int64_t>(trackBytes) > kHighDensityTrackBytes) {
     layout.inferredMedia = "2HD";
+  } else if (layout.onlyTrack >= 0) {
+    // One track can't tell the sides or the cylinders: no media is inferred.
   } else if (layout.cylinders > kMaxDoubleDensityCylinders) {
     layout.inferredMedia = twoSided ? "2DD" : "1DD";
   } else {
     layout.inferredMedia = twoSided ? "2D" : "1D";
   }
   return layout;
+}
+
+// The tracks marked FM whose records can't fit on an FM track of the media.
+void findOverfullFmTracks(const DiskReport& report, DiskFindings& findings) {
+  const int capacity = fmTrackCapacity(report.mediaType);
+  if (capacity == 0) return;
+  for (const TrackSummary& t : report.tracks) {
+    if (!t.formatted() || t.counts.fmRecords != t.records) continue;
+    const std::int64_t bytes = t.counts.dataBytes + std::int64_t{kFmRecordOverhead} * t.records;
+    if (bytes > capacity) {
+      findings.fmOverfull(t.track, bytes, capacity, d88::format::mediaTypeName(report.mediaType));
+    }
+  }
 }
 
 // Whether the header is one of 672 bytes, with a table of 160 tracks. In
@@ -293,6 +373,39 @@ bool hasShortHeader(const std::uint8_t* header) {
   return firstTrack == kShortHeaderSize;
 }
 
+// Whether the header goes on with a table of raw-track offsets, so that
+// the track data starts at 0x540: byte 0x11 holds 0x10 and the first track
+// starts there.
+bool hasRawTrackTable(const std::uint8_t* header) {
+  if (header[d88::format::kRawTableFlagOffset] != d88::format::kRawTableFlag) return false;
+  std::uint32_t firstTrack = 0;
+  for (int track = 0; track < d88::D88Image::kTrackCount; ++track) {
+    const std::uint32_t entry = tableEntry(header, track);
+    if (entry == 0 || entry == d88::format::kUnusedEntryAllOnes) continue;
+    if (firstTrack == 0 || entry < firstTrack) firstTrack = entry;
+  }
+  return firstTrack == static_cast<std::uint32_t>(d88::format::kRawTableHeaderSize);
+}
+
+// The records of a 1.44 MB disk (2HD, 18 sectors of 512 bytes a track) whose
+// byte 0x0D holds the flag some writers set there for the disk's speed; the
+// first record of each track stands for its track.
+void findRpmFlags(const DiskReport& report, d88::D88Image& image, DiskFindings& findings) {
+  constexpr int kSectorsPerTrack = 18, kSectorBytes = 512;
+  if (report.mediaType != d88::format::kMedia2HD ||
+      report.layout.sectorsPerTrack != kSectorsPerTrack ||
+      report.layout.sectorBytes != kSectorBytes) {
+    return;
+  }
+  for (const TrackSummary& t : report.tracks) {
+    if (!t.formatted()) continue;
+    std::uint8_t flag = 0;
+    if (image.readFileBytes(t.start + d88::format::kRpmFlagOffset, &flag, 1) == 1 && flag != 0) {
+      findings.rpmFlag(t.track, flag);
+    }
+  }
+}
+
 // The table entries that point outside the disk.
 void findTableProblems(DiskReport& report, const d88::D88Image& image, bool shortHeader,
                        DiskFindings& findings) {
@@ -305,7 +418,9 @@ void findTableProblems(DiskReport& report, const d88::D88Image& image, bool shor
   for (int track = 0; track < tableTracks; ++track) {
     const std::uint32_t entry = tableEntry(header, track);
     if (entry == 0) continue;
-    if (entry < static_cast<std::uint32_t>(headerSize)) {
+    if (entry == d88::format::kUnusedEntryAllOnes) {
+      findings.unusedAllOnes(track);
+    } else if (entry < static_cast<std::uint32_t>(headerSize)) {
       findings.trackOutsideDisk(track, entry, OutsideDisk::kIntoHeader, report.sizeField);
     } else if (extent >= 0 && std::int64_t{entry} > extent) {
       findings.trackOutsideDisk(track, entry,
@@ -316,7 +431,7 @@ void findTableProblems(DiskReport& report, const d88::D88Image& image, bool shor
 }
 
 void findDiskProblems(DiskReport& report, const d88::D88Image& image, bool shortHeader,
-                      DiskFindings& findings) {
+                      bool rawTrackTable, DiskFindings& findings) {
   const std::int64_t fileSize = image.fileSize();
   const std::int64_t held = std::max<std::int64_t>(0, fileSize - report.fileOffset);
   const std::uint32_t size = report.sizeField;
@@ -341,6 +456,7 @@ void findDiskProblems(DiskReport& report, const d88::D88Image& image, bool short
     if (recordsEnd > sizeEnd) findings.sizeFieldShort(size, recordsEnd - sizeEnd);
   }
   if (shortHeader) findings.shortHeader();
+  if (rawTrackTable) findings.rawTrackTable();
   findTableProblems(report, image, shortHeader, findings);
   if (!report.layout.inferredMedia.empty()) {
     const std::string stated = d88::format::mediaTypeName(report.mediaType);
@@ -452,8 +568,12 @@ DiskReport inspectDisk(d88::D88Image& image, int index, InspectScratch& scratch,
   }
   DiskFindings findings(index);
   report.layout = inferGeometry(report.tracks, findings);
-  findDiskProblems(report, image, shortHeader, findings);
-  for (const TrackSummary& track : report.tracks) findRecordProblems(findings, track);
+  findDiskProblems(report, image, shortHeader, hasRawTrackTable(header), findings);
+  for (const TrackSummary& track : report.tracks) {
+    findRecordProblems(findings, track, report.layout);
+  }
+  findOverfullFmTracks(report, findings);
+  findRpmFlags(report, image, findings);
   report.findings = findings.finish();
   judgeSystemDisk(report, image, scratch.buffer.get());
   const std::string content = contentSha256(image, *report.records, report.tracks);
@@ -474,9 +594,13 @@ int TrackSummary::missingRecords() const {
 }
 
 std::string layoutShape(const DiskGeometry& layout) {
+  const std::string sectors = std::to_string(layout.sectorsPerTrack) + " x " +
+                              std::to_string(layout.sectorBytes) + " bytes";
+  if (layout.onlyTrack == 0) return "a boot track only (track 0), " + sectors;
+  if (layout.onlyTrack > 0)
+    return "track " + std::to_string(layout.onlyTrack) + " only, " + sectors;
   return counted(layout.cylinders, "cylinder", "cylinders") + ", " +
-         counted(layout.heads, "head", "heads") + ", " + std::to_string(layout.sectorsPerTrack) +
-         " x " + std::to_string(layout.sectorBytes) + " bytes";
+         counted(layout.heads, "head", "heads") + ", " + sectors;
 }
 
 bool DiskReport::cutsCompletely() const {

@@ -1,12 +1,20 @@
 #include "inspect/findings.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <map>
 #include <tuple>
 
 namespace {
 
 std::string number(std::int64_t value) { return std::to_string(value); }
+
+// "0x1000": `value` in hexadecimal, `digits` of it.
+std::string hexText(int value, int digits) {
+  char text[16];
+  std::snprintf(text, sizeof text, "0x%0*X", digits, static_cast<unsigned>(value));
+  return text;
+}
 
 // "track 6", or "tracks 6 to 9 (4)" for several.
 std::string whereText(int first, int last, int tracks) {
@@ -51,6 +59,24 @@ std::string trackMessage(FindingCode code, int cause, const std::string& where, 
              " a missing-mark status (0xE0 or 0xF0)";
     case FindingCode::kDeletedData:
       return where + ": " + recordsDo(records, "carries", "carry") + " the deleted-data mark";
+    case FindingCode::kFmOverfull:
+      return where + ": marked FM (density 0x40), but " +
+             (one ? firstDetail : "they hold more than " + groupDetail);
+    case FindingCode::kCountSwapped:
+      return where + ": " +
+             (one ? firstDetail
+                  : "the records' counts have their two bytes swapped, as an old converter "
+                    "wrote them, and are read so (" +
+                        groupDetail + ")");
+    case FindingCode::kUnusedAllOnes:
+      return where + ": " + (one ? "its entry holds" : "their entries hold") +
+             " 0xFFFFFFFF, which the writer meant as an unused entry, as 0";
+    case FindingCode::kRpmFlag:
+      return where + ": " +
+             (one ? firstDetail
+                  : "the records hold the flag that writers of 1.44 MB disks set at byte 0x0D "
+                    "to tell 300 rpm from 360 rpm (" +
+                        groupDetail + ")");
     default:
       return where + ": " + firstDetail;
   }
@@ -98,6 +124,18 @@ const char* findingCodeName(FindingCode code) {
       return "missing-mark";
     case FindingCode::kDeletedData:
       return "deleted-data";
+    case FindingCode::kFmOverfull:
+      return "fm-overfull";
+    case FindingCode::kFillerTrack:
+      return "filler-track";
+    case FindingCode::kCountSwapped:
+      return "count-swapped";
+    case FindingCode::kUnusedAllOnes:
+      return "unused-ffffffff";
+    case FindingCode::kRawTrackTable:
+      return "raw-track-table";
+    case FindingCode::kRpmFlag:
+      return "rpm-flag";
     case FindingCode::kMoreDisks:
       return "more-disks";
     case FindingCode::kTrailingBytes:
@@ -190,6 +228,58 @@ void DiskFindings::records(FindingCode code, int track, std::int64_t records) {
   addTrack(code, 0, track, records);
 }
 
+void DiskFindings::fmOverfull(int track, std::int64_t bytes, int capacity,
+                              const std::string& media) {
+  if (!wordsNeeded(FindingCode::kFmOverfull, 0, track)) {
+    addTrack(FindingCode::kFmOverfull, 0, track, 0);
+    return;
+  }
+  const std::string carried = "the " + number(capacity) + " bytes that an FM track of a " + media +
+                              " disk carries in a turn";
+  addTrack(FindingCode::kFmOverfull, 0, track, 0,
+           "its records hold " + number(bytes) + " bytes with their marks and CRCs, more than " +
+               carried,
+           carried + " (track " + number(track) + "'s records: " + number(bytes) +
+               " bytes with their marks and CRCs)");
+}
+
+void DiskFindings::fillerTrack(int track, int c, int h, int records, int sectorBytes,
+                               int cylinders) {
+  addTrack(FindingCode::kFillerTrack, 0, track, 0,
+           "C " + number(c) + " H " + number(h) + " is a filler track beyond the disk's " +
+               counted(cylinders, "cylinder", "cylinders") + ", " +
+               counted(records, "record", "records") + " of " + number(sectorBytes) +
+               " bytes, each with the deleted-data mark; it is left out of the layout");
+}
+
+void DiskFindings::countSwapped(int track, int stored, int meant) {
+  if (!wordsNeeded(FindingCode::kCountSwapped, 0, track)) {
+    addTrack(FindingCode::kCountSwapped, 0, track, 0);
+    return;
+  }
+  const std::string hex = hexText(stored, 4);
+  addTrack(FindingCode::kCountSwapped, 0, track, 0,
+           "the records count " + number(stored) + " (" + hex + "), which is " + number(meant) +
+               " with its two bytes swapped, as an old converter wrote it; read as " +
+               number(meant),
+           "track " + number(track) + ": " + hex + " read as " + number(meant));
+}
+
+void DiskFindings::unusedAllOnes(int track) { addTrack(FindingCode::kUnusedAllOnes, 0, track, 0); }
+
+void DiskFindings::rpmFlag(int track, int value) {
+  if (!wordsNeeded(FindingCode::kRpmFlag, value, track)) {
+    addTrack(FindingCode::kRpmFlag, value, track, 0);
+    return;
+  }
+  const std::string hex = hexText(value, 2);
+  addTrack(FindingCode::kRpmFlag, value, track, 0,
+           "the records hold " + hex +
+               " at byte 0x0D, the flag that writers of 1.44 MB disks set there to tell 300 rpm "
+               "from 360 rpm",
+           "track " + number(track) + "'s: " + hex);
+}
+
 void DiskFindings::diskTruncated(std::uint32_t sizeField, std::int64_t bytesHeld, int firstMissing,
                                  int lastMissing, int missingTracks) {
   std::string message = "the size field says " + number(sizeField) + " bytes, but the file holds " +
@@ -231,6 +321,12 @@ void DiskFindings::shortHeader() {
   addDisk(FindingCode::kShortHeader,
           "the first track starts at 672: the header has a table of 160 tracks, and entries "
           "160 to 163 are track data");
+}
+
+void DiskFindings::rawTrackTable() {
+  addDisk(FindingCode::kRawTrackTable,
+          "the header's byte 0x11 is 0x10: its writer added a table of 164 raw-track offsets at "
+          "0x2B0, so that the header runs to 0x540, where the track data starts");
 }
 
 void DiskFindings::mediaMismatch(const std::string& stated, const std::string& inferred,

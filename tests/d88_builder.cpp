@@ -93,6 +93,26 @@ Bytes withShortHeader(const DiskLayout& disk) {
   return bytes;
 }
 
+Bytes withRawTrackTable(const DiskLayout& disk, const std::vector<std::uint32_t>& rawEntries) {
+  constexpr std::size_t kFullHeader = format::kDiskHeaderSize;
+  constexpr std::size_t kRawHeader = format::kRawTableHeaderSize;
+  Bytes bytes = buildDisk(disk);
+  const std::uint32_t size = getFixed32(bytes, kDiskSizeField);
+  bytes.insert(bytes.begin() + kFullHeader, kRawHeader - kFullHeader, 0);
+  bytes[format::kRawTableFlagOffset] = format::kRawTableFlag;
+  for (int track = 0; track < format::kTrackCount; ++track) {
+    const std::size_t entry = kTrackTableField + 4 * static_cast<std::size_t>(track);
+    const std::uint32_t offset = getFixed32(bytes, entry);
+    if (offset != 0 && offset <= size)
+      putFixed32(bytes, entry, offset + (kRawHeader - kFullHeader));
+  }
+  for (std::size_t i = 0; i < rawEntries.size(); ++i) {
+    putFixed32(bytes, format::kRawTrackTableOffset + 4 * i, rawEntries[i]);
+  }
+  putFixed32(bytes, kDiskSizeField, size + (kRawHeader - kFullHeader));
+  return bytes;
+}
+
 Bytes sampleSectorData(int track, int r) {
   char line[64];
   std::snprintf(line, sizeof line, "t%03d r%02d c%02d h%d\n", track, r, track / 2, track % 2);

@@ -56,6 +56,14 @@ Bytes buildChain(const std::vector<DiskLayout>& disks);
 // The disk must have no track at index 160 or above.
 Bytes withShortHeader(const DiskLayout& disk);
 
+// The disk with the header of the writers that keep a table of raw tracks
+// beside the track table: byte 0x11 (the first reserved byte) holds 0x10,
+// and a second table of 164 entries follows the first at 0x2B0 (`rawEntries`
+// from its first entry, the rest 0), so that the header is 0x540 bytes and
+// the track data starts there. The track table's entries and the size field
+// grow by the 656 bytes of the second table.
+Bytes withRawTrackTable(const DiskLayout& disk, const std::vector<std::uint32_t>& rawEntries);
+
 // The 17-byte label that marks the game's system disk at bytes 1..17 of the
 // boot sector (track 0, C 0 H 0 R 1 N 1).
 extern const std::string kSystemLabel;

@@ -74,14 +74,13 @@ disk 0
                             R"(
   write protect  no
   tracks         1 present
-  layout         1 cylinder, 1 head, 1 x 256 bytes, MFM; 1 formatted, 0 unformatted; laid out as 1D
+  layout         a boot track only (track 0), 1 x 256 bytes, MFM; 1 formatted, 0 unformatted; too few tracks to tell the media
   system disk    no: the boot sector's label differs
     label found  "\xE5\xE5\xE5\xE5\xE5\xE5\xE5\xE5\xE5\xE5\xE5\xE5\xE5\xE5\xE5\xE5\xE5"
     label wanted "Ultima IV    Sys "
   crc32          066cd26c
   sha1           933c1ac62bc5bceb51116497e59b91a8992fd87e
   content        0df55818d95f3149d996512631c93c340907c98816a044f06799bb0341283f41 (sha256)
-  finding        media-mismatch: the media byte says 2HD, but the tracks are laid out as 1D (1 cylinder, 1 head, 1 x 256 bytes)
 
 disk 1
   file offset    )" + std::to_string(first.size()) +
@@ -312,12 +311,13 @@ TEST_F(D88infoTest, RealImagesAreDescribedTruthfully) {
         {"inferredMedia", "2D"}},
        {},
        "label-differs"},
-      // Track 160 holds 26 records of 256 bytes, each with the deleted-data
-      // mark; the most common shape is still 8 x 1,024.
+      // Track 160 (C 80 H 0) holds 26 records of 256 bytes, each with the
+      // deleted-data mark: the filler track of a PC-88VA disk, which is no
+      // cylinder of it.
       {"vaeg-sgpdemo.d88",
        "HxCFE",
        false,
-       {{"cylinders", 81},
+       {{"cylinders", 80},
         {"heads", 2},
         {"sectorsPerTrack", 8},
         {"sectorBytes", 1024},
@@ -326,7 +326,7 @@ TEST_F(D88infoTest, RealImagesAreDescribedTruthfully) {
         {"unformattedTracks", 0},
         {"missingTracks", 0},
         {"inferredMedia", "2HD"}},
-       {"deleted-data"},
+       {"filler-track"},
        "no-boot-sector"},
       {"townsemu-util.d77",
        "D77_DISK",
@@ -342,6 +342,22 @@ TEST_F(D88infoTest, RealImagesAreDescribedTruthfully) {
         {"inferredMedia", "2HD"}},
        {"media-mismatch"},
        "no-boot-sector"},
+      // A boot track alone, 26 x 256 MFM: too dense for anything but 2HD,
+      // while one track can't tell the sides or the cylinders.
+      {"x1tcv-2hd.d88",
+       "x1t_crtcv_2hd",
+       false,
+       {{"cylinders", 1},
+        {"heads", 1},
+        {"sectorsPerTrack", 26},
+        {"sectorBytes", 256},
+        {"encoding", "MFM"},
+        {"formattedTracks", 1},
+        {"unformattedTracks", 0},
+        {"missingTracks", 0},
+        {"inferredMedia", "2HD"}},
+       {},
+       "label-differs"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
@@ -362,6 +378,23 @@ TEST_F(D88infoTest, RealImagesAreDescribedTruthfully) {
       listed.push_back({{"track", track["track"]}, {"sectors", track["sectors"]}});
     }
     EXPECT_EQ(listed, recordsAsStored(readFile(std::string(D88_IMAGES_DIR) + "/" + c.file)));
+  }
+  // The text says what the boot-track image holds, and the filler track is
+  // no cylinder of the PC-88VA disk.
+  const struct {
+    const char* file;
+    const char* layout;
+  } lines[] = {
+      {"x1tcv-2hd.d88",
+       "  layout         a boot track only (track 0), 26 x 256 bytes, MFM; 1 formatted, 0 "
+       "unformatted; laid out as 2HD\n"},
+      {"vaeg-sgpdemo.d88",
+       "  layout         80 cylinders, 2 heads, 8 x 1024 bytes, MFM; 161 formatted, 0 "
+       "unformatted; laid out as 2HD\n"},
+  };
+  for (const auto& line : lines) {
+    const ProcessResult text = runInfo({std::string(D88_IMAGES_DIR) + "/" + line.file});
+    EXPECT_NE(text.out.find(line.layout), std::string::npos) << text.out;
   }
 }
 
@@ -453,6 +486,215 @@ TEST_F(D88infoTest, FindingsNameWhereTheFileAndItsHeadersDisagree) {
   EXPECT_EQ(disk["layout"]["unformattedTracks"], 4);
   EXPECT_EQ(disk["tracks"][79]["state"], "unformatted");
   EXPECT_TRUE(disk["tracks"][79]["sectors"].empty());
+}
+
+// Sets byte `offset` of every record header of the disk at the start of
+// `bytes` to `value`, walking the records as the track table places them.
+void setRecordHeaderByte(Bytes& bytes, std::size_t offset, std::uint8_t value) {
+  const std::uint32_t size = getFixed32(bytes, kDiskSizeField);
+  for (int track = 0; track < d88::format::kTrackCount; ++track) {
+    std::size_t at = getFixed32(bytes, kTrackTableField + 4 * static_cast<std::size_t>(track));
+    if (at == 0 || at >= size) continue;
+    const int records = bytes[at + kSectorCountField] | bytes[at + kSectorCountField + 1] << 8;
+    for (int k = 0; k < records; ++k) {
+      bytes[at + offset] = value;
+      at += 16 + (bytes[at + kSectorDataLengthField] | bytes[at + kSectorDataLengthField + 1] << 8);
+    }
+  }
+}
+
+// Tracks 0..`tracks` - 1 of `sectors` records C index / 2, H index % 2, R 1..
+// of `bytes` bytes each, with the density byte `density`.
+DiskLayout uniformDisk(std::uint8_t media, int tracks, int sectors, int bytes,
+                       std::uint8_t density = 0) {
+  DiskLayout disk;
+  disk.media = media;
+  const auto n = static_cast<std::uint8_t>(bytes == 128   ? 0
+                                           : bytes == 256 ? 1
+                                           : bytes == 512 ? 2
+                                                          : 3);
+  for (int t = 0; t < tracks; ++t) {
+    for (int r = 1; r <= sectors; ++r) {
+      SectorRecord record{static_cast<std::uint8_t>(t / 2),
+                          static_cast<std::uint8_t>(t % 2),
+                          static_cast<std::uint8_t>(r),
+                          n,
+                          Bytes(static_cast<std::size_t>(bytes), 0xE5),
+                          {},
+                          {}};
+      record.density = density;
+      disk.tracks[t].push_back(record);
+    }
+  }
+  return disk;
+}
+
+// Shapes that other writers of D88 files leave, each read as its writer
+// meant it and named by its finding, and each shape's neighbour that is
+// no such variant. The sector search of d88cut isn't changed by any: the
+// sample disks still cut completely.
+TEST_F(D88infoTest, WriterVariantsAreReadAsTheirWritersMeantThem) {
+  // A PC-88VA disk's filler track: past the sample's 40 cylinders, track 80
+  // (C 40 H 0) holds 26 records of 256 bytes, each with the deleted-data
+  // mark (byte 7 0x10) and the status 0x10 (read cleanly, deleted).
+  DiskLayout filler = sampleSystemDisk();
+  for (int r = 1; r <= 26; ++r) {
+    SectorRecord record{40, 0, static_cast<std::uint8_t>(r), 1, Bytes(256, 0), {}, {}};
+    record.deleted = 0x10;
+    record.status = 0x10;
+    filler.tracks[80].push_back(record);
+  }
+  // One record of the track without the mark: no filler, a 41st cylinder.
+  DiskLayout notFiller = filler;
+  notFiller.tracks[80][3].deleted = 0;
+  notFiller.tracks[80][3].status = 0;
+  // The same track, but after only two tracks of cylinders 0 and 5 (so
+  // that it is the cylinder right after theirs, 6, at track 12): a disk of
+  // gaps, not a filled one. And on the filled disk, with records that name
+  // cylinder 0.
+  DiskLayout sparseFiller;
+  sparseFiller.tracks[0] = filler.tracks[0];
+  sparseFiller.tracks[10] = filler.tracks[10];
+  sparseFiller.tracks[12] = filler.tracks[80];
+  for (SectorRecord& record : sparseFiller.tracks[12]) record.c = 6;
+  DiskLayout misnamedFiller = filler;
+  for (SectorRecord& record : misnamedFiller.tracks[80]) record.c = 0;
+  // Every record's count written 0x1000 (bytes 4, 5: 0x00 0x10) for 16.
+  DiskLayout swapped = sampleSystemDisk();
+  for (auto& [track, records] : swapped.tracks) {
+    for (SectorRecord& record : records) record.count = 0x1000;
+  }
+  // One record of track 5 counting 16 as it should: that track's count is
+  // no swapped one, and its walk goes on as the sector search's does, into
+  // the tracks after it (whose C are more common there than its own).
+  DiskLayout partlySwapped = swapped;
+  findSector(partlySwapped, 5, 8)->count = 16;
+  // Three more records of track 79, also counting 0x1000: read as 16, the
+  // walk would leave them to no track, so no count is read as swapped.
+  DiskLayout swappedLonger = swapped;
+  for (int r = 17; r <= 19; ++r) {
+    SectorRecord record{
+        39, 1, static_cast<std::uint8_t>(r), 1, Bytes(256, 0), std::uint16_t{0x1000}, {}};
+    swappedLonger.tracks[79].push_back(record);
+  }
+  // The entries of the tracks the disk lacks, 80..163, written 0xFFFFFFFF.
+  DiskLayout allOnes = sampleSystemDisk();
+  for (int track = 80; track < 164; ++track) allOnes.trackOffsetOverrides[track] = 0xFFFFFFFFu;
+  // 16 x 256 bytes on a track marked FM (byte 6 0x40) of a 2D disk: 4,096
+  // bytes of data where an FM track of 2D carries 3,125 in a turn.
+  DiskLayout fmTwoD = sampleSystemDisk();
+  for (auto& [track, records] : fmTwoD.tracks) {
+    for (SectorRecord& record : records) record.density = 0x40;
+  }
+  // A 1.44 MB disk's shape, 2HD with 18 x 512 bytes a track, whose records
+  // hold 0x01 at byte 0x0D, the last reserved byte of the record header.
+  const DiskLayout wide = uniformDisk(0x20, 4, 18, 512);
+  Bytes rpm = buildDisk(wide);
+  setRecordHeaderByte(rpm, d88::format::kRpmFlagOffset, 0x01);
+  // The same byte on disks of other shapes is no flag of anything, and told
+  // nowhere: a 2D disk, and 2HD disks of 15 x 512 and 18 x 1,024 bytes.
+  Bytes reservedSet = buildDisk(sampleSystemDisk());
+  setRecordHeaderByte(reservedSet, d88::format::kRpmFlagOffset, 0x01);
+  Bytes reservedFifteen = buildDisk(uniformDisk(0x20, 4, 15, 512));
+  setRecordHeaderByte(reservedFifteen, d88::format::kRpmFlagOffset, 0x01);
+  Bytes reservedKilobytes = buildDisk(uniformDisk(0x20, 4, 18, 1024));
+  setRecordHeaderByte(reservedKilobytes, d88::format::kRpmFlagOffset, 0x01);
+  DiskLayout wideTwoDd = wide;
+  wideTwoDd.media = 0x10;
+  Bytes reservedTwoDd = buildDisk(wideTwoDd);
+  setRecordHeaderByte(reservedTwoDd, d88::format::kRpmFlagOffset, 0x01);
+  // Byte 0x11 0x10 with a raw-track table at 0x2B0 whose first entry points
+  // at the track data (0x540) as a track-table entry would: no track, and
+  // nothing between 0x2B0 and 0x540 is a gap. The same byte with the track
+  // data at 688 is no variant.
+  const Bytes raw = withRawTrackTable(
+      sampleSystemDisk(), {static_cast<std::uint32_t>(d88::format::kRawTableHeaderSize)});
+  Bytes rawFlagOnly = buildDisk(sampleSystemDisk());
+  rawFlagOnly[d88::format::kRawTableFlagOffset] = d88::format::kRawTableFlag;
+  // The track data at 0x540 but byte 0x11 left 0: no variant either.
+  Bytes rawTableOnly = raw;
+  rawTableOnly[d88::format::kRawTableFlagOffset] = 0;
+
+  struct Case {
+    const char* label;
+    Bytes image;
+    std::vector<std::string> findings;
+    bool cutsCompletely;
+  };
+  const Case cases[] = {
+      {"a filler track", buildDisk(filler), {"filler-track"}, true},
+      {"a lone track with one record undeleted", buildDisk(notFiller), {"deleted-data"}, true},
+      {"a lone deleted track on a sparse disk",
+       buildDisk(sparseFiller),
+       {"media-mismatch", "deleted-data"},
+       false},
+      {"a lone deleted track naming cylinder 0",
+       buildDisk(misnamedFiller),
+       {"id-mismatch", "deleted-data"},
+       true},
+      {"counts with their bytes swapped", buildDisk(swapped), {"count-swapped"}, true},
+      {"counts swapped, 19 records on the last track",
+       buildDisk(swappedLonger),
+       {"id-mismatch", "count-mismatch"},
+       true},
+      {"counts swapped but one",
+       buildDisk(partlySwapped),
+       {"id-mismatch", "count-mismatch", "count-swapped"},
+       true},
+      {"unused entries of 0xFFFFFFFF", buildDisk(allOnes), {"unused-ffffffff"}, true},
+      {"16 x 256 FM on 2D", buildDisk(fmTwoD), {"fm-overfull"}, true},
+      // 2,816 bytes and 110 of marks and CRCs fit in 3,125; 3,072 and 120
+      // don't.
+      {"11 x 256 FM on 2D", buildDisk(uniformDisk(0x00, 4, 11, 256, 0x40)), {}, false},
+      {"12 x 256 FM on 2D", buildDisk(uniformDisk(0x00, 4, 12, 256, 0x40)), {"fm-overfull"}, false},
+      // 5,120 bytes and 50 of marks and CRCs: within the 5,208 of a turn at
+      // 500 kbit/s and 360 rpm, if only with no gaps.
+      {"5 x 1024 FM on 2HD", buildDisk(uniformDisk(0x20, 4, 5, 1024, 0x40)), {}, false},
+      // 5,376 bytes and 210: past the 5,208 of 360 rpm (within 300 rpm's 6,250).
+      {"21 x 256 FM on 2HD",
+       buildDisk(uniformDisk(0x20, 4, 21, 256, 0x40)),
+       {"fm-overfull"},
+       false},
+      {"the rpm flag of a 1.44 MB disk", rpm, {"rpm-flag"}, false},
+      {"a 1.44 MB disk without the flag", buildDisk(wide), {}, false},
+      {"byte 0x0D set on a 2D disk", reservedSet, {}, true},
+      {"byte 0x0D set on 2HD 15 x 512", reservedFifteen, {}, false},
+      {"byte 0x0D set on 2HD 18 x 1024", reservedKilobytes, {}, false},
+      {"byte 0x0D set on 18 x 512 with the media byte 2DD",
+       reservedTwoDd,
+       {"media-mismatch"},
+       false},
+      {"a raw-track table", raw, {"raw-track-table"}, true},
+      {"byte 0x11 0x10 alone", rawFlagOnly, {}, true},
+      {"the track data at 0x540 alone", rawTableOnly, {}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    const Json document = inspectJson(c.image, {"-s"});
+    std::vector<std::string> codes;
+    for (const Json& finding : document["findings"]) codes.push_back(finding["code"]);
+    EXPECT_EQ(codes, c.findings);
+    EXPECT_EQ(document["disks"][0]["cutsCompletely"], c.cutsCompletely);
+  }
+
+  // What each variant's facts are, read as meant.
+  const Json fillerDisk = inspectJson(buildDisk(filler))["disks"][0];
+  EXPECT_EQ(fillerDisk["layout"]["cylinders"], 40);
+  EXPECT_EQ(fillerDisk["layout"]["formattedTracks"], 81);
+  EXPECT_EQ(inspectJson(buildDisk(notFiller))["disks"][0]["layout"]["cylinders"], 41);
+  const Json swappedDisk = inspectJson(buildDisk(swapped), {"-s"})["disks"][0];
+  // Read as 16 a track, the disk holds what the sample holds.
+  EXPECT_EQ(swappedDisk["contentSha256"],
+            inspectJson(buildDisk(sampleSystemDisk()))["disks"][0]["contentSha256"]);
+  for (const Json& track : swappedDisk["tracks"]) {
+    ASSERT_EQ(track["sectors"].size(), 16u) << track["track"];
+  }
+  const Json allOnesDisk = inspectJson(buildDisk(allOnes))["disks"][0];
+  EXPECT_EQ(allOnesDisk["presentTracks"], 80);
+  EXPECT_EQ(allOnesDisk["findingCount"], 1);
+  const Json rawDisk = inspectJson(raw)["disks"][0];
+  EXPECT_EQ(rawDisk["presentTracks"], 80);
+  EXPECT_EQ(rawDisk["layout"]["cylinders"], 40);
 }
 
 // The same disk under other headers and another order of its records

@@ -369,8 +369,8 @@ TEST_F(D88infoTest, WordsSayExactlyWhatIsThere) {
   for (const std::string& line : {
            std::string("  system disk    no: track 0 has no 256-byte sector C 0 H 0 R 1 N 1 "
                        "(its R 1 has N 3)\n"),
-           std::string("  layout         1 cylinder, 1 head, 1 x 1024 bytes, MFM; 1 formatted, "
-                       "0 unformatted; laid out as 1D\n"),
+           std::string("  layout         a boot track only (track 0), 1 x 1024 bytes, MFM; 1 "
+                       "formatted, 0 unformatted; too few tracks to tell the media\n"),
            std::string("  name           \"A\\x18\\x30Z\\\\\"\n"),
            std::string("  name           \"SEVENTEEN BYTES!?\"\n"),
        }) {

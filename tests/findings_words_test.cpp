@@ -28,6 +28,14 @@ std::vector<SectorRecord> records(int count, std::uint8_t c = 0, std::uint8_t h 
   return track;
 }
 
+// records(count, c, h), each changed by `change`.
+template <typename Change>
+std::vector<SectorRecord> changedRecords(int count, std::uint8_t c, std::uint8_t h, Change change) {
+  std::vector<SectorRecord> track = records(count, c, h);
+  for (SectorRecord& record : track) change(record);
+  return track;
+}
+
 // Tracks 0..`tracks` - 1 of four records each, their C and H those of the
 // track index.
 DiskLayout plainDisk(int tracks) {
@@ -60,11 +68,23 @@ Bytes recordsDamaged(int damaged) {
 }
 
 struct WordsCase {
-  const char* name;
+  std::string name;
   Bytes image;
   int disk;                           // the disk whose findings are told, then the chain's
   std::vector<std::string> findings;  // "code: message"
 };
+
+// Two cases of plainDisk(2) with 16 records changed by `change`: on track 1
+// (`one`, the sentence of one track), then on tracks 0 and 1 (`two`).
+template <typename Change>
+void addOneThenTwo(std::vector<WordsCase>& cases, const std::string& name, Change change,
+                   const std::string& one, const std::string& two) {
+  DiskLayout disk = plainDisk(2);
+  disk.tracks[1] = changedRecords(16, 0, 1, change);
+  cases.push_back({"one track: " + name, buildDisk(disk), 0, {one}});
+  disk.tracks[0] = changedRecords(16, 0, 0, change);
+  cases.push_back({"two tracks: " + name, buildDisk(disk), 0, {two}});
+}
 
 std::vector<WordsCase> wordsCases() {
   std::vector<WordsCase> cases;
@@ -100,8 +120,6 @@ std::vector<WordsCase> wordsCases() {
                      {
                          "disk-truncated: the size field says 2864 bytes, but the file holds 1776 "
                          "bytes from the disk's start; track 1 lies past the end of the file",
-                         "media-mismatch: the media byte says 2D, but the tracks are laid out as "
-                         "1D (1 cylinder, 1 head, 4 x 256 bytes)",
                      }});
   }
   {
@@ -114,8 +132,6 @@ std::vector<WordsCase> wordsCases() {
          {
              "size-field-invalid: the size field says 0, less than the 688-byte header: the disk "
              "ends the chain and is taken to run to the end of the file (1776 bytes)",
-             "media-mismatch: the media byte says 2D, but the tracks are laid out as 1D (1 "
-             "cylinder, 1 head, 4 x 256 bytes)",
          }});
     DiskLayout large = plainDisk(1);
     large.sizeField = 0x80000000u;
@@ -262,6 +278,88 @@ std::vector<WordsCase> wordsCases() {
                          "(track 1: 6 counted, 4 found)",
                      }});
   }
+  // 16 x 256 bytes marked FM (density byte 0x40) on a 2D disk: 4,096 bytes
+  // of data and 160 of marks and CRCs, where an FM track of 2D carries 3,125
+  // a turn.
+  addOneThenTwo(
+      cases, "FM tracks too full", [](SectorRecord& record) { record.density = 0x40; },
+      "fm-overfull: track 1: marked FM (density 0x40), but its records hold 4256 bytes with "
+      "their marks and CRCs, more than the 3125 bytes that an FM track of a 2D disk carries in a "
+      "turn",
+      "fm-overfull: tracks 0 to 1 (2): marked FM (density 0x40), but they hold more than the 3125 "
+      "bytes that an FM track of a 2D disk carries in a turn (track 0's records: 4256 bytes with "
+      "their marks and CRCs)");
+  {
+    // After cylinders 0 and 1, track 4 (C 2 H 0) of three records, each
+    // with the deleted-data mark (0x10) and the status 0x10.
+    DiskLayout filler = plainDisk(4);
+    filler.tracks[4] = changedRecords(
+        3, 2, 0, [](SectorRecord& record) { record.deleted = record.status = 0x10; });
+    cases.push_back(
+        {"a filler track",
+         buildDisk(filler),
+         0,
+         {"filler-track: track 4: C 2 H 0 is a filler track beyond the disk's 2 cylinders, 3 "
+          "records of 256 bytes, each with the deleted-data mark; it is left out of the layout"}});
+  }
+  // 16 records counting 0x1000 (bytes 4 and 5 hold 0x00 0x10).
+  addOneThenTwo(
+      cases, "counts swapped", [](SectorRecord& record) { record.count = 0x1000; },
+      "count-swapped: track 1: the records count 4096 (0x1000), which is 16 with its two bytes "
+      "swapped, as an old converter wrote it; read as 16",
+      "count-swapped: tracks 0 to 1 (2): the records' counts have their two bytes swapped, as an "
+      "old converter wrote them, and are read so (track 0: 0x1000 read as 16)");
+  {
+    // The entry of track 5, then of tracks 2 to 163, written 0xFFFFFFFF.
+    DiskLayout allOnes = plainDisk(2);
+    allOnes.trackOffsetOverrides[5] = 0xFFFFFFFFu;
+    cases.push_back({"one entry of 0xFFFFFFFF",
+                     buildDisk(allOnes),
+                     0,
+                     {"unused-ffffffff: track 5: its entry holds 0xFFFFFFFF, which the writer "
+                      "meant as an unused entry, as 0"}});
+    for (int track = 2; track < 164; ++track) allOnes.trackOffsetOverrides[track] = 0xFFFFFFFFu;
+    cases.push_back({"entries of 0xFFFFFFFF",
+                     buildDisk(allOnes),
+                     0,
+                     {"unused-ffffffff: tracks 2 to 163 (162): their entries hold 0xFFFFFFFF, "
+                      "which the writer meant as an unused entry, as 0"}});
+  }
+  cases.push_back({"a raw-track table",
+                   withRawTrackTable(plainDisk(2), {}),
+                   0,
+                   {"raw-track-table: the header's byte 0x11 is 0x10: its writer added a table of "
+                    "164 raw-track offsets at 0x2B0, so that the header runs to 0x540, where the "
+                    "track data starts"}});
+  {
+    // A 1.44 MB disk's tracks (2HD, 18 x 512 bytes): byte 0x0D of every
+    // record header 0x01 on tracks 0 and 1, 0x02 on track 2.
+    DiskLayout wide;
+    wide.media = 0x20;
+    for (int t = 0; t < 3; ++t) {
+      for (int r = 1; r <= 18; ++r) {
+        wide.tracks[t].push_back({static_cast<std::uint8_t>(t / 2),
+                                  static_cast<std::uint8_t>(t % 2),
+                                  static_cast<std::uint8_t>(r),
+                                  2,
+                                  Bytes(512, 0),
+                                  {},
+                                  {}});
+      }
+    }
+    Bytes rpm = buildDisk(wide);
+    constexpr std::size_t kWideRecord = 16 + 512;
+    for (std::size_t k = 0; k < 3 * 18; ++k) {
+      rpm[kHeaderBytes + k * kWideRecord + d88::format::kRpmFlagOffset] = k < 2 * 18 ? 0x01 : 0x02;
+    }
+    cases.push_back({"the rpm flag",
+                     rpm,
+                     0,
+                     {"rpm-flag: tracks 0 to 1 (2): the records hold the flag that writers of 1.44 "
+                      "MB disks set at byte 0x0D to tell 300 rpm from 360 rpm (track 0's: 0x01)",
+                      "rpm-flag: track 2: the records hold 0x02 at byte 0x0D, the flag that "
+                      "writers of 1.44 MB disks set there to tell 300 rpm from 360 rpm"}});
+  }
   cases.push_back({"one record each",
                    recordsDamaged(1),
                    0,
@@ -290,8 +388,6 @@ std::vector<WordsCase> wordsCases() {
                      one,
                      0,
                      {
-                         "media-mismatch: the media byte says 2D, but the tracks are laid out as "
-                         "1D (1 cylinder, 1 head, 4 x 256 bytes)",
                          "trailing-bytes: 1 byte after the last disk, from offset 1776, is no disk",
                      }});
     Bytes some = disk;
@@ -301,8 +397,6 @@ std::vector<WordsCase> wordsCases() {
          some,
          0,
          {
-             "media-mismatch: the media byte says 2D, but the tracks are laid out as 1D (1 "
-             "cylinder, 1 head, 4 x 256 bytes)",
              "trailing-bytes: 10 bytes after the last disk, from offset 1776, are no disk",
          }});
     DiskLayout header;

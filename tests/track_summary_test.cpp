@@ -38,7 +38,9 @@ int mostCommon(const std::array<int, 256>& counts) {
   return static_cast<int>(std::max_element(counts.begin(), counts.end()) - counts.begin());
 }
 
-WalkedFacts walkedFacts(d88::D88Image& image, int track) {
+// `limit`: the records d88info reads the walk as, when its count is read as
+// a swapped one (TrackSummary::swappedCount); 0 for the whole walk.
+WalkedFacts walkedFacts(d88::D88Image& image, int track, int limit) {
   struct Walked {
     std::int64_t offset;
     int r;
@@ -62,7 +64,7 @@ WalkedFacts walkedFacts(d88::D88Image& image, int track) {
     ++counts[1][record.h];
     ++counts[2][record.n];
     walked.push_back({record.headerOffset, record.r, repeated});
-    return true;
+    return limit == 0 || static_cast<int>(walked.size()) < limit;
   });
   facts.commonC = mostCommon(counts[0]);
   facts.commonH = mostCommon(counts[1]);
@@ -110,6 +112,25 @@ DiskLayout countsAndMarksDisk() {
   return disk;
 }
 
+// Three tracks of 16 records, R 1..16, each counting 0x1000.
+DiskLayout swappedCountsDisk() {
+  DiskLayout disk;
+  for (int t = 0; t < 3; ++t) {
+    for (int r = 1; r <= 16; ++r) {
+      SectorRecord record{static_cast<std::uint8_t>(t / 2),
+                          static_cast<std::uint8_t>(t % 2),
+                          static_cast<std::uint8_t>(r),
+                          1,
+                          Bytes(256, 0),
+                          {},
+                          {}};
+      record.count = 0x1000;
+      disk.tracks[t].push_back(record);
+    }
+  }
+  return disk;
+}
+
 std::vector<NestedCase> nestedCases() {
   return {
       // Every walk runs on to the end of the disk: track T is 60 - T
@@ -124,6 +145,13 @@ std::vector<NestedCase> nestedCases() {
       {"two groups", twoGroupsDisk()},
       {"counts and marks", countsAndMarksDisk()},
       {"overlapping", overlappingTracksDisk()},
+      // Every record counts 0x1000, read as 16: each walk of 16 records or
+      // more ends after 16, inside the walks of the tracks after it, which
+      // go on past its end.
+      {"counts swapped", nestedWalksDisk(60, 0x1000)},
+      // Tracks apart, each of 16 records counting 0x1000: each walk, read
+      // as 16, ends where the reader's walk would go on into the next track.
+      {"tracks of swapped counts", swappedCountsDisk()},
   };
 }
 
@@ -145,7 +173,8 @@ TEST(TrackSummaryTest, IsThatOfTheWalkTakenRecordByRecord) {
   forEachInspected([](d88::D88Image& image, const DiskReport& report) {
     for (const TrackSummary& summary : report.tracks) {
       SCOPED_TRACE("track " + std::to_string(summary.track));
-      const WalkedFacts expected = walkedFacts(image, summary.track);
+      const WalkedFacts expected =
+          walkedFacts(image, summary.track, summary.swappedCount != 0 ? summary.statedCount : 0);
       EXPECT_EQ(summary.counts.deleted, expected.deleted);
       EXPECT_EQ(summary.counts.missingMarks, expected.missingMarks);
       EXPECT_EQ(summary.countsDiffer(), expected.countsDiffer);
@@ -200,6 +229,31 @@ TEST(TrackSummaryTest, ListingIsTheWalk) {
     std::sort(listedAnywhere.begin(), listedAnywhere.end());
     EXPECT_EQ(std::adjacent_find(listedAnywhere.begin(), listedAnywhere.end()),
               listedAnywhere.end());
+  });
+}
+
+// Where d88info reads a count as swapped, every walk of 16 records or more
+// ends after 16, and a record's next is one that some walk still goes on
+// to: none after a walk ended so.
+TEST(TrackSummaryTest, SwappedCountsEndTheWalksAfterSixteen) {
+  forEachInspected([](d88::D88Image&, const DiskReport& report) {
+    const DiskRecords& records = *report.records;
+    std::vector<bool> goesOn(records.walks.records.size(), false);
+    for (const TrackSummary& summary : report.tracks) {
+      const d88::SharedWalks::Walk& walk = records.walks.walks[summary.track];
+      for (int i = walk.first, k = 0; k + 1 < walk.length; ++k) {
+        goesOn[static_cast<std::size_t>(i)] = true;
+        i = records.walks.records[static_cast<std::size_t>(i)].next;
+      }
+      const d88::TrackRecord first = records.walks.record(walk.first);
+      if (first.count == 0x1000 && summary.records >= 16) {
+        EXPECT_EQ(summary.swappedCount, 0x1000) << summary.track;
+        EXPECT_EQ(summary.records, 16) << summary.track;
+      }
+    }
+    for (std::size_t i = 0; i < goesOn.size(); ++i) {
+      EXPECT_EQ(records.walks.records[i].next >= 0, goesOn[i]) << "record " << i;
+    }
   });
 }
 

@@ -337,9 +337,9 @@ async function main() {
       ["truncated.d88", /^System disk found: PROG lacks 24,448 bytes, and 6 more files too; 3 findings below$/,
        "disk-truncated"],
       ["names.d88", /^System disk found: all seven files complete$/],
-      ["vaeg-sgpdemo.d88", /^No system disk: track 0 has no 256-byte boot sector$/, "deleted-data"],
+      ["vaeg-sgpdemo.d88", /^No system disk: track 0 has no 256-byte boot sector$/, "filler-track"],
       ["mixed.d88", /^No system disk among 2 disks: 1 with no 256-byte boot sector, 1 with another boot label$/,
-       "deleted-data"]
+       "filler-track"]
     ];
     for (const [file, sentence, firstFinding] of images) {
       const shown = await readInPage(page, path.join(work, file));

@@ -14,7 +14,10 @@
 //   0x20 164 x 4    each track's offset from the disk's start, 0 for none
 //
 // (some writers leave room for 160 tracks only, so that the first track
-// starts at 672). All numbers are little-endian. A track is a run of sector
+// starts at 672; others set byte 0x11 to 0x10 and follow the table with a
+// second one of 164 offsets of raw tracks at 0x2B0, so that the first track
+// starts at 0x540; some write 0xFFFFFFFF for an unused entry instead of 0).
+// All numbers are little-endian. A track is a run of sector
 // records, each a 16-byte header followed by its data:
 //
 //   0  C, H, R, N  the sector's identifier, one byte each
@@ -22,7 +25,12 @@
 //   6  1 byte      density (0x00 MFM, 0x40 FM)
 //   7  1 byte      the deleted-data mark (0x10; 0x00 for none)
 //   8  1 byte      the controller's status when the disk was read
+//   9  5 bytes     reserved (0x0D, the last, is taken by some writers of
+//                  1.44 MB disks to tell 300 rpm from 360 rpm)
 //   14 2 bytes     the number of data bytes that follow
+//
+// (an old converter wrote the record count with its two bytes swapped, so
+// that 16 records count 0x1000).
 //
 // D88 stores no checksum of a sector's data: a byte changed inside a sector
 // can't be seen.
@@ -45,6 +53,16 @@ constexpr int kTrackCount = 164;
 // The header of the writers that keep a table of 160 tracks.
 constexpr int kShortHeaderSize = 672;
 constexpr int kShortHeaderTracks = 160;
+// The header of the writers that add a table of raw-track offsets: byte
+// 0x11 (the first reserved byte) holds 0x10, the second table of 164
+// entries lies at 0x2B0, and the track data starts after it, at 0x540.
+constexpr int kRawTableFlagOffset = 0x11;
+constexpr int kRawTableFlag = 0x10;
+constexpr int kRawTrackTableOffset = 0x2B0;
+constexpr int kRawTableHeaderSize = kRawTrackTableOffset + 4 * kTrackCount;  // 0x540
+// The value some writers store in the entry of a track they don't have,
+// meant as 0.
+constexpr unsigned kUnusedEntryAllOnes = 0xFFFFFFFFu;
 
 // The sector record's header.
 constexpr int kSectorHeaderSize = 16;
@@ -53,6 +71,9 @@ constexpr int kCountOffset = 4;
 constexpr int kDensityOffset = 6;
 constexpr int kDeletedOffset = 7;
 constexpr int kStatusOffset = 8;
+// The reserved byte that some writers of 1.44 MB disks use as a flag for
+// the disk's speed, 300 rpm rather than 360.
+constexpr int kRpmFlagOffset = 0x0D;
 constexpr int kDataLengthOffset = 14;
 
 // A sector of size code N holds this many bytes shifted left by N.
@@ -87,19 +108,26 @@ constexpr bool isReadErrorStatus(int status) {
 // Any status but a clean read, with or without the deleted-data mark.
 constexpr bool isBadStatus(int status) { return status != 0 && status != kStatusDeletedData; }
 
+// The media type byte.
+constexpr int kMedia2D = 0x00;
+constexpr int kMedia2DD = 0x10;
+constexpr int kMedia2HD = 0x20;
+constexpr int kMedia1D = 0x30;
+constexpr int kMedia1DD = 0x40;
+
 // The media type's name ("2D", "2DD", "2HD", "1D", "1DD"), or "" for a value
 // no writer uses.
 constexpr const char* mediaTypeName(int mediaType) {
   switch (mediaType) {
-    case 0x00:
+    case kMedia2D:
       return "2D";
-    case 0x10:
+    case kMedia2DD:
       return "2DD";
-    case 0x20:
+    case kMedia2HD:
       return "2HD";
-    case 0x30:
+    case kMedia1D:
       return "1D";
-    case 0x40:
+    case kMedia1DD:
       return "1DD";
     default:
       return "";

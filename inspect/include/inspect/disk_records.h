@@ -124,8 +124,23 @@ struct ListingPart {
   ListedRecords named;
 };
 
+// The count meant by a record count that an old converter wrote with its
+// two bytes swapped: 16 for 0x1000 (bytes 0x00 0x10), which no track can
+// hold; 0 for any other count. Only 16 is read so: other counts k x 256
+// turn up in damaged files too, where no writer meant k.
+constexpr int swappedCount(int count) { return count == 0x1000 ? 16 : 0; }
+
 struct DiskRecords {
+  // The reader's walks, but for the tracks whose counts are read as their
+  // writer meant them: a walk whose first 16 records all count 0x1000
+  // (swappedCount()) ends after those 16, where the sector search would go on
+  // into the records after them. That is read so only where the records
+  // after them are those of other walks (or there are none), so that the
+  // walks still take every record they hold.
   d88::SharedWalks walks;
+  // For each track whose walk was so ended, the count its records store;
+  // 0 for the others.
+  std::array<int, d88::D88Image::kTrackCount> swappedCounts{};
   std::vector<RecordStretch> stretches;
   // For each track, the stretches its walk takes: forEachWalkStretch()
   // visits them.

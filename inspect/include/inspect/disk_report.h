@@ -51,8 +51,11 @@ struct TrackSummary {
   // Records that the count promises but the file, cut short, doesn't hold.
   int missingRecords() const;
   std::int64_t recordsEnd = 0;  // the file offset after the last record's data, within the file
-  int statedCount = 0;          // the first record's count
-  RecordCounts counts;          // of the walk's records
+  int statedCount = 0;          // the first record's count, as its writer meant it
+  // The count the records store when it is read as one whose two bytes an
+  // old converter swapped (statedCount is then the count meant); 0 otherwise.
+  int swappedCount = 0;
+  RecordCounts counts;  // of the walk's records
   // The records disagree on the count.
   bool countsDiffer() const { return counts.countChanges > 0; }
   int duplicates = 0;            // records with the identifier of an earlier one
@@ -64,16 +67,24 @@ struct TrackSummary {
 // that hold formatted tracks (cylinder = index / 2, head = index mod 2, or,
 // where most tracks' records say so, one head with cylinder = index); the
 // records' own C and H only decide between the two. Sectors per track and
-// their size are the most common ones.
+// their size are the most common ones. A filler track (the last, alone on a
+// cylinder beyond the others, all its records deleted, as PC-88VA disks
+// carry one at index 160) is formatted but no part of the layout.
 struct DiskGeometry {
   int cylinders = 0, heads = 0, sectorsPerTrack = 0, sectorBytes = 0;
   bool oneTrackPerIndex = false;  // one head, a cylinder per track index
   std::string encoding;           // "MFM", "FM", "mixed", or empty with no records
   int formattedTracks = 0, unformattedTracks = 0, missingTracks = 0;
-  std::string inferredMedia;  // "2D", "2DD", "2HD", "1D", "1DD", or empty
+  // "2D", "2DD", "2HD", "1D", "1DD", or empty: with no formatted track, or
+  // with one only (onlyTrack) that holds too few bytes to be of a 2HD disk,
+  // since one track can't tell one side from two nor 40 cylinders from 80.
+  std::string inferredMedia;
+  int onlyTrack = -1;    // the one track of the layout when it has one only (0: a boot track)
+  int fillerTrack = -1;  // the filler track, or -1
 };
 
-// "40 cylinders, 2 heads, 16 x 256 bytes".
+// "40 cylinders, 2 heads, 16 x 256 bytes"; for a layout of one track, "a
+// boot track only (track 0), 16 x 256 bytes" or "track 5 only, ...".
 std::string layoutShape(const DiskGeometry& layout);
 
 // How much of one output of the extraction plan a disk supplies.
@@ -100,7 +111,7 @@ struct DiskReport {
   std::uint32_t sizeField = 0;
   bool writeProtected = false;
   int presentTracks = 0;             // tracks of the table: formatted, unformatted or missing
-  int unusedEntries = 0;             // table entries at the disk's end, which hold no track
+  int unusedEntries = 0;             // table entries at the disk's end, or 0xFFFFFFFF: no track
   std::vector<TrackSummary> tracks;  // every track of the table, in index order
   // The file offset where the disk ends as found: where its size field says,
   // or where its last record ends when that is later on the chain's last

@@ -24,6 +24,7 @@ enum class FindingCode {
   kShortHeader,        // a 672-byte header with a 160-entry table
   kTrackOutsideDisk,   // a table entry pointing outside the disk
   kMediaMismatch,      // the media byte and the tracks' layout disagree
+  kFmOverfull,         // FM tracks holding more than an FM track of the media carries
   kIdMismatch,         // a track's records name another cylinder or head
   kCountMismatch,      // the records' count and the records found disagree
   kRecordTruncated,    // a record's data cut short by the end of the file
@@ -32,6 +33,11 @@ enum class FindingCode {
   kCrcError,           // status 0xA0 or 0xB0
   kMissingMark,        // status 0xE0 or 0xF0
   kDeletedData,        // the deleted-data mark
+  kFillerTrack,        // a lone track of deleted records beyond the disk's cylinders
+  kCountSwapped,       // a record count with its two bytes swapped (0x1000 for 16)
+  kUnusedAllOnes,      // unused table entries written as 0xFFFFFFFF
+  kRawTrackTable,      // byte 0x11 0x10: a table of raw tracks at 0x2B0, data at 0x540
+  kRpmFlag,            // record byte 0x0D set as the 300/360 rpm flag of a 1.44 MB disk
   kMoreDisks,          // more than 64 disks
   kTrailingBytes,      // bytes after the last disk that are no disk
   kArchiveDamaged,     // an archive that can't be read on
@@ -75,6 +81,21 @@ class DiskFindings {
   // length-mismatch, duplicate-sector, crc-error, missing-mark or
   // deleted-data.
   void records(FindingCode code, int track, std::int64_t records);
+  // `track`, marked FM, holds `bytes` of data (with the marks and CRCs of
+  // its records), more than the `capacity` that an FM track of the disk's
+  // media, `media`, carries in a turn.
+  void fmOverfull(int track, std::int64_t bytes, int capacity, const std::string& media);
+  // `track` (C `c` H `h`), of `records` records of `sectorBytes` bytes, each
+  // with the deleted-data mark, lies beyond the disk's `cylinders`.
+  void fillerTrack(int track, int c, int h, int records, int sectorBytes, int cylinders);
+  // `track`'s records state the count `stored`, whose two bytes swapped
+  // give `meant`, as which it is read.
+  void countSwapped(int track, int stored, int meant);
+  // The table entry of `track` is 0xFFFFFFFF, read as unused.
+  void unusedAllOnes(int track);
+  // `track`'s records hold `value` at byte 0x0D, the rpm flag of a 1.44 MB
+  // disk.
+  void rpmFlag(int track, int value);
 
   // Facts about the disk as a whole.
   void diskTruncated(std::uint32_t sizeField, std::int64_t bytesHeld, int firstMissing,
@@ -83,6 +104,7 @@ class DiskFindings {
   void sizeFieldTooLarge(std::uint32_t sizeField);
   void sizeFieldShort(std::uint32_t sizeField, std::int64_t bytesShort);
   void shortHeader();
+  void rawTrackTable();
   void mediaMismatch(const std::string& stated, const std::string& inferred,
                      const std::string& layout);
 

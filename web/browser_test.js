@@ -209,7 +209,7 @@ async function readFolderInPage(page, give) {
 // What the native tools make of `file` (in `dir`, named as the page names
 // it): d88info's document, and d88cut's files and standard error.
 function native(tools, dir, file) {
-  const report = JSON.parse(execFileSync(path.join(tools, "info", "d88info"), ["--json", file],
+  const report = JSON.parse(execFileSync(path.join(tools, "info", "d88info"), ["--json", "--files", file],
                                           { cwd: dir }));
   const out = fs.mkdtempSync(path.join(os.tmpdir(), "d88web-native-"));
   const cut = spawnSync(path.join(tools, "tool", "d88cut"), [path.join(dir, file)], { cwd: out });
@@ -291,6 +291,7 @@ async function main() {
   fs.writeFileSync(path.join(work, "notes.txt"), "These are notes, not a disk image.\n");
   fs.writeFileSync(path.join(work, "archive.zip"), zipSync({ "notes.txt": new Uint8Array(2000).fill(65) }));
   fs.copyFileSync(path.join(opt.images, "vaeg-sgpdemo.d88"), path.join(work, "vaeg-sgpdemo.d88"));
+  fs.copyFileSync(path.join(opt.images, "townsemu-util.d77"), path.join(work, "townsemu-util.d77"));
   const collection = collectionFolder(work, truncatedSample(sample, 40000));
   // Two real disks that aren't the system disk for two reasons: no boot
   // sector of 256 bytes, and a boot sector with another label.
@@ -604,6 +605,34 @@ async function main() {
       assert.equal(workerErrors.length, 1, workerErrors.join("\n"));
     });
     await check("folders stopped: no serious accessibility violation", async () => {
+      assert.deepEqual(await seriousViolations(page), []);
+    });
+
+    await check("townsemu-util.d77: its FAT12 files are listed as d88info --files lists them, and saved " +
+                "with the bytes whose SHA-1 it gives", async () => {
+      const shown = await readInPage(page, path.join(work, "townsemu-util.d77"));
+      const expected = native(opt.native, work, "townsemu-util.d77");
+      assert.deepEqual(shown.report, expected.report);
+      const listed = expected.report.disks[0].fileSystem.files;
+      const rows = shown.section.locator("table.files tr");
+      assert.equal(await rows.count(), listed.length + 1);
+      assert.match(await shown.section.locator("div.files h3").innerText(),
+                   /^Files of disk 0: FAT12, label "AOMORI", 13 files, 1,006,592 bytes free$/);
+      fs.rmSync(downloads, { recursive: true, force: true });
+      fs.mkdirSync(downloads);
+      const link = shown.section.locator('a[data-file="FTCLIENT.EXP"]');
+      assert.equal(await link.getAttribute("aria-label"), "Save FTCLIENT.EXP");
+      const [saved] = await Promise.all([page.waitForEvent("download"), link.click()]);
+      assert.equal(saved.suggestedFilename(), "FTCLIENT.EXP");
+      await saved.saveAs(path.join(downloads, "FTCLIENT.EXP"));
+      const sha1 = require("node:crypto").createHash("sha1")
+        .update(fs.readFileSync(path.join(downloads, "FTCLIENT.EXP"))).digest("hex");
+      assert.equal(sha1, listed[0].sha1);
+      const [zipped] = await Promise.all([page.waitForEvent("download"),
+                                          shown.section.locator('a[data-file="zip"]').click()]);
+      await zipped.saveAs(path.join(downloads, "all.zip"));
+      const names = Object.keys(unzipSync(fs.readFileSync(path.join(downloads, "all.zip")))).sort();
+      assert.deepEqual(names, listed.filter((file) => !file.attributes.includes("d")).map((file) => file.name).sort());
       assert.deepEqual(await seriousViolations(page), []);
     });
 

@@ -2,7 +2,8 @@
 // image in the module's memory and asks for what d88info and d88cut make of
 // it: whether a file is an image at all, the JSON document of
 // `d88info --json`, the text listing, the cells of one disk's map, the seven
-// files that `d88cut` would write, and whether a ZIP member is a disk image.
+// files that `d88cut` would write, the files of a disk's file system, and
+// whether a ZIP member is a disk image.
 // Each
 // returns a text that stays valid until the next call, or null when the
 // module ran out of memory on the way; the page then says so in words.
@@ -22,6 +23,7 @@
 #include "d88/file_signature.h"
 #include "d88/image_file_check.h"
 #include "d88/raw_image.h"
+#include "fs/file_system.h"
 #include "info/listing.h"
 #include "inspect/disk_map.h"
 #include "inspect/disk_report.h"
@@ -35,6 +37,7 @@ using Json = nlohmann::ordered_json;
 
 std::string lastText;           // what the last call returned
 std::vector<std::uint8_t> cut;  // the files of the last d88webCut(), one after another
+std::vector<std::uint8_t> diskFiles;  // the files of the last d88webDiskFiles(), one after another
 
 // Runs `make` and keeps its text for the caller; null when memory ran out.
 template <typename Make>
@@ -109,6 +112,7 @@ EMSCRIPTEN_KEEPALIVE const char* d88webReport(const std::uint8_t* data, int size
   return keep([&] {
     ListingOptions options;
     options.json = true;
+    options.files = true;
     return listingOf(data, size, name, options);
   });
 }
@@ -184,6 +188,33 @@ EMSCRIPTEN_KEEPALIVE const char* d88webCut(const std::uint8_t* data, int size, c
 EMSCRIPTEN_KEEPALIVE int d88webIsImageMember(const std::uint8_t* data, int size, const char* name) {
   return hasImageExtension(name) || memberIsImage(data, static_cast<std::size_t>(size), nullptr);
 }
+
+// The files of disk `disk`'s file system: [{"index", "offset", "length"}]
+// into d88webDiskFilesBytes(), one for each of the report's "files" that is
+// no folder (index: its place there); [] when the disk has none.
+EMSCRIPTEN_KEEPALIVE const char* d88webDiskFiles(const std::uint8_t* data, int size, int disk) {
+  return keep([&] {
+    d88::D88Image image;
+    std::vector<std::uint8_t> rawDisk;
+    openDisks(image, data, size, &rawDisk);
+    diskFiles.clear();
+    Json list = Json::array();
+    if (!image.selectDisk(disk)) return list.dump();
+    const std::optional<FileSystem> fileSystem = readFileSystem(image);
+    if (!fileSystem) return list.dump();
+    for (std::size_t index = 0; index < fileSystem->files.size(); ++index) {
+      const DiskFile& file = fileSystem->files[index];
+      if (file.attributes.find('d') != std::string::npos) continue;
+      std::int64_t missing = 0;
+      const std::vector<std::uint8_t> bytes = readFileBytes(image, *fileSystem, file, &missing);
+      list.push_back({{"index", index}, {"offset", diskFiles.size()}, {"length", bytes.size()}});
+      diskFiles.insert(diskFiles.end(), bytes.begin(), bytes.end());
+    }
+    return list.dump();
+  });
+}
+
+EMSCRIPTEN_KEEPALIVE const std::uint8_t* d88webDiskFilesBytes() { return diskFiles.data(); }
 
 // The bytes of the files of the last d88webCut().
 EMSCRIPTEN_KEEPALIVE const std::uint8_t* d88webCutBytes() { return cut.data(); }

@@ -63,6 +63,9 @@ std::string shownName(const std::string& imagePath, const std::string& member) {
 
 Json imageJson(const std::string& imagePath, const std::string& member) {
   Json json = {{"image", pathJson(imagePath)}};
+  // A path that isn't UTF-8 is escaped in "image"; its bytes tell it from a
+  // path that holds the escape's characters.
+  if (!isValidUtf8(imagePath)) json["imageBytes"] = bytesJson(imagePath);
   if (!member.empty()) {
     json["member"] = pathJson(member);
     json["memberBytes"] = bytesJson(member);

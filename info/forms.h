@@ -114,9 +114,11 @@ Json findingJson(const Finding& finding);
 // How an image is named in the text forms: its path, and for a member of
 // an archive, ARCHIVE:MEMBER; both escaped.
 std::string shownName(const std::string& imagePath, const std::string& member);
-// The document's "image" and, for a member of an archive, its "member" and
-// "memberBytes", the name's bytes, which tell apart names that "member"
-// shows alike (a name that isn't UTF-8 is shown escaped there).
+// The document's "image" (with "imageBytes", the path's bytes, where the
+// path isn't UTF-8 and "image" shows it escaped) and, for a member of an
+// archive, its "member" and "memberBytes", the name's bytes, which tell
+// apart names that "member" shows alike (a name that isn't UTF-8 is shown
+// escaped there).
 Json imageJson(const std::string& imagePath, const std::string& member);
 
 // The text form of one disk: its block, then with -s its tracks' records and

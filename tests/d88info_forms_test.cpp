@@ -285,9 +285,17 @@ TEST_F(D88infoTest, PathsAndNamesAreShownEscaped) {
   EXPECT_EQ(documents[0]["image"], hostile);
   EXPECT_EQ(documents[1]["image"], "b\\xFF\\xFE.d88");
   EXPECT_EQ(documents[2]["image"], "b\\xFD\\xFC.d88");
+  // A path that isn't UTF-8 also gives its bytes, which tell it from a path
+  // that spells its escapes; a UTF-8 one doesn't need them.
+  EXPECT_EQ(documents[1]["imageBytes"], Json({98, 255, 254, 46, 100, 56, 56}));
+  EXPECT_FALSE(documents[0].contains("imageBytes"));
+  const Json spelledDocument = Json::parse(runInfo({"--json", spelled}).out);
+  EXPECT_EQ(spelledDocument["image"], documents[1]["image"]);
+  EXPECT_FALSE(spelledDocument.contains("imageBytes"));
   const std::vector<Json> findings = jsonLines(runInfo({"--check", "--json", first}).out);
   ASSERT_EQ(findings.size(), 1u);
   EXPECT_EQ(findings[0]["image"], "b\\xFF\\xFE.d88");
+  EXPECT_EQ(findings[0]["imageBytes"], documents[1]["imageBytes"]);
   const Json groups = Json::parse(runInfo({"--duplicates", "--json", first}).out)["duplicates"];
   ASSERT_EQ(groups.size(), 1u);
   EXPECT_EQ(groups[0]["disks"][1]["image"], "b\\xFF\\xFE.d88");

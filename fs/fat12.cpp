@@ -143,10 +143,14 @@ struct Reading {
         damage->push_back("its cluster chain loops at cluster " + std::to_string(cluster));
         break;
       }
+      // The rest of a chain that crosses another's is that one's: each
+      // cluster is given to one file, so that files that share one long
+      // chain can't make the listing long.
       const auto [at, added] = owner.emplace(cluster, name);
       if (!added) {
         damage->push_back("its cluster chain crosses that of " + at->second + " at cluster " +
                           std::to_string(cluster));
+        break;
       }
       clusters.push_back(cluster);
       const std::uint32_t next = fatEntry(fat, cluster);
@@ -303,6 +307,16 @@ std::optional<FileSystem> readFat12(d88::D88Image& image) {
     result.damage.push_back("some sectors of the root folder are missing or short");
   }
   reading.readEntries(root, "", "", 0);
+  // The boot sector, the FATs and the root folder.
+  for (std::uint32_t sector = 0; sector < reading.dataStart; ++sector) {
+    const SectorRun at = disk.at(sector);
+    SectorRun* last = result.systemSectors.empty() ? nullptr : &result.systemSectors.back();
+    if (last != nullptr && last->track == at.track && last->r + last->count == at.r) {
+      ++last->count;
+    } else {
+      result.systemSectors.push_back(at);
+    }
+  }
   std::uint32_t free = 0;
   for (std::uint32_t cluster = kFirstCluster; cluster < kFirstCluster + reading.clusters;
        ++cluster) {

@@ -23,10 +23,6 @@ std::shared_ptr<const DiskFiles> inspectFiles(d88::D88Image& image) {
   return files;
 }
 
-namespace {
-
-// A name of the disk's character set in a finding's words: bytes past ASCII
-// as \xNN.
 std::string nameInWords(const std::string& bytes) {
   std::string words;
   for (const char ch : bytes) {
@@ -41,8 +37,6 @@ std::string nameInWords(const std::string& bytes) {
   }
   return words;
 }
-
-}  // namespace
 
 void addFileSystemFinding(DiskReport* disk) {
   const FileSystem& fileSystem = disk->files->fileSystem;

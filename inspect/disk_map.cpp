@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
@@ -30,7 +31,8 @@ const char* colourOf(char mark) {
     case kMapDuplicate:
       return "\x1b[36m";
     default:
-      return "\x1b[2m";
+      // A file's letter is a good sector too; the rest are absent tracks.
+      return std::isalnum(static_cast<unsigned char>(mark)) ? "\x1b[32m" : "\x1b[2m";
   }
 }
 
@@ -88,13 +90,59 @@ std::vector<MapCell> drawnTrackCells(const DiskReport& disk, int track) {
 }
 
 // The text of one track: a character per cell, at most kMaxTrackWidth.
-std::string trackText(const DiskReport& disk, int track) {
+// Where the files of a disk's file system lie on the map: the mark of each
+// sector that a file or the file system itself owns, by track and R.
+using SectorMarks = std::map<std::pair<int, int>, char>;
+
+// The marks of the files, in the order of the file system's files; files
+// past them share kMapOtherFile. None of them is a mark of a record's state.
+constexpr char kFileMarks[] = "ABCDFGHIJKLMNOPQRSTUVWXYZabcefghijklmnopqrtuvwxyz013456789";
+constexpr char kMapOtherFile = '*';
+constexpr char kMapFileSystem = '#';
+
+SectorMarks fileMarks(const DiskReport& disk) {
+  SectorMarks marks;
+  if (!disk.files) return marks;
+  const FileSystem& fileSystem = disk.files->fileSystem;
+  const auto mark = [&](const std::vector<SectorRun>& runs, char symbol) {
+    for (const SectorRun& run : runs) {
+      for (int i = 0; i < run.count; ++i)
+        marks.emplace(std::make_pair(run.track, run.r + i), symbol);
+    }
+  };
+  mark(fileSystem.systemSectors, kMapFileSystem);
+  for (std::size_t i = 0; i < fileSystem.files.size(); ++i) {
+    mark(fileSystem.files[i].sectors, i + 1 < sizeof kFileMarks ? kFileMarks[i] : kMapOtherFile);
+  }
+  return marks;
+}
+
+// The legend of the marks fileMarks() gives: "files: # the file system's
+// own  A GAME.BAS  B README.TXT  * 3 more files".
+std::string fileLegend(const DiskReport& disk) {
+  const FileSystem& fileSystem = disk.files->fileSystem;
+  std::string legend = "files of the " + fileSystem.kind + " file system: # its own sectors";
+  const std::size_t marked = std::min(fileSystem.files.size(), sizeof kFileMarks - 1);
+  for (std::size_t i = 0; i < marked; ++i) {
+    legend += "  ";
+    legend += kFileMarks[i];
+    legend += " " + nameInWords(fileSystem.files[i].shownBytes);
+  }
+  if (fileSystem.files.size() > marked) {
+    legend += "  * " + std::to_string(fileSystem.files.size() - marked) + " more files";
+  }
+  return legend;
+}
+
+std::string trackText(const DiskReport& disk, int track, const SectorMarks& marks) {
   const std::vector<MapCell> cells = drawnTrackCells(disk, track);
   std::string text;
   text.reserve(kMaxTrackWidth + 1);
   for (const MapCell& cell : cells) {
     if (text.size() == kMaxTrackWidth) return text + "+";
-    text += cell.mark;
+    // A good sector shows which file owns it; any other state outweighs that.
+    const auto owner = cell.mark == kMapGood ? marks.find({track, cell.r}) : marks.end();
+    text += owner != marks.end() ? owner->second : cell.mark;
   }
   return text;
 }
@@ -533,6 +581,8 @@ std::vector<std::string> diskMapRows(const DiskReport& disk, bool colour) {
       "map: . good  d deleted  E bad status  s short  2 duplicate  ~ unformatted"
       "  - absent or past the end of the file"
       "  ! needed and lacking; one row per cylinder (track index 2 x C + head)"};
+  const SectorMarks marks = fileMarks(disk);
+  if (disk.files) rows.push_back(fileLegend(disk));
   int lastTrack = -1;
   for (const TrackSummary& track : disk.tracks) lastTrack = std::max(lastTrack, track.track);
   const int heads = 2;
@@ -541,7 +591,7 @@ std::vector<std::string> diskMapRows(const DiskReport& disk, bool colour) {
   std::vector<std::vector<std::string>> cells(static_cast<std::size_t>(cylinders));
   for (int cylinder = 0; cylinder < cylinders; ++cylinder) {
     for (int head = 0; head < heads; ++head) {
-      std::string text = trackText(disk, cylinder * heads + head);
+      std::string text = trackText(disk, cylinder * heads + head, marks);
       width = std::max(width, text.size());
       cells[static_cast<std::size_t>(cylinder)].push_back(std::move(text));
     }

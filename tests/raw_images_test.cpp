@@ -311,6 +311,16 @@ TEST_F(RawImages, FilesWrittenByMtoolsComeBackFromBothForms) {
       EXPECT_EQ((*listed)["damage"], Json::array());
     }
   }
+  // The map marks each file's sectors with its letter, and the boot sector,
+  // the FATs and the root folder (sectors 0..13) with #: the folder GAMES
+  // at cluster 2 (sectors 14, 15), README.TXT at 3, BIG.BIN at 4..8.
+  const ProcessResult map = runInfo({"--map", "--files", disk});
+  EXPECT_NE(map.out.find("  files of the FAT12 file system: # its own sectors  A GAMES  "
+                         "B GAMES/BIG.BIN  C README.TXT\n"
+                         "  C   0 |#########|#####AACC|\n"
+                         "  C   1 |BBBBBBBBB|B........|\n"),
+            std::string::npos)
+      << map.out;
   // A name of JIS X 0201 katakana, as the machines' own character set has
   // them: README.TXT's entry renamed to the bytes B1 B2 (ｱｲ).
   Bytes renamed = raw;

@@ -43,7 +43,10 @@ struct FileSystem {
   int sectorBytes = 0;     // of every sector it uses
   std::int64_t freeBytes = 0;
   int clusterBytes = 0;
-  std::vector<DiskFile> files;      // in directory order, a folder's files after it
+  std::vector<DiskFile> files;  // in directory order, a folder's files after it
+  // What the file system keeps for itself: FAT12\'s boot sector, FATs and
+  // root folder.
+  std::vector<SectorRun> systemSectors;
   std::vector<std::string> damage;  // about the file system as a whole
 };
 

@@ -27,6 +27,10 @@ struct DiskFiles {
 // recognised on it.
 std::shared_ptr<const DiskFiles> inspectFiles(d88::D88Image& image);
 
+// A name of the disk's character set in the words of a finding or a map's
+// legend: printable ASCII as it is, every other byte as \xNN.
+std::string nameInWords(const std::string& bytes);
+
 struct DiskReport;
 
 // Adds to `disk`'s findings the finding file-system-damaged when its file

@@ -73,6 +73,18 @@ Json imageJson(const std::string& imagePath, const std::string& member) {
   return json;
 }
 
+std::size_t sharedStartRunEnd(const std::vector<TrackSummary>& tracks, std::size_t first) {
+  const TrackSummary& start = tracks[first];
+  std::size_t end = first + 1;
+  if (start.sameAs < 0 || !start.formatted()) return end;
+  while (end < tracks.size() && tracks[end].sameAs == start.sameAs && tracks[end].formatted() &&
+         tracks[end].track == tracks[end - 1].track + 1 &&
+         tracks[end].missingRecords() == start.missingRecords()) {
+    ++end;
+  }
+  return end;
+}
+
 Form formOf(const ListingOptions& options) {
   if (options.duplicates) return Form::kNothing;
   if (options.check) return Form::kCheck;

@@ -121,6 +121,13 @@ std::string shownName(const std::string& imagePath, const std::string& member);
 // escaped there).
 Json imageJson(const std::string& imagePath, const std::string& member);
 
+// The end of the run of tracks from `tracks[first]` that the records
+// listing names in one entry: neighbouring track indices, each formatted and
+// starting where one earlier track starts (the same `sameAs`), as the tracks
+// of a table that all point at one place do. `first` + 1 when there is no
+// such run.
+std::size_t sharedStartRunEnd(const std::vector<TrackSummary>& tracks, std::size_t first);
+
 // The text form of one disk: its block, then with -s its tracks' records and
 // with --map its map (text_form.cpp).
 void writeDiskText(Sink& sink, const DiskReport& disk, const ListingOptions& options);

@@ -8,14 +8,36 @@ namespace forms {
 
 namespace {
 
-Json gapJson(const RunGap& gap) {
+// A gap of a run, with the `count` sectors it stands for: missing sectors
+// that follow each other on one track are one entry, so that a disk that
+// lacks whole outputs lists a few entries, not hundreds.
+Json gapJson(const RunGap& gap, int count) {
   return {{"track", gap.at.track},
           {"c", gap.at.c},
           {"h", gap.at.h},
           {"r", gap.at.r},
           {"n", gap.n},
           {"state", gap.bytesPresent == 0 ? "missing" : "short"},
-          {"bytesPresent", gap.bytesPresent}};
+          {"bytesPresent", gap.bytesPresent},
+          {"count", count}};
+}
+
+// The gaps as gapJson() writes them, neighbouring missing sectors joined.
+Json gapsJson(const std::vector<RunGap>& gaps) {
+  Json list = Json::array();
+  for (std::size_t i = 0; i < gaps.size();) {
+    std::size_t end = i + 1;
+    const RunGap& first = gaps[i];
+    while (end < gaps.size() && first.bytesPresent == 0 && gaps[end].bytesPresent == 0 &&
+           gaps[end].at.track == first.at.track && gaps[end].at.c == first.at.c &&
+           gaps[end].at.h == first.at.h && gaps[end].n == first.n &&
+           gaps[end].at.r == first.at.r + static_cast<int>(end - i)) {
+      ++end;
+    }
+    list.push_back(gapJson(first, static_cast<int>(end - i)));
+    i = end;
+  }
+  return list;
 }
 
 Json diskJson(const DiskReport& disk) {
@@ -68,9 +90,9 @@ Json diskJson(const DiskReport& disk) {
   json["outputs"] = Json::array();
   for (const OutputVerdict& output : disk.outputs) {
     Json entry = {{"name", output.name}, {"length", output.length}, {"supplied", output.supplied}};
-    entry["firstMissing"] = output.gaps.empty() ? Json(nullptr) : gapJson(output.gaps.front());
-    entry["gaps"] = Json::array();
-    for (const RunGap& gap : output.gaps) entry["gaps"].push_back(gapJson(gap));
+    const Json gaps = gapsJson(output.gaps);
+    entry["firstMissing"] = gaps.empty() ? Json(nullptr) : gaps.front();
+    entry["gaps"] = gaps;
     entry["readErrorSectors"] = output.readErrorSectors;
     json["outputs"].push_back(entry);
   }
@@ -78,11 +100,16 @@ Json diskJson(const DiskReport& disk) {
 }
 
 // One track's records, written one at a time: a track may hold 65,535.
-void writeTrackJson(Sink& sink, const DiskRecords& records, const TrackSummary& summary) {
+// With `lastTrack` of 0 or more, the entry stands for the tracks from
+// summary.track to it, which all start where track "sameAs" does.
+void writeTrackJson(Sink& sink, const DiskRecords& records, const TrackSummary& summary,
+                    int lastTrack) {
   const char* state = summary.state == TrackState::kFormatted     ? "formatted"
                       : summary.state == TrackState::kUnformatted ? "unformatted"
                                                                   : "missing";
-  sink.write("{\"track\":" + std::to_string(summary.track) + ",\"state\":\"" + state + "\"" +
+  sink.write("{\"track\":" + std::to_string(summary.track) +
+             (lastTrack >= 0 ? ",\"lastTrack\":" + std::to_string(lastTrack) : "") +
+             ",\"state\":\"" + state + "\"" +
              (summary.missingRecords() > 0
                   ? ",\"missingRecords\":" + std::to_string(summary.missingRecords())
                   : "") +
@@ -195,9 +222,12 @@ void writeDiskJson(Sink& sink, const DiskReport& disk, const ListingOptions& opt
   }
   text.pop_back();  // the closing brace: the tracks follow, one at a time
   sink.write(text + ",\"tracks\":[");
-  for (std::size_t t = 0; t < disk.tracks.size(); ++t) {
+  for (std::size_t t = 0; t < disk.tracks.size();) {
     if (t > 0) sink.write(",");
-    writeTrackJson(sink, *disk.records, disk.tracks[t]);
+    const std::size_t end = sharedStartRunEnd(disk.tracks, t);
+    writeTrackJson(sink, *disk.records, disk.tracks[t],
+                   end - t > 1 ? disk.tracks[end - 1].track : -1);
+    t = end;
   }
   sink.write("]}");
 }

@@ -303,7 +303,20 @@ void writeDiskText(Sink& sink, const DiskReport& disk, const ListingOptions& opt
   if (options.files && disk.headerRead) sink.write(filesText(disk));
   if (options.sectors && disk.headerRead) {
     sink.write("  records of each present track, in file order (C H R N)\n");
-    for (const TrackSummary& track : disk.tracks) writeTrackText(sink, *disk.records, track);
+    for (std::size_t t = 0; t < disk.tracks.size();) {
+      const std::size_t end = sharedStartRunEnd(disk.tracks, t);
+      if (end - t > 1) {
+        // Tracks that all start where one earlier track starts: one line.
+        char head[64];
+        std::snprintf(head, sizeof head, "    tracks %3d to %3d (%zu): ", disk.tracks[t].track,
+                      disk.tracks[end - 1].track, end - t);
+        sink.write(head + std::string("the records of track ") +
+                   std::to_string(disk.tracks[t].sameAs) + " (the same offset)\n");
+      } else {
+        writeTrackText(sink, *disk.records, disk.tracks[t]);
+      }
+      t = end;
+    }
   }
   if (options.map && disk.headerRead) {
     for (const std::string& row : diskMapRows(disk, options.colour)) {

@@ -153,7 +153,9 @@ TEST_F(D88infoTest, VerdictMatchesWhatD88cutDoes) {
       EXPECT_EQ(output["firstMissing"].is_null(), supplied == length);
       EXPECT_EQ(output["gaps"].empty(), supplied == length);
       int gapBytes = 0;
-      for (const Json& gap : output["gaps"]) gapBytes += 256 - gap["bytesPresent"].get<int>();
+      for (const Json& gap : output["gaps"]) {
+        gapBytes += (256 - gap["bytesPresent"].get<int>()) * gap["count"].get<int>();
+      }
       EXPECT_EQ(supplied + gapBytes, length);
       if (supplied < length) {
         expectedWarnings += name + ": only " + std::to_string(supplied) + " of " +

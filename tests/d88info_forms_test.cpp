@@ -47,13 +47,25 @@ TEST_F(D88infoTest, JsonHoldsTheSameFacts) {
     EXPECT_EQ(output["length"], kOutputs[index].sectors * 256);
   }
   EXPECT_EQ(entry["outputs"][6]["supplied"], 7 * 256);  // the sectors after the gap too
+  // A disk of the boot sector alone lacks every output whole: each run of
+  // missing sectors on a track is one gap of its count.
+  DiskLayout bootOnly = sampleSystemDisk();
+  for (auto track = bootOnly.tracks.begin(); track != bootOnly.tracks.end();) {
+    track = track->first == 0 ? std::next(track) : bootOnly.tracks.erase(track);
+  }
+  const Json bootOnlyDocument = inspectJson(buildDisk(bootOnly));
+  const Json& prog = bootOnlyDocument["disks"][0]["outputs"][0];
+  ASSERT_EQ(prog["gaps"].size(), 11u);  // tracks 4 to 14, 16 sectors each
+  EXPECT_EQ(prog["gaps"][0]["count"], 16);
+  EXPECT_EQ(prog["gaps"][10]["track"], 14);
   EXPECT_EQ(entry["outputs"][6]["firstMissing"], Json({{"track", 63},
                                                        {"c", 31},
                                                        {"h", 1},
                                                        {"r", 12},
                                                        {"n", 1},
                                                        {"state", "missing"},
-                                                       {"bytesPresent", 0}}));
+                                                       {"bytesPresent", 0},
+                                                       {"count", 1}}));
   EXPECT_EQ(document["version"], 7);
 
   ASSERT_EQ(entry["tracks"].size(), 80u);
@@ -303,6 +315,29 @@ TEST_F(D88infoTest, PathsAndNamesAreShownEscaped) {
   EXPECT_EQ(groups[0]["disks"][0]["nameBytes"], Json({78, 27}));
   EXPECT_EQ(groups[0]["disks"][1]["name"], "N\\\\x1B");
   EXPECT_EQ(groups[0]["disks"][1]["nameBytes"], Json({78, 92, 120, 49, 66}));
+}
+
+// Tracks that all start where an earlier one does are one entry of the
+// records listing, in the text and in JSON, so that a table whose entries
+// all point at one place lists in a few lines.
+TEST_F(D88infoTest, TracksThatShareOneStartAreListedOnce) {
+  DiskLayout disk;
+  disk.tracks[0] = {SectorRecord{0, 0, 1, 1, Bytes(256, 0x11), {}, {}}};
+  Bytes image = buildDisk(disk);
+  const std::uint32_t start = getFixed32(image, kTrackTableField);
+  for (int track = 1; track < 164; ++track) putFixed32(image, kTrackTableField + 4 * track, start);
+  const ProcessResult text = inspect(image, {"-s"});
+  EXPECT_NE(
+      text.out.find("    track   0: 1 x 256 B, C 0 H 0, R 1-1 in order, MFM\n"
+                    "    tracks   1 to 163 (163): the records of track 0 (the same offset)\n"),
+      std::string::npos)
+      << text.out;
+  const Json tracks = inspectJson(image, {"-s"})["disks"][0]["tracks"];
+  ASSERT_EQ(tracks.size(), 2u);
+  EXPECT_EQ(tracks[1]["track"], 1);
+  EXPECT_EQ(tracks[1]["lastTrack"], 163);
+  EXPECT_EQ(tracks[1]["sameAs"], 0);
+  EXPECT_FALSE(tracks[0].contains("lastTrack"));
 }
 
 // A file that holds no D88 disk gets one finding that says what it looks

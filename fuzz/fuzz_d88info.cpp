@@ -201,6 +201,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // Each disk's report is checked as the listing hands it over.
   int findings = 0;
   options.listed = [&](const DiskReport& disk) {
+    // A raw sector image's disk is that of the D88 made of its sectors,
+    // which the tests check; here only that it is one disk.
+    if (disk.raw) {
+      require(disk.index == 0 && disk.headerRead, "a raw image is one disk");
+      findings += static_cast<int>(disk.findings.size());
+      return;
+    }
     require(disk.fileOffset == image.diskFileOffset(disk.index), "the disk's offset");
     require(disk.headerRead == image.selectDisk(disk.index), "the header was read");
     if (!disk.headerRead) return;

@@ -103,7 +103,10 @@ void checkDisk(d88::D88Image& image, const Json& disk, int index) {
   std::size_t listed = 0;
   for (int track = 0; track < d88::D88Image::kTrackCount; ++track) {
     if (!image.trackPresent(track)) continue;
-    if (listed == tracks.size() || tracks[listed].at("track") != track) {
+    const bool inRun = listed < tracks.size() && tracks[listed].contains("lastTrack") &&
+                       tracks[listed].at("track") <= track &&
+                       tracks[listed].at("lastTrack") >= track;
+    if (listed == tracks.size() || (tracks[listed].at("track") != track && !inRun)) {
       // Not a track: an entry with no room for a record before the disk's
       // end, or an entry of a 672-byte header's track data.
       const bool atEnd = tableEntry(image, track) + 16 > image.diskExtent();
@@ -115,7 +118,12 @@ void checkDisk(d88::D88Image& image, const Json& disk, int index) {
     d88::TrackEnd end;
     int meant = 0;
     std::vector<Json> walked = walkedRecords(image, track, &end, &meant);
-    const Json& entry = tracks[listed++];
+    // An entry with "lastTrack" stands for the tracks up to it.
+    const Json& entry = tracks[listed];
+    if (!entry.contains("lastTrack") || entry.at("lastTrack") == track) ++listed;
+    if (entry.contains("lastTrack")) {
+      require(entry.at("lastTrack") > entry.at("track"), "a run of more than one track");
+    }
     if (entry.contains("sameAs")) {
       // Listed once, at the first track that starts at the same offset.
       const int first = entry.at("sameAs");
@@ -186,12 +194,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   options.json = true;
   const Json document = Json::parse(listing(image, options));  // throws, and aborts, if broken
-  require(document.at("version") == 6, "version 6");
+  require(document.at("version") == 7, "version 7");
   const Json& findings = document.at("findings");
   const bool notAnImage = std::any_of(findings.begin(), findings.end(), [](const Json& finding) {
     return finding.at("code") == "not-an-image";
   });
   require(!notAnImage || findings.size() == 1, "a file that is no image has that one finding");
+  // A raw sector image is one disk, read as the D88 disk of its sectors,
+  // whose facts the tests check; here only that it is one.
+  if (document.at("format") == "raw") {
+    require(document.at("diskCount") == 1 && document.at("disks")[0].at("sizeField").is_null(),
+            "a raw image is one disk, with no size field");
+    return 0;
+  }
+  require(document.at("format") == (notAnImage ? Json(nullptr) : Json("d88")), "the format");
   const int disks = notAnImage ? 0 : image.diskCount();
   require(document.at("diskCount") == disks, "the disk count");
   const Json& listed = document.at("disks");

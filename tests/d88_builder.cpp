@@ -1,6 +1,7 @@
 #include "d88_builder.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -268,4 +269,10 @@ Bytes msxDosImage(std::size_t bytes, const BpbFields& parameters, std::uint8_t f
   // field, are 0 on a floppy.
   putFixed32(image, 0x1C, 0);
   return image;
+}
+
+std::string caseName(const std::string& words) {
+  std::string name;
+  for (const char ch : words) name += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
+  return name;
 }

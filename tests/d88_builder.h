@@ -126,6 +126,10 @@ struct BpbFields {
 // byte 0x0B, as MSX-DOS formats a disk.
 Bytes msxDosImage(std::size_t bytes, const BpbFields& parameters, std::uint8_t fill = 0xE5);
 
+// A parameterised test's name made of a case's words: each character that
+// is no letter or digit becomes '_'.
+std::string caseName(const std::string& words);
+
 void writeFile(const std::string& path, const Bytes& bytes);
 Bytes readFile(const std::string& path);
 

@@ -215,11 +215,7 @@ TEST_P(Fat12Damage, IsSaid) {
 
 INSTANTIATE_TEST_SUITE_P(Chains, Fat12Damage, ::testing::ValuesIn(kDamageCases),
                          [](const ::testing::TestParamInfo<DamageCase>& info) {
-                           std::string name;
-                           for (const char ch : std::string(info.param.name)) {
-                             name += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
-                           }
-                           return name;
+                           return caseName(info.param.name);
                          });
 
 TEST(Fat12, RecognitionIsConservative) {

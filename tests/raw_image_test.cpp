@@ -206,11 +206,7 @@ TEST_P(RecognitionRule, SaysWhatTheFileIs) {
 
 INSTANTIATE_TEST_SUITE_P(Files, RecognitionRule, ::testing::ValuesIn(kRuleCases),
                          [](const ::testing::TestParamInfo<RuleCase>& info) {
-                           std::string name;
-                           for (const char ch : std::string(info.param.name)) {
-                             name += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
-                           }
-                           return name;
+                           return caseName(info.param.name);
                          });
 
 TEST(RawImage, ReadsAsTheD88DiskOfTheSameSectors) {

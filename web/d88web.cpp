@@ -35,8 +35,8 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-std::string lastText;           // what the last call returned
-std::vector<std::uint8_t> cut;  // the files of the last d88webCut(), one after another
+std::string lastText;                 // what the last call returned
+std::vector<std::uint8_t> cut;        // the files of the last d88webCut(), one after another
 std::vector<std::uint8_t> diskFiles;  // the files of the last d88webDiskFiles(), one after another
 
 // Runs `make` and keeps its text for the caller; null when memory ran out.

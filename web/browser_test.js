@@ -622,6 +622,12 @@ async function main() {
       fs.mkdirSync(downloads);
       const link = shown.section.locator('a[data-file="FTCLIENT.EXP"]');
       assert.equal(await link.getAttribute("aria-label"), "Save FTCLIENT.EXP");
+      // Its button's focus lights its sectors on the map, and only those.
+      await link.focus();
+      const sectors = listed[0].sectors.reduce((sum, run) => sum + run.count, 0);
+      assert.equal(await shown.section.locator("svg.map rect.lit").count(), sectors);
+      await shown.section.locator('a[data-file="TGDRV.COM"]').focus();
+      assert.equal(await shown.section.locator("svg.map rect.lit").count(), 2);
       const [saved] = await Promise.all([page.waitForEvent("download"), link.click()]);
       assert.equal(saved.suggestedFilename(), "FTCLIENT.EXP");
       await saved.saveAs(path.join(downloads, "FTCLIENT.EXP"));

@@ -168,7 +168,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   options.json = true;
   const Json document = Json::parse(listing(image, options));  // throws, and aborts, if broken
-  require(document.at("version") == 6, "version 6");
+  require(document.at("version") == 7, "version 7");
   const Json& findings = document.at("findings");
   const bool notAnImage = std::any_of(findings.begin(), findings.end(), [](const Json& finding) {
     return finding.at("code") == "not-an-image";

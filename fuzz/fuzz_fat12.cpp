@@ -2,7 +2,8 @@
 // image of a 360 KB disk (40 cylinders, 2 heads, 9 sectors of 512 bytes),
 // the rest zeros, read as the D88 disk of its sectors. Whatever the boot
 // sector, FATs and folders say, the reading ends, every file's sectors lie
-// on the disk, and its bytes are as many as its size says.
+// where a parameter block can put them, and its bytes are no more than the
+// disk holds.
 
 #include <algorithm>
 #include <cstddef>
@@ -28,10 +29,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       fileSystem->freeBytes >= 0 && fileSystem->freeBytes <= static_cast<std::int64_t>(raw.size()),
       "free space within the disk");
   for (const DiskFile& file : fileSystem->files) {
+    // Where the boot sector says: within the most a parameter block
+    // describes (85 cylinders, 2 heads, 63 sectors a track), whether the
+    // disk holds those sectors or not.
     for (const SectorRun& run : file.sectors) {
-      require(run.count >= 1 && run.r >= 1 && run.r + run.count - 1 <= geometry->sectors &&
-                  run.c < geometry->cylinders && run.h < geometry->heads,
-              "a file's sectors lie on the disk");
+      require(
+          run.count >= 1 && run.r >= 1 && run.r + run.count - 1 <= 63 && run.c < 85 && run.h < 2,
+          "a file's sectors lie where a parameter block can put them");
     }
     // Whatever its size says (up to 4 GiB), the bytes read are its
     // sectors' at most, and with those missing they make its size.

@@ -299,7 +299,12 @@ async function main() {
     ["vaeg-sgpdemo.d88", "77avemu-demo.d77"].map((name) => fs.readFileSync(path.join(opt.images, name)))));
   const downloads = path.join(work, "downloads");
 
+  // Chromium reads file names in the locale's character set: without a
+  // UTF-8 locale (a bare Debian sets none) it can't list a folder's
+  // non-ASCII names, which the folder tests give it.
+  const lang = process.env.LC_ALL || process.env.LC_CTYPE || process.env.LANG || "";
   const browser = await chromium.launch({
+    env: /utf-?8/i.test(lang) ? process.env : { ...process.env, LC_ALL: "C.UTF-8" },
     executablePath: opt.chromium,
     args: ["--no-sandbox", "--headless", "--disable-gpu", "--disable-background-networking",
            "--disable-component-update", "--disable-sync", "--no-first-run"]

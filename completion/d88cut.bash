@@ -43,8 +43,13 @@ _d88info() {
       80/2/15/512 80/2/18/512 77/2/8/1024 77/2/26/256' -- "$cur"))
     return 0
   fi
+  # --extract takes the folder to write into.
+  if ((COMP_CWORD > 1)) && [[ ${COMP_WORDS[COMP_CWORD - 1]} == --extract ]]; then
+    COMPREPLY=($(compgen -d -- "$cur"))
+    return 0
+  fi
   if [[ $cur == -* ]] && ! _d88cut_options_ended; then
-    local options='-s --sectors --json --map --files --brief --duplicates --check --geometry -h --help --version --'
+    local options='-s --sectors --json --map --files --brief --duplicates --check --geometry --extract --force -h --help --version --'
     COMPREPLY=($(compgen -W "$options" -- "$cur"))
     return 0
   fi

@@ -86,6 +86,7 @@ std::size_t sharedStartRunEnd(const std::vector<TrackSummary>& tracks, std::size
 }
 
 Form formOf(const ListingOptions& options) {
+  if (options.extract) return Form::kExtract;
   if (options.duplicates) return Form::kNothing;
   if (options.check) return Form::kCheck;
   if (options.json) return Form::kJson;

@@ -88,7 +88,8 @@ enum class Form {
   kBrief,   // a line per disk, then the findings about the file as a whole
   kJson,    // one document on one line
   kCheck,   // only the findings, a line each (text or JSON)
-  kNothing  // the groups of duplicates come after all images
+  kNothing,  // the groups of duplicates come after all images
+  kExtract   // the files written, a line each (ListingOptions::extract)
 };
 
 Form formOf(const ListingOptions& options);

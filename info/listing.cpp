@@ -35,7 +35,8 @@ void writeListingTo(Sink& sink, d88::D88Image& image, const std::string& imagePa
     sink.write("{\"version\":" + std::to_string(kJsonVersion) + "," +
                names.substr(1, names.size() - 2) + ",\"format\":" + format +
                ",\"diskCount\":" + std::to_string(disks) + ",\"disks\":[");
-  } else if ((form == Form::kText || form == Form::kBrief) && !fileCheck.isImage) {
+  } else if ((form == Form::kText || form == Form::kBrief || form == Form::kExtract) &&
+             !fileCheck.isImage) {
     sink.write((options.separated && form == Form::kText ? "\n" : "") + shown +
                ": not a D88 image: " + fileCheck.why + "\n");
   } else if (form == Form::kText) {
@@ -80,6 +81,8 @@ void writeListingTo(Sink& sink, d88::D88Image& image, const std::string& imagePa
       sink.write(diskLine(shown, last));
     } else if (form == Form::kText) {
       writeDiskText(sink, last, options);
+    } else if (form == Form::kExtract) {
+      sink.write(options.extract(imagePath, member, last, disksImage));
     }
     if (options.listed) options.listed(last);
   }
@@ -142,6 +145,7 @@ std::string fileFindingText(const std::string& imagePath, const Finding& finding
       return (options.separated ? "\n" : "") + shownName(imagePath, member) + ": finding " +
              codeAndMessage(finding) + "\n";
     case Form::kBrief:
+    case Form::kExtract:
       return findingLine(imagePath, member, finding, false);
     case Form::kCheck: {
       if (!options.json) return findingLine(imagePath, member, finding, false);

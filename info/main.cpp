@@ -2,8 +2,8 @@
 // what their headers and tracks say, where the file and its headers
 // disagree, whether d88cut would recognise each disk as the system disk and
 // which of the sectors it would cut are missing, and fingerprints that tell
-// whether two images hold the same disk. Reads the images only and writes
-// no file.
+// whether two images hold the same disk. Reads the images only; writes
+// files only for --extract, into the folder it names.
 
 #include <algorithm>
 #include <cerrno>
@@ -24,6 +24,7 @@
 #include "d88/d88_image.h"
 #include "d88/image_file_check.h"
 #include "info/archive_listing.h"
+#include "info/extract.h"
 #include "info/file_stamp.h"
 #include "info/folder_walk.h"
 #include "info/listing.h"
@@ -88,6 +89,7 @@ constexpr char kHelp[] =
 bool parseCommandLine(const std::vector<std::string>& args, Options* options) {
   bool optionsEnded = false;
   bool geometryGiven = false;
+  bool extractGiven = false;
   for (std::size_t index = 1; index < args.size(); ++index) {
     const std::string& arg = args[index];
     // "--geometry=40/2/16/256" is "--geometry 40/2/16/256".
@@ -107,7 +109,8 @@ bool parseCommandLine(const std::vector<std::string>& args, Options* options) {
       }
       options->*option->value =
           equals != std::string::npos ? arg.substr(equals + 1) : args[++index];
-      geometryGiven = true;
+      geometryGiven = geometryGiven || option->value == &Options::geometryText;
+      extractGiven = extractGiven || option->value == &Options::extractDir;
     } else {
       writeText(stderr, "d88info: unknown option " + arg + "\n");
       return false;
@@ -122,6 +125,21 @@ bool parseCommandLine(const std::vector<std::string>& args, Options* options) {
                     escapedText(options->geometryText) + "\"\n");
       return false;
     }
+  }
+  if (extractGiven && options->extractDir.empty()) {
+    writeText(stderr, "d88info: --extract wants the folder to write into: --extract DIR\n");
+    return false;
+  }
+  if (extractGiven && (options->json || options->brief || options->check || options->duplicates ||
+                       options->map || options->sectors)) {
+    writeText(stderr,
+              "d88info: --extract lists the files it writes and nothing else: it takes none of "
+              "--json, --brief, --check, --duplicates, --map and -s\n");
+    return false;
+  }
+  if (options->force && !extractGiven) {
+    writeText(stderr, "d88info: --force is for --extract: it lets it replace files\n");
+    return false;
   }
   return options->help || options->version || !options->imagePaths.empty();
 }
@@ -399,6 +417,18 @@ int main(int argc, char** argv) {
   const char* noColour = std::getenv("NO_COLOR");
   listing.colour = options.map && isTerminal(stdout) && (noColour == nullptr || *noColour == '\0');
 
+  // --extract writes the files of each disk's file system as the images
+  // are listed, one at a time.
+  std::optional<Extraction> extraction;
+  if (!options.extractDir.empty()) {
+    extraction.emplace(options.extractDir, options.force);
+    listing.files = true;
+    listing.extract = [&extraction](const std::string& imagePath, const std::string& member,
+                                    const DiskReport& disk, d88::D88Image& image) {
+      return extraction->extractDisk(imagePath, member, disk, image);
+    };
+  }
+
   bool failed = false;
   int findings = 0;
   bool listed = false;
@@ -529,6 +559,6 @@ int main(int argc, char** argv) {
   if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
     return outputFailure(errno != 0 ? errno : EIO);
   }
-  if (failed) return kExitFailure;
+  if (failed || (extraction && extraction->failed())) return kExitFailure;
   return options.check && findings > 0 ? kExitFindings : 0;
 }

@@ -16,6 +16,8 @@ struct Options : ListingOptions {
   bool help = false;
   bool version = false;
   std::string geometryText;  // as given to --geometry
+  std::string extractDir;    // as given to --extract
+  bool force = false;        // --extract replaces files already there
   std::vector<const char*> imagePaths;
 };
 
@@ -30,6 +32,10 @@ inline constexpr CommandOption<Options> kInfoOptions[] = {
     {"", "--check", &Options::check, "only the findings; exit 3 when there is one"},
     {"", "--geometry", nullptr, "read a file no geometry is known for as a raw sector image",
      &Options::geometryText, "C/H/S/BYTES"},
+    {"", "--extract", nullptr,
+     "write the files of each disk's file system into DIR/IMAGE/diskN/, a line each",
+     &Options::extractDir, "DIR"},
+    {"", "--force", &Options::force, "let --extract replace files that are there"},
     {"-h", "--help", &Options::help, "show this help"},
     {"", "--version", &Options::version, "show the version"},
 };

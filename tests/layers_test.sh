@@ -14,8 +14,9 @@ declare -A may=(
   [archive]="archive d88"
   [fs]="fs d88"
   [inspect]="inspect fs plan d88"
-  [info]="info inspect fs plan text archive d88"
-  [tool]="plan text archive d88"
+  [output]="output"
+  [info]="info inspect fs plan text archive output d88"
+  [tool]="plan text archive output d88"
   [web]="info inspect fs plan text archive d88"
   [examples]="d88"
 )

@@ -311,6 +311,20 @@ TEST_F(RawImages, FilesWrittenByMtoolsComeBackFromBothForms) {
       EXPECT_EQ((*listed)["damage"], Json::array());
     }
   }
+  // --extract writes them as they went in, from both forms, into a folder
+  // each, GAMES a folder in it.
+  const ProcessResult extracted = runInfo({"--extract", "out", disk, work.file("fat.d88")});
+  ASSERT_EQ(extracted.exitStatus, 0) << extracted.err;
+  for (const char* image : {"fat.img", "fat.d88"}) {
+    for (const File& file : files) {
+      const std::string path = std::string("out/") + image + "/disk0/" + file.name;
+      EXPECT_EQ(readFile(work.file(path)), file.bytes) << path;
+      EXPECT_NE(extracted.out.find(": " + file.name + " -> " +
+                                   std::filesystem::path(path).make_preferred().string() + "\n"),
+                std::string::npos)
+          << extracted.out;
+    }
+  }
   // The map marks each file's sectors with its letter, and the boot sector,
   // the FATs and the root folder (sectors 0..13) with #: the folder GAMES
   // at cluster 2 (sectors 14, 15), README.TXT at 3, BIG.BIN at 4..8.

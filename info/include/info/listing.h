@@ -42,6 +42,13 @@ struct ListingOptions {
   // Called with each disk's report once the disk is listed, for a caller
   // that wants the facts behind the listing; the image may be used in it.
   std::function<void(const DiskReport&)> listed;
+  // For d88info --extract: called with each disk's report (its files read)
+  // and the image with that disk selected, in place of every other form;
+  // what it returns is listed. The image's first line says when it holds no
+  // disk, and the findings are not listed.
+  std::function<std::string(const std::string& imagePath, const std::string& member,
+                            const DiskReport& disk, d88::D88Image& image)>
+      extract;
 };
 
 // One disk, as the groups of disks with the same content list it.

@@ -1,0 +1,54 @@
+// d88info --extract DIR: the files of each disk's file system written out,
+// each whole, as DIR/IMAGE/diskN/NAME, the names made safe
+// (output/safe_name.h) and the mapping listed, a line per file.
+
+#ifndef INFO_EXTRACT_H_
+#define INFO_EXTRACT_H_
+
+#include <map>
+#include <set>
+#include <string>
+
+#include "d88/d88_image.h"
+#include "inspect/disk_report.h"
+#include "output/safe_name.h"
+
+class Extraction {
+ public:
+  // Into the folder `dir` (made when missing); a file already at a name is
+  // left alone, and is an error, unless `force`.
+  Extraction(std::string dir, bool force) : dir_(std::move(dir)), force_(force) {}
+
+  // Writes the files of `disk` (its report, with its files read), whose
+  // sectors are those of the disk selected in `image`, of the image at
+  // `imagePath` (inside it, the archive member `member`, or none). Returns
+  // the lines that list them: "IMAGE disk N: NAME -> PATH", with what was
+  // salvaged of a damaged file, or that the disk has no file system. What
+  // can't be written is said on standard error.
+  std::string extractDisk(const std::string& imagePath, const std::string& member,
+                          const DiskReport& disk, d88::D88Image& image);
+
+  // Whether a file or folder couldn't be written.
+  bool failed() const { return failed_; }
+
+ private:
+  // The folder, below dir_, of the image (or member) named.
+  std::string imageFolder(const std::string& imagePath, const std::string& member);
+  // Makes the folder `relative` below dir_, and dir_, where they are
+  // missing. A part below dir_ that is there as anything but a folder (a
+  // symbolic link too, which is not followed out of dir_) is refused.
+  // False, said, when a part can't be made.
+  bool makeFolders(const std::string& relative);
+  void fail(const std::string& path, const std::string& reason);
+
+  std::string dir_;
+  bool force_ = false;
+  bool failed_ = false;
+  // The names given out in each folder below dir_ ("" for dir_ itself),
+  // and the folder each image and member was given.
+  std::map<std::string, DistinctNames> names_;
+  std::map<std::string, std::string> imageFolders_;
+  std::set<std::string> madeFolders_;  // relative to dir_
+};
+
+#endif  // INFO_EXTRACT_H_

@@ -1,0 +1,51 @@
+// Files written whole. The bytes go to a new hidden file beside the name
+// (".NAME.XXXXXX", created exclusively, never through an existing name),
+// reach the device, and only then take the name in one rename, so that
+// whoever reads the name sees the old file or the whole new one, never a
+// part, and a step that fails leaves the name as it was. Used by every
+// command that writes files: d88cut's cuts, d88info's extracted files.
+//
+// Paths are UTF-8 on Windows (files are created and renamed by their UTF-16
+// names there) and bytes as they are on POSIX.
+
+#ifndef OUTPUT_WHOLE_FILE_H_
+#define OUTPUT_WHOLE_FILE_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+struct WholeFileRules {
+  // A file the output must never be, under any name (also through a hard or
+  // symbolic link): the image being read. Null for none.
+  const char* notOver = nullptr;
+  // Whether what is at the name already (a file, a symbolic link, a FIFO)
+  // is replaced; it never is written through. When false, the write is
+  // refused with kExists, also for a name taken while the bytes were
+  // written.
+  bool replace = true;
+};
+
+enum class WholeFileOutcome {
+  kWritten,
+  kExists,   // the name is taken and the rules keep it
+  kIsInput,  // the name is `notOver`: "it is the image being read"
+  kFailed,   // a step failed, or the name is a file this user could not
+             // write in place (a read-only file, for anyone but root)
+};
+
+struct WholeFileResult {
+  WholeFileOutcome outcome = WholeFileOutcome::kWritten;
+  std::string reason;  // what went wrong, as a line's end: "No space left on device"
+  bool written() const { return outcome == WholeFileOutcome::kWritten; }
+};
+
+// Writes the `length` bytes at `data` as the file `path`, by the rules. A
+// regular file's permission bits pass to the new file (a new name gets 0666
+// less the umask). No temporary file is left behind, also when SIGINT,
+// SIGTERM or SIGHUP ends the run while it is written (the signal then ends
+// the process as it would have).
+WholeFileResult writeWholeFile(const std::string& path, const std::uint8_t* data,
+                               std::size_t length, const WholeFileRules& rules);
+
+#endif  // OUTPUT_WHOLE_FILE_H_

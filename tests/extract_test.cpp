@@ -1,0 +1,174 @@
+// d88info --extract end to end: the files of a FAT12 disk built byte by
+// byte written out whole under safe names, never over a file that is there
+// unless --force, never outside the folder named, damaged files salvaged
+// and said to be; and the rule that makes names safe.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "d88info_harness.h"
+#include "fat12_fixture.h"
+#include "output/safe_name.h"
+
+namespace {
+
+using namespace fat12_fixture;
+
+TEST(SafeFileName, KeepsWhatIsSafeAndReplacesTheRest) {
+  struct Case {
+    const char* name;
+    const char* safe;
+  };
+  for (const Case& c : {
+           Case{"GAME.BAS", "GAME.BAS"},
+           Case{"\xEF\xBD\xB9\xEF\xBE\x9E.TXT", "\xEF\xBD\xB9\xEF\xBE\x9E.TXT"},  // ｹﾞ
+           Case{"../up", ".._up"},
+           Case{"..", "__"},
+           Case{"a\\b:c*d?e\"f<g>h|i", "a_b_c_d_e_f_g_h_i"},
+           Case{"\x1B]0;title\x07", "_]0;title_"},
+           Case{"evil\xE2\x80\xAEtxt.exe", "evil_txt.exe"},  // U+202E
+           Case{"\xC2\x9B"
+                "2J",
+                "_2J"},             // C1 CSI
+           Case{"\xFF\xC3", "__"},  // no UTF-8
+           Case{"name. ", "name__"},
+           Case{"", "_"},
+           Case{"CON", "_CON"},
+           Case{"con.txt", "_con.txt"},
+           Case{"LPT9.BAS", "_LPT9.BAS"},
+           Case{"COM0", "COM0"},
+           Case{"CONSOLE", "CONSOLE"},
+       }) {
+    EXPECT_EQ(safeFileName(c.name), c.safe) << c.name;
+  }
+}
+
+TEST(DistinctNames, TellNamesApartAsWindowsComparesThem) {
+  DistinctNames names;
+  EXPECT_EQ(names.take("GAME.BAS"), "GAME.BAS");
+  EXPECT_EQ(names.take("game.bas"), "game~2.bas");
+  EXPECT_EQ(names.take("GAME.BAS"), "GAME~3.BAS");
+  EXPECT_EQ(names.take("GAME~2.BAS"), "GAME~2~2.BAS");
+  EXPECT_EQ(names.take(".profile"), ".profile");
+  EXPECT_EQ(names.take(".PROFILE"), ".PROFILE~2");
+}
+
+// `path` with the system's separator, as the lines show it.
+std::string shown(const std::string& path) {
+  return std::filesystem::path(path).make_preferred().string();
+}
+
+class Extract : public D88infoTest {
+ protected:
+  // A disk with GAME.BAS (2,500 bytes in clusters 2, 3, 5), a file named
+  // CON.TXT, one whose name holds ESC [ 2 J, and BROKEN.DAT, whose size
+  // says 3,000 bytes and whose chain holds one cluster.
+  Bytes disk() {
+    Bytes raw = emptyDisk();
+    setEntry(raw, 0, "GAME    BAS", 0x20, 2, 2500);
+    setChain(raw, {2, 3, 5});
+    for (std::size_t i = 0; i < game.size(); ++i) game[i] = static_cast<std::uint8_t>(i * 7);
+    std::copy(game.begin(), game.begin() + 2048, raw.begin() + clusterOffset(2));
+    std::copy(game.begin() + 2048, game.end(), raw.begin() + clusterOffset(5));
+    setEntry(raw, 1, "CON     TXT", 0x20, 6, 4);
+    setChain(raw, {6});
+    std::fill_n(raw.begin() + clusterOffset(6), 4, 'c');
+    setEntry(raw, 2, "\x1B[2J    TXT", 0x20, 7, 1);
+    setChain(raw, {7});
+    setEntry(raw, 3, "BROKEN  DAT", 0x20, 8, 3000);
+    setChain(raw, {8});
+    std::fill_n(raw.begin() + clusterOffset(8), kClusterBytes, 'b');
+    return raw;
+  }
+  Bytes game = Bytes(2500);
+};
+
+TEST_F(Extract, WritesEachFileWholeUnderASafeNameAndSalvagesTheDamaged) {
+  writeFile(work.file("fat.img"), disk());
+  const ProcessResult result = runInfo({"--extract", "out", "fat.img"});
+  ASSERT_EQ(result.exitStatus, 0) << result.err;
+  EXPECT_EQ(result.out,
+            "fat.img disk 0: GAME.BAS -> " + shown("out/fat.img/disk0/GAME.BAS") +
+                "\n"
+                "fat.img disk 0: CON.TXT -> " +
+                shown("out/fat.img/disk0/_CON.TXT") +
+                "\n"
+                "fat.img disk 0: \\x1B[2J.TXT -> " +
+                shown("out/fat.img/disk0/_x1B[2J.TXT") +
+                "\n"
+                "fat.img disk 0: BROKEN.DAT -> " +
+                shown("out/fat.img/disk0/BROKEN.DAT") +
+                " (damaged: its size, 3000 bytes, takes 3 clusters, but its chain has 1; "
+                "written as the 1024 bytes its sectors hold, not its size of 3000)\n");
+  EXPECT_EQ(readFile(work.file("out/fat.img/disk0/GAME.BAS")), game);
+  EXPECT_EQ(readFile(work.file("out/fat.img/disk0/_CON.TXT")), Bytes(4, 'c'));
+  EXPECT_EQ(readFile(work.file("out/fat.img/disk0/BROKEN.DAT")), Bytes(1024, 'b'));
+  // Nothing else, no temporary file left.
+  std::vector<std::string> written;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(work.file("out"))) {
+    written.push_back(entry.path().filename().string());
+  }
+  std::sort(written.begin(), written.end());
+  EXPECT_EQ(written, (std::vector<std::string>{"BROKEN.DAT", "GAME.BAS", "_CON.TXT", "_x1B[2J.TXT",
+                                               "disk0", "fat.img"}));
+}
+
+TEST_F(Extract, AFileThereIsLeftAloneUnlessForced) {
+  writeFile(work.file("fat.img"), disk());
+  std::filesystem::create_directories(work.file("out/fat.img/disk0"));
+  writeFile(work.file("out/fat.img/disk0/GAME.BAS"), Bytes(3, 'x'));
+  const ProcessResult kept = runInfo({"--extract", "out", "fat.img"});
+  EXPECT_EQ(kept.exitStatus, 1);
+  EXPECT_EQ(kept.err, "d88info: cannot write " + shown("out/fat.img/disk0/GAME.BAS") +
+                          ": File exists (--force replaces it)\n");
+  EXPECT_EQ(readFile(work.file("out/fat.img/disk0/GAME.BAS")), Bytes(3, 'x'));
+  // The others are written.
+  EXPECT_EQ(readFile(work.file("out/fat.img/disk0/_CON.TXT")), Bytes(4, 'c'));
+  const ProcessResult forced = runInfo({"--extract", "out", "--force", "fat.img"});
+  EXPECT_EQ(forced.exitStatus, 0) << forced.err;
+  EXPECT_EQ(readFile(work.file("out/fat.img/disk0/GAME.BAS")), game);
+}
+
+TEST_F(Extract, NothingIsWrittenThroughALinkOutOfTheFolder) {
+  writeFile(work.file("fat.img"), disk());
+  std::filesystem::create_directories(work.file("out"));
+  std::filesystem::create_directories(work.file("elsewhere"));
+  std::error_code error;
+  std::filesystem::create_directory_symlink("../elsewhere", work.file("out/fat.img"), error);
+  if (error) GTEST_SKIP() << "no symbolic link to a folder can be made here: " << error.message();
+  const ProcessResult result = runInfo({"--extract", "out", "fat.img"});
+  EXPECT_EQ(result.exitStatus, 1);
+  EXPECT_NE(result.err.find("d88info: cannot write " + shown("out/fat.img") +
+                            ": it is there and is no folder\n"),
+            std::string::npos)
+      << result.err;
+  EXPECT_TRUE(std::filesystem::is_empty(work.file("elsewhere")));
+}
+
+TEST_F(Extract, ImagesOfOneNameGetFoldersOfTheirOwn) {
+  std::filesystem::create_directories(work.file("a"));
+  std::filesystem::create_directories(work.file("b"));
+  writeFile(work.file("a/fat.img"), disk());
+  writeFile(work.file("b/FAT.IMG"), disk());
+  const ProcessResult result = runInfo({"--extract", "out", "a/fat.img", "b/FAT.IMG"});
+  ASSERT_EQ(result.exitStatus, 0) << result.err;
+  EXPECT_EQ(readFile(work.file("out/fat.img/disk0/GAME.BAS")), game);
+  EXPECT_EQ(readFile(work.file("out/FAT~2.IMG/disk0/GAME.BAS")), game);
+}
+
+TEST_F(Extract, OptionsThatDontGoWithItAreRefused) {
+  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+           {"--extract", "out", "--json", "x.img"},
+           {"--extract", "", "x.img"},
+           {"--force", "x.img"},
+       }) {
+    const ProcessResult result = runInfo(args);
+    EXPECT_EQ(result.exitStatus, 2) << args[0];
+    EXPECT_FALSE(std::filesystem::exists(work.file("out")));
+  }
+}
+
+}  // namespace

@@ -2,9 +2,19 @@
 
 #include <algorithm>
 
+#include "f_basic.h"
 #include "fat12.h"
+#include "n88_basic.h"
 
-std::optional<FileSystem> readFileSystem(d88::D88Image& image) { return readFat12(image); }
+std::optional<FileSystem> readFileSystem(d88::D88Image& image) {
+  // A FAT12 boot sector is the surest sign; the BASICs' tables are told
+  // by their bytes alone.
+  for (const auto read : {readFat12, readN88Basic, readFBasic}) {
+    std::optional<FileSystem> found = read(image);
+    if (found) return found;
+  }
+  return std::nullopt;
+}
 
 std::vector<std::uint8_t> readFileBytes(d88::D88Image& image, const FileSystem& fileSystem,
                                         const DiskFile& file, std::int64_t* missing) {

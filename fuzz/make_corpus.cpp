@@ -3,8 +3,10 @@
 // disk that isn't one, a scrambled copy, and copies cut short or with
 // damaged header fields, a disk whose tracks share some records; into
 // DIR/archive, an LHA archive of the system disk; into DIR/search, the sector
-// search target's records of colliding identifiers; into DIR/fat12, the
-// start of a 360 KB FAT12 disk holding a file and a folder.
+// search target's records of colliding identifiers; into DIR/file_systems,
+// the file system target's inputs: the start of a 360 KB FAT12 disk holding
+// a file and a folder, and the system tracks of an F-BASIC and an N88-BASIC
+// disk holding a file each.
 
 #include <cstdio>
 #include <iterator>
@@ -139,6 +141,35 @@ int main(int argc, char** argv) {
   entry(12 * 512, ".          ", 0x10, 2, 0);
   entry(12 * 512 + 64, "INNER   TXT", 0x20, 4, 10);
   disk.resize(16 * 512);
-  writeFile(dir + "/fat12/disk.bin", disk);
+  disk.insert(disk.begin(), 0x00);  // the target's FAT12 disk
+  writeFile(dir + "/file_systems/fat12.bin", disk);
+
+  // F-BASIC: tracks 2 and 3, the table in record 1 (0x00, four 0xFF, then
+  // a byte per cluster: cluster 0 goes on to 1, which ends the chain with
+  // 3 sectors used, 0xC2), the directory from record 4 (GAME, machine code,
+  // binary, from cluster 0).
+  Bytes fBasic(1 + 2 * 16 * 256, 0xFF);
+  fBasic[0] = 0x01;
+  const std::uint8_t fBasicTable[] = {0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0x01, 0xC2};
+  std::copy(std::begin(fBasicTable), std::end(fBasicTable), fBasic.begin() + 1);
+  const char fBasicEntry[] = "GAME    \0\0\0\x02\0\0\0";
+  std::copy(fBasicEntry, fBasicEntry + 16, fBasic.begin() + 1 + 3 * 256);
+  writeFile(dir + "/file_systems/f-basic.bin", fBasic);
+
+  // N88-BASIC: track 37, the directory in records 1..12 (GAME.BAS,
+  // tokenized BASIC, from cluster 0), the tables in 14..16 (cluster 0 goes
+  // on to 1, which ends with 2 sectors used, 0xC2; 74 and 75, this track,
+  // kept for the system).
+  Bytes n88(1 + 16 * 256, 0xFF);
+  n88[0] = 0x02;
+  const char n88Entry[] = "GAME  BAS\x80\0";
+  std::copy(n88Entry, n88Entry + 11, n88.begin() + 1);
+  for (const int record : {14, 15, 16}) {
+    const std::size_t table = 1 + (record - 1) * 256;
+    n88[table] = 0x01;
+    n88[table + 1] = 0xC2;
+    n88[table + 74] = n88[table + 75] = 0xFE;
+  }
+  writeFile(dir + "/file_systems/n88-basic.bin", n88);
   return 0;
 }

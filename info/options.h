@@ -25,7 +25,7 @@ inline constexpr CommandOption<Options> kInfoOptions[] = {
     {"-s", "--sectors", &Options::sectors, "also list the records of every present track"},
     {"", "--json", &Options::json, "write the same facts as JSON, one document per image"},
     {"", "--map", &Options::map, "draw each disk as a grid of its sectors"},
-    {"", "--files", &Options::files, "also list the files of each disk's file system (FAT12)"},
+    {"", "--files", &Options::files, "also list the files of each disk's file system (FAT12, N88-BASIC, F-BASIC)"},
     {"", "--brief", &Options::brief, "one line per disk"},
     {"", "--duplicates", &Options::duplicates,
      "only the groups of disks that hold the same content"},

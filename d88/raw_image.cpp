@@ -95,11 +95,7 @@ std::int64_t RawGeometry::bytes() const {
   return std::int64_t{cylinders} * heads * sectors * sectorBytes;
 }
 
-int RawGeometry::sizeCode() const {
-  int code = 0;
-  while ((format::kSizeCodeZeroBytes << code) < sectorBytes) ++code;
-  return code;
-}
+int RawGeometry::sizeCode() const { return format::sizeCodeOf(sectorBytes); }
 
 std::optional<RawGeometry> geometryOfSize(std::int64_t fileSize) {
   for (const UsualDisk& disk : kUsualDisks) {

@@ -47,12 +47,7 @@ std::vector<SectorRun> Chains::sectors(int start, const std::string& name,
     const int used = last ? entry - kLastCluster + layout_.lastSectorsBias : kClusterSectors;
     const int track = layout_.firstTrack + cluster / 2;
     const int r = cluster % 2 * kClusterSectors + 1;
-    SectorRun* previous = runs.empty() ? nullptr : &runs.back();
-    if (previous != nullptr && previous->track == track && previous->r + previous->count == r) {
-      previous->count += used;
-    } else {
-      runs.push_back({track, track / 2, track % 2, r, used});
-    }
+    appendRun(&runs, {track, track / 2, track % 2, r, used});
     if (last) break;
     cluster = entry;
   }

@@ -170,13 +170,7 @@ struct Reading {
     std::vector<SectorRun> runs;
     for (const std::uint32_t cluster : clusters) {
       for (std::uint32_t i = 0; i < clusterSectors(); ++i) {
-        const SectorRun sector = disk.at(firstSector(cluster) + i);
-        SectorRun* last = runs.empty() ? nullptr : &runs.back();
-        if (last != nullptr && last->track == sector.track && last->r + last->count == sector.r) {
-          ++last->count;
-        } else {
-          runs.push_back(sector);
-        }
+        appendRun(&runs, disk.at(firstSector(cluster) + i));
       }
     }
     return runs;
@@ -309,13 +303,7 @@ std::optional<FileSystem> readFat12(d88::D88Image& image) {
   reading.readEntries(root, "", "", 0);
   // The boot sector, the FATs and the root folder.
   for (std::uint32_t sector = 0; sector < reading.dataStart; ++sector) {
-    const SectorRun at = disk.at(sector);
-    SectorRun* last = result.systemSectors.empty() ? nullptr : &result.systemSectors.back();
-    if (last != nullptr && last->track == at.track && last->r + last->count == at.r) {
-      ++last->count;
-    } else {
-      result.systemSectors.push_back(at);
-    }
+    appendRun(&result.systemSectors, disk.at(sector));
   }
   std::uint32_t free = 0;
   for (std::uint32_t cluster = kFirstCluster; cluster < kFirstCluster + reading.clusters;

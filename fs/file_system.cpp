@@ -6,6 +6,15 @@
 #include "fat12.h"
 #include "n88_basic.h"
 
+void appendRun(std::vector<SectorRun>* runs, const SectorRun& next) {
+  SectorRun* last = runs->empty() ? nullptr : &runs->back();
+  if (last != nullptr && last->track == next.track && last->r + last->count == next.r) {
+    last->count += next.count;
+  } else {
+    runs->push_back(next);
+  }
+}
+
 std::optional<FileSystem> readFileSystem(d88::D88Image& image) {
   // A FAT12 boot sector is the surest sign; the BASICs' tables are told
   // by their bytes alone.
@@ -23,8 +32,7 @@ std::vector<std::uint8_t> readFileBytes(d88::D88Image& image, const FileSystem& 
     held += std::int64_t{run.count} * fileSystem.sectorBytes;
   std::vector<std::uint8_t> bytes(static_cast<std::size_t>(std::min(held, file.size)));
   *missing = 0;
-  int n = 0;
-  while ((d88::format::kSizeCodeZeroBytes << n) < fileSystem.sectorBytes) ++n;
+  const int n = d88::format::sizeCodeOf(fileSystem.sectorBytes);
   std::int64_t at = 0;
   for (const SectorRun& run : file.sectors) {
     for (int i = 0; i < run.count && at < file.size; ++i) {

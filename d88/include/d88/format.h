@@ -79,6 +79,14 @@ constexpr int kDataLengthOffset = 14;
 // A sector of size code N holds this many bytes shifted left by N.
 constexpr int kSizeCodeZeroBytes = 128;
 
+// The size code of a sector of `bytes` bytes, a power of two from 128 on:
+// the least N whose sector holds that many.
+constexpr int sizeCodeOf(int bytes) {
+  int code = 0;
+  while ((kSizeCodeZeroBytes << code) < bytes) ++code;
+  return code;
+}
+
 // Density: FM (single density) is 0x40; 0x00 is MFM (double density).
 constexpr int kFmDensity = 0x40;
 // The deleted-data mark: writers store 0x10; any value but 0 is read as the

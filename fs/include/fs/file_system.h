@@ -21,6 +21,11 @@ struct SectorRun {
   int track = 0, c = 0, h = 0, r = 0, count = 0;
 };
 
+// Adds `next`, records of one track, to the end of `runs`: to the last run
+// when it goes on from it (same track, the next record), else as a run of
+// its own.
+void appendRun(std::vector<SectorRun>* runs, const SectorRun& next);
+
 struct DiskFile {
   // The name as the directory stores it: 8 bytes of name, 3 of extension,
   // each padded with spaces, behind the folders that hold it ("GAMES\\").

@@ -20,7 +20,33 @@ namespace {
 // A name of the disk's character set as one safe file name.
 std::string safeDiskName(const std::string& bytes) { return safeFileName(utf8FromShiftJis(bytes)); }
 
+std::string folded(std::string text) {
+  for (char& c : text) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  return text;
+}
+
 }  // namespace
+
+Extraction::Extraction(std::string dir, bool force, int disk, std::vector<std::string> names)
+    : dir_(std::move(dir)), force_(force), disk_(disk) {
+  for (const std::string& name : names) askedNames_[folded(name)] = {name, false};
+}
+
+void Extraction::finish() {
+  std::fflush(stdout);
+  if (disk_ >= 0 && !diskFound_ && !lastImage_.empty()) {
+    writeText(stderr, "d88info: " + lastImage_ + " has no disk " + std::to_string(disk_) + "\n");
+    failed_ = true;
+    return;
+  }
+  for (const auto& [key, asked] : askedNames_) {
+    const auto& [name, found] = asked;
+    if (found) continue;
+    writeText(stderr, "d88info: " + lastImage_ + " disk " + std::to_string(disk_) +
+                          " has no file " + escapedText(name) + "\n");
+    failed_ = true;
+  }
+}
 
 void Extraction::fail(const std::string& path, const std::string& reason) {
   std::fflush(stdout);  // the error follows the lines listed before it
@@ -80,8 +106,10 @@ std::string Extraction::imageFolder(const std::string& imagePath, const std::str
 
 std::string Extraction::extractDisk(const std::string& imagePath, const std::string& member,
                                     const DiskReport& disk, d88::D88Image& image) {
-  const std::string shown =
-      forms::shownName(imagePath, member) + " disk " + std::to_string(disk.index);
+  lastImage_ = forms::shownName(imagePath, member);
+  if (disk_ >= 0 && disk.index != disk_) return "";
+  diskFound_ = true;
+  const std::string shown = lastImage_ + " disk " + std::to_string(disk.index);
   if (!disk.files) return shown + ": no file system recognised, nothing extracted\n";
   const FileSystem& fileSystem = disk.files->fileSystem;
   const std::string diskFolder =
@@ -104,6 +132,12 @@ std::string Extraction::extractDisk(const std::string& imagePath, const std::str
   std::string lines;
   const WholeFileRules rules{imagePath.c_str(), force_};
   for (const DiskFile& file : fileSystem.files) {
+    if (!askedNames_.empty()) {
+      // Only the files named; their folders are made on the way.
+      const auto asked = askedNames_.find(folded(utf8FromShiftJis(file.shownBytes)));
+      if (asked == askedNames_.end() || file.attributes.find('d') != std::string::npos) continue;
+      asked->second.second = true;
+    }
     if (file.attributes.find('d') != std::string::npos) {
       makeFolders(folderOf(file.shownBytes, folderOf));
       continue;

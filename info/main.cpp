@@ -90,6 +90,7 @@ bool parseCommandLine(const std::vector<std::string>& args, Options* options) {
   bool optionsEnded = false;
   bool geometryGiven = false;
   bool extractGiven = false;
+  bool diskGiven = false;
   for (std::size_t index = 1; index < args.size(); ++index) {
     const std::string& arg = args[index];
     // "--geometry=40/2/16/256" is "--geometry 40/2/16/256".
@@ -111,6 +112,7 @@ bool parseCommandLine(const std::vector<std::string>& args, Options* options) {
           equals != std::string::npos ? arg.substr(equals + 1) : args[++index];
       geometryGiven = geometryGiven || option->value == &Options::geometryText;
       extractGiven = extractGiven || option->value == &Options::extractDir;
+      diskGiven = diskGiven || option->value == &Options::diskText;
     } else {
       writeText(stderr, "d88info: unknown option " + arg + "\n");
       return false;
@@ -136,6 +138,26 @@ bool parseCommandLine(const std::vector<std::string>& args, Options* options) {
               "d88info: --extract lists the files it writes and nothing else: it takes none of "
               "--json, --brief, --check, --duplicates, --map and -s\n");
     return false;
+  }
+  if (diskGiven) {
+    // A disk index of the one image, 0 to 63; the arguments after the image
+    // are the names of its files.
+    const std::string& text = options->diskText;
+    const bool digits = !text.empty() && text.size() <= 2 &&
+                        text.find_first_not_of("0123456789") == std::string::npos;
+    options->disk = digits ? std::stoi(text) : -1;
+    if (!extractGiven || options->disk < 0 || options->disk > 63) {
+      writeText(stderr,
+                "d88info: --disk takes the index of a disk, 0 to 63, and goes with "
+                "--extract: --extract DIR --disk N IMAGE [NAME...]\n");
+      return false;
+    }
+    if (!options->imagePaths.empty()) {
+      for (std::size_t i = 1; i < options->imagePaths.size(); ++i) {
+        options->fileNames.push_back(options->imagePaths[i]);
+      }
+      options->imagePaths.resize(1);
+    }
   }
   if (options->force && !extractGiven) {
     writeText(stderr, "d88info: --force is for --extract: it lets it replace files\n");
@@ -421,7 +443,7 @@ int main(int argc, char** argv) {
   // are listed, one at a time.
   std::optional<Extraction> extraction;
   if (!options.extractDir.empty()) {
-    extraction.emplace(options.extractDir, options.force);
+    extraction.emplace(options.extractDir, options.force, options.disk, options.fileNames);
     listing.files = true;
     listing.extract = [&extraction](const std::string& imagePath, const std::string& member,
                                     const DiskReport& disk, d88::D88Image& image) {
@@ -559,6 +581,7 @@ int main(int argc, char** argv) {
   if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
     return outputFailure(errno != 0 ? errno : EIO);
   }
+  if (extraction) extraction->finish();
   if (failed || (extraction && extraction->failed())) return kExitFailure;
   return options.check && findings > 0 ? kExitFindings : 0;
 }

@@ -18,6 +18,11 @@ struct Options : ListingOptions {
   std::string geometryText;  // as given to --geometry
   std::string extractDir;    // as given to --extract
   bool force = false;        // --extract replaces files already there
+  std::string diskText;      // as given to --disk
+  // --extract --disk N: the disk, and the names of the files to extract
+  // (the arguments after the image), none for all.
+  int disk = -1;
+  std::vector<std::string> fileNames;
   std::vector<const char*> imagePaths;
 };
 
@@ -25,7 +30,8 @@ inline constexpr CommandOption<Options> kInfoOptions[] = {
     {"-s", "--sectors", &Options::sectors, "also list the records of every present track"},
     {"", "--json", &Options::json, "write the same facts as JSON, one document per image"},
     {"", "--map", &Options::map, "draw each disk as a grid of its sectors"},
-    {"", "--files", &Options::files, "also list the files of each disk's file system (FAT12, N88-BASIC, F-BASIC)"},
+    {"", "--files", &Options::files,
+     "also list the files of each disk's file system (FAT12, N88-BASIC, F-BASIC)"},
     {"", "--brief", &Options::brief, "one line per disk"},
     {"", "--duplicates", &Options::duplicates,
      "only the groups of disks that hold the same content"},
@@ -36,6 +42,9 @@ inline constexpr CommandOption<Options> kInfoOptions[] = {
      "write the files of each disk's file system into DIR/IMAGE/diskN/, a line each",
      &Options::extractDir, "DIR"},
     {"", "--force", &Options::force, "let --extract replace files that are there"},
+    {"", "--disk", nullptr,
+     "with --extract: only disk N of the one IMAGE, and only the files named after it",
+     &Options::diskText, "N"},
     {"-h", "--help", &Options::help, "show this help"},
     {"", "--version", &Options::version, "show the version"},
 };

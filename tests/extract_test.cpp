@@ -159,11 +159,28 @@ TEST_F(Extract, ImagesOfOneNameGetFoldersOfTheirOwn) {
   EXPECT_EQ(readFile(work.file("out/FAT~2.IMG/disk0/GAME.BAS")), game);
 }
 
+TEST_F(Extract, OneDiskAndTheFilesNamedOnly) {
+  writeFile(work.file("fat.img"), disk());
+  const ProcessResult result =
+      runInfo({"--extract", "out", "--disk", "0", "fat.img", "game.bas", "MISSING.TXT"});
+  EXPECT_EQ(result.exitStatus, 1);
+  EXPECT_EQ(result.out,
+            "fat.img disk 0: GAME.BAS -> " + shown("out/fat.img/disk0/GAME.BAS") + "\n");
+  EXPECT_EQ(result.err, "d88info: fat.img disk 0 has no file MISSING.TXT\n");
+  EXPECT_EQ(readFile(work.file("out/fat.img/disk0/GAME.BAS")), game);
+  EXPECT_FALSE(std::filesystem::exists(work.file("out/fat.img/disk0/_CON.TXT")));
+  const ProcessResult noDisk = runInfo({"--extract", "out", "--disk", "1", "fat.img"});
+  EXPECT_EQ(noDisk.exitStatus, 1);
+  EXPECT_EQ(noDisk.err, "d88info: fat.img has no disk 1\n");
+}
+
 TEST_F(Extract, OptionsThatDontGoWithItAreRefused) {
   for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
            {"--extract", "out", "--json", "x.img"},
            {"--extract", "", "x.img"},
            {"--force", "x.img"},
+           {"--disk", "0", "x.img"},
+           {"--extract", "out", "--disk", "64", "x.img"},
        }) {
     const ProcessResult result = runInfo(args);
     EXPECT_EQ(result.exitStatus, 2) << args[0];

@@ -8,6 +8,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "d88/d88_image.h"
 #include "inspect/disk_report.h"
@@ -16,8 +17,10 @@
 class Extraction {
  public:
   // Into the folder `dir` (made when missing); a file already at a name is
-  // left alone, and is an error, unless `force`.
-  Extraction(std::string dir, bool force) : dir_(std::move(dir)), force_(force) {}
+  // left alone, and is an error, unless `force`. With `disk` 0 or more, only
+  // that disk's files; with `names`, only the files shown by those names
+  // (ASCII letters in either case).
+  Extraction(std::string dir, bool force, int disk = -1, std::vector<std::string> names = {});
 
   // Writes the files of `disk` (its report, with its files read), whose
   // sectors are those of the disk selected in `image`, of the image at
@@ -28,7 +31,12 @@ class Extraction {
   std::string extractDisk(const std::string& imagePath, const std::string& member,
                           const DiskReport& disk, d88::D88Image& image);
 
-  // Whether a file or folder couldn't be written.
+  // Says on standard error which of the disk and the names asked for were
+  // not found, once every image is listed.
+  void finish();
+
+  // Whether a file or folder couldn't be written, or one asked for wasn't
+  // found.
   bool failed() const { return failed_; }
 
  private:
@@ -43,6 +51,11 @@ class Extraction {
 
   std::string dir_;
   bool force_ = false;
+  int disk_ = -1;
+  // The names asked for, folded to lower case: as given, and whether found.
+  std::map<std::string, std::pair<std::string, bool>> askedNames_;
+  std::string lastImage_;  // as shown
+  bool diskFound_ = false;
   bool failed_ = false;
   // The names given out in each folder below dir_ ("" for dir_ itself),
   // and the folder each image and member was given.

@@ -2,17 +2,22 @@
 // that d88cut makes on it (the disk chain, each disk's selection, the boot
 // sector, the seven runs of the extraction plan) on every disk, recognised or
 // not, lists every track's sector identifiers and walks every track alone and
-// with the walks that share records. No output file is written.
+// with the walks that share records, and writes the disks again with the
+// writer, whose canonical file must read back as itself. No output file is
+// written.
 // Each result is checked against the reader's contract.
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "contract.h"
 #include "d88/d88_image.h"
+#include "d88/d88_writer.h"
 #include "plan/extraction_plan.h"
 #include "plan/system_disk.h"
 
@@ -66,6 +71,28 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       const int listed = image.readSectorIds(track, buffer.data(), kIdBytes);
       require(listed >= 0 && listed <= kIdBytes && listed % 4 == 0, "whole SectorIds that fit");
     }
+  }
+  // The writer's file of the disks reads back as the same disks: the
+  // canonical form is its own. Only for small inputs: tracks whose walks
+  // share records repeat them, up to 164 times.
+  if (size <= 65536) {
+    std::vector<d88::DiskToWrite> read;
+    for (int index = 0; index < disks; ++index) {
+      d88::DiskToWrite disk;
+      if (d88::readDiskToWrite(image, index, &disk)) read.push_back(std::move(disk));
+    }
+    std::string why;
+    const std::optional<std::vector<std::uint8_t>> written = d88::writeD88(read, &why);
+    require(written.has_value(), "the disks the reader reads can be written");
+    d88::D88Image again;
+    require(again.openBytes(written->data(), written->size()), "the written file opens");
+    require(again.diskCount() == static_cast<int>(read.size()), "as many disks");
+    std::vector<d88::DiskToWrite> reread(read.size());
+    for (std::size_t index = 0; index < read.size(); ++index) {
+      require(d88::readDiskToWrite(again, static_cast<int>(index), &reread[index]),
+              "each written disk reads");
+    }
+    require(d88::writeD88(reread, &why) == written, "written again, the same bytes");
   }
   require(image.open(nullptr), "closing");
   return 0;

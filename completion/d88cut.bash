@@ -67,5 +67,25 @@ _d88cut() {
   _d88cut_images "$cur"
 }
 
+_d88edit() {
+  local cur=${COMP_WORDS[COMP_CWORD]}
+  COMPREPLY=()
+  if ((COMP_CWORD == 1)) && [[ $cur != -* ]]; then
+    COMPREPLY=($(compgen -W 'split join' -- "$cur"))
+    return 0
+  fi
+  # -d takes a folder; -o a file, which may be new.
+  case ${COMP_WORDS[COMP_CWORD - 1]} in
+    -d | --directory) COMPREPLY=($(compgen -d -- "$cur")); return 0 ;;
+    -o | --output) COMPREPLY=($(compgen -f -- "$cur")); return 0 ;;
+  esac
+  if [[ $cur == -* ]] && ! _d88cut_options_ended; then
+    COMPREPLY=($(compgen -W '-o --output -d --directory --force -h --help --version --' -- "$cur"))
+    return 0
+  fi
+  _d88cut_images "$cur"
+}
+
 complete -F _d88info d88info
+complete -F _d88edit d88edit
 complete -F _d88cut d88cut

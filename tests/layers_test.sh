@@ -17,6 +17,7 @@ declare -A may=(
   [output]="output"
   [info]="info inspect fs plan text archive output d88"
   [tool]="plan text archive output d88"
+  [edit]="text output d88"
   [web]="info inspect fs plan text archive d88"
   [examples]="d88"
 )

@@ -1,0 +1,303 @@
+// d88edit COMMAND ...: writes new D88 files from the disks of others, never
+// over an input. `split IMAGE -d DIR` writes each disk of IMAGE to a file of
+// its own; `join IMAGE... -o OUT` writes the disks of the IMAGEs, in order,
+// as one chain. Every file is written in the canonical layout
+// (d88/d88_writer.h) and whole (output/whole_file.h).
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "d88/d88_image.h"
+#include "d88/d88_writer.h"
+#include "d88/image_file_check.h"
+#include "d88/raw_image.h"
+#include "output/safe_name.h"
+#include "output/whole_file.h"
+#include "text/command_option.h"
+#include "text/escaped_text.h"
+#include "text/shift_jis.h"
+#include "text/unicode_text.h"
+
+namespace {
+
+constexpr int kExitFailure = 1;
+constexpr int kExitUsage = 2;
+constexpr int kMostDisks = 64;
+
+struct Request {
+  bool help = false;
+  bool version = false;
+  bool force = false;
+  std::string output;  // -o
+  std::string folder;  // -d
+  std::string command;
+  std::vector<std::string> images;
+};
+
+inline constexpr CommandOption<Request> kEditOptions[] = {
+    {"-o", "--output", nullptr, "join: the file to write", &Request::output, "OUT"},
+    {"-d", "--directory", nullptr, "split: the folder to write the disks' files into",
+     &Request::folder, "DIR"},
+    {"", "--force", &Request::force, "replace files that are there"},
+    {"-h", "--help", &Request::help, "show this help"},
+    {"", "--version", &Request::version, "show the version"},
+};
+
+constexpr char kUsage[] =
+    "Usage: d88edit split IMAGE -d DIR [--force]\n"
+    "       d88edit join IMAGE... -o OUT [--force]\n";
+
+constexpr char kHelp[] =
+    "Writes new D88 image files from the disks of others, never over an IMAGE:\n"
+    "  split  each disk of IMAGE to a file of its own in DIR, named from the\n"
+    "         image, the disk's index and its name: game-0-SYSTEM.d88\n"
+    "  join   the disks of the IMAGEs, in order, as one file OUT (at most 64)\n"
+    "Each file is written whole and in the canonical layout (a 688-byte header,\n"
+    "the tracks in order, true sizes and counts), its records as the reader\n"
+    "reads them; a line says where a disk's bytes were laid out anew. A raw\n"
+    "sector image is read as its one disk. A file already there is left alone\n"
+    "unless --force.\n"
+    "\n";
+
+bool say(std::FILE* stream, const std::string& line) { return writeText(stream, line); }
+
+void error(const std::string& line) {
+  std::fflush(stdout);
+  say(stderr, "d88edit: " + line + "\n");
+}
+
+// Reads the command line; false, said, when it isn't one.
+bool parseCommandLine(const std::vector<std::string>& args, Request* request) {
+  bool optionsEnded = false;
+  for (std::size_t index = 1; index < args.size(); ++index) {
+    const std::string& arg = args[index];
+    const std::size_t equals = arg.rfind("--", 0) == 0 ? arg.find('=') : std::string::npos;
+    const CommandOption<Request>* option = findOption(kEditOptions, arg.substr(0, equals));
+    if (optionsEnded || arg.size() < 2 || arg[0] != '-') {
+      (request->command.empty() ? request->command : request->images.emplace_back()) = arg;
+    } else if (arg == "--") {
+      optionsEnded = true;
+    } else if (option != nullptr && option->flag != nullptr && equals == std::string::npos) {
+      request->*option->flag = true;
+    } else if (option != nullptr && option->value != nullptr) {
+      if (equals == std::string::npos && index + 1 == args.size()) {
+        error(arg + " wants a value: " + option->shown());
+        return false;
+      }
+      request->*option->value =
+          equals != std::string::npos ? arg.substr(equals + 1) : args[++index];
+    } else {
+      error("unknown option " + escapedText(arg));
+      return false;
+    }
+  }
+  if (request->help || request->version) return true;
+  if (request->command == "split") {
+    if (request->images.size() != 1 || request->folder.empty() || !request->output.empty()) {
+      error("split takes one IMAGE and -d DIR");
+      return false;
+    }
+  } else if (request->command == "join") {
+    if (request->images.empty() || request->output.empty() || !request->folder.empty()) {
+      error("join takes IMAGE... and -o OUT");
+      return false;
+    }
+  } else {
+    error(request->command.empty() ? "no command given"
+                                   : "unknown command " + escapedText(request->command));
+    return false;
+  }
+  return true;
+}
+
+// An input image, opened: a D88 file, or a raw sector image read as the
+// D88 disk of its sectors.
+class InputImage {
+ public:
+  // Opens the image at `path`; false, said, when it can't be read or holds
+  // no disk.
+  bool open(const std::string& path) {
+    path_ = path;
+    if (!file_.open(path.c_str())) {
+      error("cannot open " + escapedPath(path) + ": " + d88::openErrorText(file_.openError()));
+      return false;
+    }
+    const d88::ImageFileCheck check = d88::checkImageFile(file_, nullptr);
+    if (!check.isImage) {
+      error(escapedPath(path) + ": not a D88 image: " + check.why);
+      return false;
+    }
+    raw_ = check.raw.has_value();
+    if (raw_ && !d88::openRawImage(file_, *check.raw, &rawBytes_, &rawDisk_)) {
+      error(escapedPath(path) + ": it can't be read in full");
+      return false;
+    }
+    if (image().diskCount() == 0) {
+      error(escapedPath(path) + ": no disk in it");
+      return false;
+    }
+    return true;
+  }
+
+  int diskCount() { return image().diskCount(); }
+
+  // Disk `index` as the writer takes it, and `*stored`, its bytes as the
+  // file holds them (empty for a raw image's disk, which is always laid out
+  // anew); false, said, when its header can't be read.
+  bool readDisk(int index, d88::DiskToWrite* disk, std::vector<std::uint8_t>* stored) {
+    stored->clear();
+    if (!d88::readDiskToWrite(image(), index, disk)) {
+      error(escapedPath(path_) + ": disk " + std::to_string(index) + "'s header can't be read");
+      return false;
+    }
+    const std::int64_t extent = image().diskExtent();
+    if (!raw_ && extent > 0 && extent <= kMostCompared) {
+      stored->resize(static_cast<std::size_t>(extent));
+      const int got = image().readFileBytes(image().diskFileOffset(index), stored->data(),
+                                            static_cast<int>(stored->size()));
+      stored->resize(static_cast<std::size_t>(std::max(got, 0)));
+    }
+    return true;
+  }
+
+ private:
+  // Disks larger than this are said to be laid out anew without comparing.
+  static constexpr std::int64_t kMostCompared = std::int64_t{1} << 30;
+
+  d88::D88Image& image() { return raw_ ? rawDisk_ : file_; }
+
+  std::string path_;
+  d88::D88Image file_;
+  bool raw_ = false;
+  std::vector<std::uint8_t> rawBytes_;
+  d88::D88Image rawDisk_;
+};
+
+// Writes `bytes` to `path`, refusing the inputs; false, said, when it can't.
+bool writeOutput(const std::string& path, const std::vector<std::uint8_t>& bytes,
+                 const std::vector<std::string>& inputs, bool force) {
+  for (const std::string& input : inputs) {
+    std::error_code notComparable;
+    if (std::filesystem::equivalent(std::filesystem::u8path(path), std::filesystem::u8path(input),
+                                    notComparable)) {
+      error("cannot write " + escapedPath(path) + ": it is an image being read");
+      return false;
+    }
+  }
+  const WholeFileResult result = writeWholeFile(path, bytes.data(), bytes.size(),
+                                                WholeFileRules{inputs.front().c_str(), force});
+  if (result.written()) return true;
+  error("cannot write " + escapedPath(path) + ": " + result.reason +
+        (result.outcome == WholeFileOutcome::kExists ? " (--force replaces it)" : ""));
+  return false;
+}
+
+// The words of a line for a disk written anew: empty when its bytes are
+// those the image holds.
+std::string rewritten(const std::vector<std::uint8_t>& stored,
+                      const std::vector<std::uint8_t>& bytes) {
+  return stored == bytes ? "" : " (laid out anew in the canonical layout)";
+}
+
+int split(const Request& request) {
+  const std::string& path = request.images.front();
+  InputImage image;
+  if (!image.open(path)) return kExitFailure;
+  std::error_code made;
+  std::filesystem::create_directories(std::filesystem::u8path(request.folder), made);
+  if (made) {
+    error("cannot make " + escapedPath(request.folder) + ": " + made.message());
+    return kExitFailure;
+  }
+  const std::filesystem::path name = std::filesystem::u8path(path).filename();
+  const std::string extension = name.has_extension() ? name.extension().u8string() : ".d88";
+  const std::string stem = name.stem().u8string();
+  DistinctNames names;
+  bool failed = false;
+  // One disk at a time: the memory a split takes is that of one disk.
+  for (int index = 0; index < image.diskCount(); ++index) {
+    d88::DiskToWrite disk;
+    std::vector<std::uint8_t> stored;
+    if (!image.readDisk(index, &disk, &stored)) {
+      failed = true;
+      continue;
+    }
+    const std::string diskName(reinterpret_cast<const char*>(disk.name.data()));
+    std::string file = stem + "-" + std::to_string(index);
+    if (!diskName.empty()) file += "-" + utf8FromShiftJis(diskName);
+    file = names.take(safeFileName(file + extension));
+    const std::string out =
+        (std::filesystem::u8path(request.folder) / std::filesystem::u8path(file))
+            .make_preferred()
+            .u8string();
+    std::string why;
+    const std::optional<std::vector<std::uint8_t>> bytes = d88::writeD88({disk}, &why);
+    if (!bytes) {
+      error(escapedPath(path) + " disk " + std::to_string(index) + ": " + why);
+      failed = true;
+      continue;
+    }
+    if (!writeOutput(out, *bytes, request.images, request.force)) {
+      failed = true;
+      continue;
+    }
+    say(stdout, escapedPath(path) + " disk " + std::to_string(index) + " -> " + escapedPath(out) +
+                    rewritten(stored, *bytes) + "\n");
+  }
+  return failed ? kExitFailure : 0;
+}
+
+int join(const Request& request) {
+  std::vector<d88::DiskToWrite> disks;
+  std::vector<std::uint8_t> stored;  // the input's bytes of the disks, one after another
+  for (const std::string& path : request.images) {
+    InputImage image;
+    if (!image.open(path)) return kExitFailure;
+    for (int index = 0; index < image.diskCount(); ++index) {
+      if (disks.size() == kMostDisks) {
+        error("the images hold more than the 64 disks a D88 file may chain");
+        return kExitFailure;
+      }
+      std::vector<std::uint8_t> bytes;
+      if (!image.readDisk(index, &disks.emplace_back(), &bytes)) return kExitFailure;
+      stored.insert(stored.end(), bytes.begin(), bytes.end());
+    }
+  }
+  std::string why;
+  const std::optional<std::vector<std::uint8_t>> bytes = d88::writeD88(disks, &why);
+  if (!bytes) {
+    error(why);
+    return kExitFailure;
+  }
+  if (!writeOutput(request.output, *bytes, request.images, request.force)) return kExitFailure;
+  say(stdout, escapedPath(request.output) + ": " + std::to_string(disks.size()) +
+                  (disks.size() == 1 ? " disk" : " disks") + rewritten(stored, *bytes) + "\n");
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  static const std::vector<std::string> args = commandLineArguments(argc, argv);
+  Request request;
+  if (!parseCommandLine(args, &request)) {
+    std::fputs(kUsage, stderr);
+    return kExitUsage;
+  }
+  if (request.help) {
+    return say(stdout, std::string(kUsage) + kHelp + optionHelp(kEditOptions)) ? 0 : kExitFailure;
+  }
+  if (request.version) return say(stdout, "d88edit " D88_VERSION "\n") ? 0 : kExitFailure;
+  const int status = request.command == "split" ? split(request) : join(request);
+  if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
+    std::fputs("d88edit: cannot write to standard output\n", stderr);
+    return kExitFailure;
+  }
+  return status;
+}

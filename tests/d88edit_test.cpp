@@ -1,0 +1,136 @@
+// d88edit end to end: split writes each disk of a chain to a file of its
+// own and join chains them again byte for byte; a variant is laid out anew
+// and said to be; nothing is written over an input or a file that is there
+// unless --force; a join of more than 64 disks writes nothing.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "child_process.h"
+#include "d88/raw_image.h"
+#include "d88_builder.h"
+#include "temp_dir.h"
+
+namespace {
+
+class D88editTest : public ::testing::Test {
+ protected:
+  ProcessResult run(const std::vector<std::string>& args) {
+    std::vector<std::string> argv = {D88EDIT_PATH};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return runProcess(argv, work.path());
+  }
+  std::string shown(const std::string& path) {
+    return std::filesystem::path(path).make_preferred().string();
+  }
+  TempDir work;
+};
+
+DiskLayout namedDisk(const std::string& name, std::uint8_t fill) {
+  DiskLayout disk;
+  disk.name = name;
+  for (std::uint8_t r = 1; r <= 16; ++r) {
+    SectorRecord record;
+    record.r = r;
+    record.data = Bytes(256, fill);
+    disk.tracks[0].push_back(record);
+  }
+  return disk;
+}
+
+TEST_F(D88editTest, SplitThenJoinGivesTheChainBack) {
+  const std::vector<DiskLayout> disks = {sampleSystemDisk(), namedDisk("SCENARIO", 0x22),
+                                         namedDisk("", 0x33)};
+  writeFile(work.file("games.d88"), buildChain(disks));
+  const ProcessResult split = run({"split", "games.d88", "-d", "disks"});
+  ASSERT_EQ(split.exitStatus, 0) << split.err;
+  const std::vector<std::string> names = {"disks/games-0-SAMPLE SYSTEM.d88",
+                                          "disks/games-1-SCENARIO.d88", "disks/games-2.d88"};
+  EXPECT_EQ(split.out, "games.d88 disk 0 -> " + shown(names[0]) + "\n" + "games.d88 disk 1 -> " +
+                           shown(names[1]) + "\n" + "games.d88 disk 2 -> " + shown(names[2]) +
+                           "\n");
+  for (std::size_t i = 0; i < disks.size(); ++i) {
+    EXPECT_EQ(readFile(work.file(names[i])), buildDisk(disks[i])) << names[i];
+  }
+  const ProcessResult join = run({"join", names[0], names[1], names[2], "-o", "again.d88"});
+  ASSERT_EQ(join.exitStatus, 0) << join.err;
+  EXPECT_EQ(join.out, "again.d88: 3 disks\n");
+  EXPECT_EQ(readFile(work.file("again.d88")), readFile(work.file("games.d88")));
+}
+
+TEST_F(D88editTest, AVariantIsLaidOutAnewAndSaidToBe) {
+  const DiskLayout disk = namedDisk("OLD", 0x44);
+  writeFile(work.file("old.d88"), withShortHeader(disk));
+  const ProcessResult split = run({"split", "old.d88", "-d", "."});
+  ASSERT_EQ(split.exitStatus, 0) << split.err;
+  EXPECT_EQ(split.out, "old.d88 disk 0 -> " + shown("./old-0-OLD.d88") +
+                           " (laid out anew in the canonical layout)\n");
+  EXPECT_EQ(readFile(work.file("old-0-OLD.d88")), buildDisk(disk));
+  // A raw sector image joins as the D88 disk of its sectors.
+  const Bytes raw = rawImageOf(sampleSystemDisk(), 80);
+  writeFile(work.file("disk.2d"), raw);
+  const ProcessResult join = run({"join", "disk.2d", "-o", "disk.d88"});
+  ASSERT_EQ(join.exitStatus, 0) << join.err;
+  const std::optional<d88::RawGeometry> geometry = d88::geometryOfSize(raw.size());
+  ASSERT_TRUE(geometry);
+  const std::vector<std::uint8_t> d88 = d88::d88FromRaw(raw.data(), raw.size(), *geometry);
+  EXPECT_EQ(readFile(work.file("disk.d88")), Bytes(d88.begin(), d88.end()));
+}
+
+TEST_F(D88editTest, NothingIsWrittenOverAnInputOrAFileThereUnlessForced) {
+  const Bytes image = buildDisk(namedDisk("ONE", 0x55));
+  writeFile(work.file("one.d88"), image);
+  writeFile(work.file("there.d88"), Bytes(5, 'x'));
+  const ProcessResult over = run({"join", "one.d88", "-o", "one.d88", "--force"});
+  EXPECT_EQ(over.exitStatus, 1);
+  EXPECT_EQ(over.err, "d88edit: cannot write one.d88: it is an image being read\n");
+  EXPECT_EQ(readFile(work.file("one.d88")), image);
+  const ProcessResult kept = run({"join", "one.d88", "-o", "there.d88"});
+  EXPECT_EQ(kept.exitStatus, 1);
+  EXPECT_EQ(kept.err, "d88edit: cannot write there.d88: File exists (--force replaces it)\n");
+  EXPECT_EQ(readFile(work.file("there.d88")), Bytes(5, 'x'));
+  const ProcessResult forced = run({"join", "one.d88", "-o", "there.d88", "--force"});
+  EXPECT_EQ(forced.exitStatus, 0) << forced.err;
+  EXPECT_EQ(readFile(work.file("there.d88")), image);
+}
+
+TEST_F(D88editTest, AJoinOfMoreThan64DisksWritesNothing) {
+  writeFile(work.file("32.d88"), buildChain(std::vector<DiskLayout>(32, namedDisk("", 1))));
+  writeFile(work.file("33.d88"), buildChain(std::vector<DiskLayout>(33, namedDisk("", 1))));
+  const ProcessResult over = run({"join", "32.d88", "33.d88", "-o", "all.d88"});
+  EXPECT_EQ(over.exitStatus, 1);
+  EXPECT_EQ(over.err, "d88edit: the images hold more than the 64 disks a D88 file may chain\n");
+  EXPECT_FALSE(std::filesystem::exists(work.file("all.d88")));
+  const ProcessResult full = run({"join", "32.d88", "32.d88", "-o", "all.d88"});
+  EXPECT_EQ(full.exitStatus, 0) << full.err;
+  EXPECT_EQ(full.out, "all.d88: 64 disks\n");
+}
+
+TEST_F(D88editTest, WhatIsNoImageOrNoCommandIsRefused) {
+  writeFile(work.file("notes.txt"), Bytes(1000, 'n'));
+  const ProcessResult text = run({"split", "notes.txt", "-d", "out"});
+  EXPECT_EQ(text.exitStatus, 1);
+  EXPECT_NE(text.err.find("d88edit: notes.txt: not a D88 image: "), std::string::npos) << text.err;
+  struct Case {
+    std::vector<std::string> args;
+    const char* error;
+  };
+  for (const Case& c : {
+           Case{{}, "d88edit: no command given\n"},
+           Case{{"cut", "x.d88"}, "d88edit: unknown command cut\n"},
+           Case{{"split", "x.d88"}, "d88edit: split takes one IMAGE and -d DIR\n"},
+           Case{{"split", "x.d88", "y.d88", "-d", "out"},
+                "d88edit: split takes one IMAGE and -d DIR\n"},
+           Case{{"join", "x.d88"}, "d88edit: join takes IMAGE... and -o OUT\n"},
+           Case{{"join", "x.d88", "-o"}, "d88edit: -o wants a value: --output OUT\n"},
+       }) {
+    const ProcessResult result = run(c.args);
+    EXPECT_EQ(result.exitStatus, 2) << c.error;
+    EXPECT_EQ(result.err.substr(0, result.err.find("Usage:")), c.error);
+  }
+}
+
+}  // namespace

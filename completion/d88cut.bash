@@ -71,16 +71,20 @@ _d88edit() {
   local cur=${COMP_WORDS[COMP_CWORD]}
   COMPREPLY=()
   if ((COMP_CWORD == 1)) && [[ $cur != -* ]]; then
-    COMPREPLY=($(compgen -W 'split join' -- "$cur"))
+    COMPREPLY=($(compgen -W 'split join set' -- "$cur"))
     return 0
   fi
   # -d takes a folder; -o a file, which may be new.
   case ${COMP_WORDS[COMP_CWORD - 1]} in
     -d | --directory) COMPREPLY=($(compgen -d -- "$cur")); return 0 ;;
     -o | --output) COMPREPLY=($(compgen -f -- "$cur")); return 0 ;;
+    --protect) COMPREPLY=($(compgen -W 'on off' -- "$cur")); return 0 ;;
+    --media) COMPREPLY=($(compgen -W '2D 2DD 2HD 1D 1DD' -- "$cur")); return 0 ;;
+    --disk | --name) return 0 ;;
   esac
   if [[ $cur == -* ]] && ! _d88cut_options_ended; then
-    COMPREPLY=($(compgen -W '-o --output -d --directory --force -h --help --version --' -- "$cur"))
+    COMPREPLY=($(compgen -W '-o --output -d --directory --disk --protect --name --media --force
+      -h --help --version --' -- "$cur"))
     return 0
   fi
   _d88cut_images "$cur"

@@ -1,8 +1,9 @@
 // d88edit COMMAND ...: writes new D88 files from the disks of others, never
 // over an input. `split IMAGE -d DIR` writes each disk of IMAGE to a file of
 // its own; `join IMAGE... -o OUT` writes the disks of the IMAGEs, in order,
-// as one chain. Every file is written in the canonical layout
-// (d88/d88_writer.h) and whole (output/whole_file.h).
+// as one chain; `set IMAGE -o OUT` writes IMAGE with a disk's write
+// protection, name or media byte changed. Every file is written in the
+// canonical layout (d88/d88_writer.h) and whole (output/whole_file.h).
 
 #include <algorithm>
 #include <cstdint>
@@ -15,6 +16,7 @@
 
 #include "d88/d88_image.h"
 #include "d88/d88_writer.h"
+#include "d88/format.h"
 #include "d88/image_file_check.h"
 #include "d88/raw_image.h"
 #include "output/safe_name.h"
@@ -36,6 +38,9 @@ struct Request {
   bool force = false;
   std::string output;  // -o
   std::string folder;  // -d
+  // set: what is given of --disk, --protect, --name and --media.
+  std::string disk, protect, name, media;
+  bool nameGiven = false;
   std::string command;
   std::vector<std::string> images;
 };
@@ -44,6 +49,12 @@ inline constexpr CommandOption<Request> kEditOptions[] = {
     {"-o", "--output", nullptr, "join: the file to write", &Request::output, "OUT"},
     {"-d", "--directory", nullptr, "split: the folder to write the disks' files into",
      &Request::folder, "DIR"},
+    {"", "--disk", nullptr, "set: only disk N (0 to 63), not every disk", &Request::disk, "N"},
+    {"", "--protect", nullptr, "set: write protection on or off", &Request::protect, "on|off"},
+    {"", "--name", nullptr, "set: the disk's name, stored in Shift_JIS, 16 bytes at most",
+     &Request::name, "TEXT"},
+    {"", "--media", nullptr, "set: the media byte, 2D, 2DD, 2HD, 1D or 1DD", &Request::media,
+     "TYPE"},
     {"", "--force", &Request::force, "replace files that are there"},
     {"-h", "--help", &Request::help, "show this help"},
     {"", "--version", &Request::version, "show the version"},
@@ -51,13 +62,17 @@ inline constexpr CommandOption<Request> kEditOptions[] = {
 
 constexpr char kUsage[] =
     "Usage: d88edit split IMAGE -d DIR [--force]\n"
-    "       d88edit join IMAGE... -o OUT [--force]\n";
+    "       d88edit join IMAGE... -o OUT [--force]\n"
+    "       d88edit set IMAGE -o OUT [--disk N] [--protect on|off] [--name TEXT]\n"
+    "                   [--media 2D|2DD|2HD|1D|1DD] [--force]\n";
 
 constexpr char kHelp[] =
     "Writes new D88 image files from the disks of others, never over an IMAGE:\n"
     "  split  each disk of IMAGE to a file of its own in DIR, named from the\n"
     "         image, the disk's index and its name: game-0-SYSTEM.d88\n"
     "  join   the disks of the IMAGEs, in order, as one file OUT (at most 64)\n"
+    "  set    IMAGE as OUT with every disk's (or disk N's) write protection,\n"
+    "         name or media byte changed, a line for each change\n"
     "Each file is written whole and in the canonical layout (a 688-byte header,\n"
     "the tracks in order, true sizes and counts), its records as the reader\n"
     "reads them; a line says where a disk's bytes were laid out anew. A raw\n"
@@ -92,6 +107,8 @@ bool parseCommandLine(const std::vector<std::string>& args, Request* request) {
       }
       request->*option->value =
           equals != std::string::npos ? arg.substr(equals + 1) : args[++index];
+      // An empty name is a name: the field cleared.
+      if (option->value == &Request::name) request->nameGiven = true;
     } else {
       error("unknown option " + escapedText(arg));
       return false;
@@ -106,6 +123,16 @@ bool parseCommandLine(const std::vector<std::string>& args, Request* request) {
   } else if (request->command == "join") {
     if (request->images.empty() || request->output.empty() || !request->folder.empty()) {
       error("join takes IMAGE... and -o OUT");
+      return false;
+    }
+  } else if (request->command == "set") {
+    if (request->images.size() != 1 || request->output.empty() || !request->folder.empty()) {
+      error("set takes one IMAGE and -o OUT");
+      return false;
+    }
+    if (request->protect.empty() && request->name.empty() && request->media.empty() &&
+        !request->nameGiven) {
+      error("set takes at least one of --protect, --name and --media");
       return false;
     }
   } else {
@@ -253,6 +280,125 @@ int split(const Request& request) {
   return failed ? kExitFailure : 0;
 }
 
+// The media byte that `name` names ("2HD"), or none.
+std::optional<std::uint8_t> mediaByte(const std::string& name) {
+  for (const int media : {d88::format::kMedia2D, d88::format::kMedia2DD, d88::format::kMedia2HD,
+                          d88::format::kMedia1D, d88::format::kMedia1DD}) {
+    if (name == d88::format::mediaTypeName(media)) return static_cast<std::uint8_t>(media);
+  }
+  return std::nullopt;
+}
+
+std::string mediaWords(int media) {
+  const std::string name = d88::format::mediaTypeName(media);
+  char hex[8];
+  std::snprintf(hex, sizeof hex, "0x%02X", media);
+  return name.empty() ? hex : name + " (" + hex + ")";
+}
+
+std::string nameWords(const std::string& bytes) { return "\"" + utf8FromShiftJis(bytes) + "\""; }
+
+int set(const Request& request) {
+  // What is to change, checked before anything is read.
+  std::optional<bool> protect;
+  if (!request.protect.empty()) {
+    if (request.protect != "on" && request.protect != "off") {
+      error("--protect takes on or off, not " + escapedText(request.protect));
+      return kExitUsage;
+    }
+    protect = request.protect == "on";
+  }
+  std::optional<std::uint8_t> media;
+  if (!request.media.empty()) {
+    media = mediaByte(request.media);
+    if (!media) {
+      error("--media takes 2D, 2DD, 2HD, 1D or 1DD, not " + escapedText(request.media));
+      return kExitUsage;
+    }
+  }
+  std::optional<std::string> name;
+  if (request.nameGiven) {
+    name = shiftJisFromUtf8(request.name);
+    if (!name) {
+      error("the name " + escapedText(request.name) + " can't be written in Shift_JIS");
+      return kExitFailure;
+    }
+    if (name->size() > static_cast<std::size_t>(d88::format::kNameSize) ||
+        name->find('\0') != std::string::npos) {
+      error("the name " + escapedText(request.name) + " takes " + std::to_string(name->size()) +
+            " bytes in Shift_JIS; a disk's name has 16 at most, and no zero byte");
+      return kExitFailure;
+    }
+  }
+  int only = -1;
+  if (!request.disk.empty()) {
+    const bool digits = request.disk.size() <= 2 &&
+                        request.disk.find_first_not_of("0123456789") == std::string::npos;
+    only = digits ? std::stoi(request.disk) : -1;
+    if (only < 0 || only > 63) {
+      error("--disk takes the index of a disk, 0 to 63, not " + escapedText(request.disk));
+      return kExitUsage;
+    }
+  }
+
+  const std::string& path = request.images.front();
+  InputImage image;
+  if (!image.open(path)) return kExitFailure;
+  if (only >= image.diskCount()) {
+    error(escapedPath(path) + " has no disk " + std::to_string(only));
+    return kExitFailure;
+  }
+  std::vector<d88::DiskToWrite> disks(static_cast<std::size_t>(image.diskCount()));
+  std::vector<std::uint8_t> stored;
+  for (int index = 0; index < image.diskCount(); ++index) {
+    std::vector<std::uint8_t> bytes;
+    if (!image.readDisk(index, &disks[static_cast<std::size_t>(index)], &bytes)) {
+      return kExitFailure;
+    }
+    stored.insert(stored.end(), bytes.begin(), bytes.end());
+  }
+  // Whether the layout alone changes the bytes: the disks as they are,
+  // written.
+  std::string why;
+  const std::optional<std::vector<std::uint8_t>> unchanged = d88::writeD88(disks, &why);
+  if (!unchanged) {
+    error(why);
+    return kExitFailure;
+  }
+  const std::string out = escapedPath(request.output);
+  std::vector<std::string> changes;
+  for (int index = 0; index < image.diskCount(); ++index) {
+    if (only >= 0 && index != only) continue;
+    d88::DiskToWrite& disk = disks[static_cast<std::size_t>(index)];
+    const std::string which = out + " disk " + std::to_string(index) + ": ";
+    if (protect && *protect != disk.writeProtected) {
+      changes.push_back(which + "write protection " + (*protect ? "on" : "off") + ", was " +
+                        (disk.writeProtected ? "on" : "off"));
+      disk.writeProtected = *protect;
+    }
+    if (media && *media != disk.media) {
+      changes.push_back(which + "media " + mediaWords(*media) + ", was " + mediaWords(disk.media));
+      disk.media = *media;
+    }
+    const std::string oldName(reinterpret_cast<const char*>(disk.name.data()));
+    if (name && *name != oldName) {
+      changes.push_back(which + "name " + nameWords(*name) + ", was " + nameWords(oldName));
+      disk.name.fill(0);
+      std::copy(name->begin(), name->end(), disk.name.begin());
+    }
+  }
+  const std::optional<std::vector<std::uint8_t>> bytes = d88::writeD88(disks, &why);
+  if (!bytes) {
+    error(why);
+    return kExitFailure;
+  }
+  if (!writeOutput(request.output, *bytes, request.images, request.force)) return kExitFailure;
+  for (const std::string& change : changes) say(stdout, change + "\n");
+  if (*unchanged != stored) say(stdout, out + ": laid out anew in the canonical layout\n");
+  if (changes.empty()) say(stdout, out + ": nothing to change\n");
+  return 0;
+}
+
 int join(const Request& request) {
   std::vector<d88::DiskToWrite> disks;
   std::vector<std::uint8_t> stored;  // the input's bytes of the disks, one after another
@@ -294,7 +440,9 @@ int main(int argc, char** argv) {
     return say(stdout, std::string(kUsage) + kHelp + optionHelp(kEditOptions)) ? 0 : kExitFailure;
   }
   if (request.version) return say(stdout, "d88edit " D88_VERSION "\n") ? 0 : kExitFailure;
-  const int status = request.command == "split" ? split(request) : join(request);
+  const int status = request.command == "split"  ? split(request)
+                     : request.command == "join" ? join(request)
+                                                 : set(request);
   if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
     std::fputs("d88edit: cannot write to standard output\n", stderr);
     return kExitFailure;

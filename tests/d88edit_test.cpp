@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "child_process.h"
+#include "d88/format.h"
 #include "d88/raw_image.h"
 #include "d88_builder.h"
 #include "temp_dir.h"
@@ -107,6 +108,54 @@ TEST_F(D88editTest, AJoinOfMoreThan64DisksWritesNothing) {
   const ProcessResult full = run({"join", "32.d88", "32.d88", "-o", "all.d88"});
   EXPECT_EQ(full.exitStatus, 0) << full.err;
   EXPECT_EQ(full.out, "all.d88: 64 disks\n");
+}
+
+TEST_F(D88editTest, SetChangesTheFieldsAskedAndSaysEachChange) {
+  writeFile(work.file("two.d88"),
+            buildChain({namedDisk("SYSTEM", 0x11), namedDisk("SCENARIO", 0x22)}));
+  // ｹﾞｰﾑ in JIS X 0201 katakana, 4 bytes in Shift_JIS, and 漢 (0x8A 0xBF).
+  const ProcessResult set =
+      run({"set", "two.d88", "-o", "set.d88", "--disk", "1", "--protect", "on", "--media", "2HD",
+           "--name", "\xEF\xBD\xB9\xEF\xBE\x9E\xEF\xBD\xB0\xEF\xBE\x91\xE6\xBC\xA2"});
+  ASSERT_EQ(set.exitStatus, 0) << set.err;
+  EXPECT_EQ(set.out,
+            "set.d88 disk 1: write protection on, was off\n"
+            "set.d88 disk 1: media 2HD (0x20), was 2D (0x00)\n"
+            "set.d88 disk 1: name "
+            "\"\xEF\xBD\xB9\xEF\xBE\x9E\xEF\xBD\xB0\xEF\xBE\x91\xE6\xBC\xA2\", was \"SCENARIO\"\n");
+  DiskLayout changed = namedDisk("\xB9\xDE\xB0\xD1\x8A\xBF", 0x22);
+  changed.media = 0x20;
+  Bytes second = buildDisk(changed);
+  second[d88::format::kWriteProtectOffset] = 0x10;
+  Bytes expected = buildDisk(namedDisk("SYSTEM", 0x11));
+  expected.insert(expected.end(), second.begin(), second.end());
+  EXPECT_EQ(readFile(work.file("set.d88")), expected);
+
+  struct Case {
+    std::vector<std::string> args;
+    int exitStatus;
+    const char* error;
+  };
+  for (const Case& c : {
+           Case{{"--name", "SEVENTEEN BYTES!!"},
+                1,
+                "d88edit: the name SEVENTEEN BYTES!! takes 17 bytes in Shift_JIS; a disk's name "
+                "has 16 at most, and no zero byte\n"},
+           Case{{"--name", "\xF0\x9F\x98\x80"},
+                1,
+                "d88edit: the name \xF0\x9F\x98\x80 can't be written in Shift_JIS\n"},
+           Case{{"--disk", "2", "--protect", "on"}, 1, "d88edit: two.d88 has no disk 2\n"},
+           Case{{"--protect", "yes"}, 2, "d88edit: --protect takes on or off, not yes\n"},
+           Case{{"--media", "3.5"}, 2, "d88edit: --media takes 2D, 2DD, 2HD, 1D or 1DD, not 3.5\n"},
+           Case{{}, 2, "d88edit: set takes at least one of --protect, --name and --media\n"},
+       }) {
+    std::vector<std::string> args = {"set", "two.d88", "-o", "refused.d88"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const ProcessResult result = run(args);
+    EXPECT_EQ(result.exitStatus, c.exitStatus) << c.error;
+    EXPECT_EQ(result.err.substr(0, result.err.find("Usage:")), c.error);
+    EXPECT_FALSE(std::filesystem::exists(work.file("refused.d88"))) << c.error;
+  }
 }
 
 TEST_F(D88editTest, WhatIsNoImageOrNoCommandIsRefused) {

@@ -20,7 +20,7 @@ compare() {
 
 # The help's option lines: "  -s, --sectors  text" and "      --json  text".
 help=$("$command" --help) || { echo "$name --help failed"; exit 1; }
-options=$(sed -n 's/^  \(-[a-zA-Z]\), \(--[a-z-]*\)\( [A-Z/]*\)\{0,1\}  .*/\1\n\2/p; s/^      \(--[a-z-]*\)\( [A-Z/]*\)\{0,1\}  .*/\1/p' \
+options=$(sed -n 's/^  \(-[a-zA-Z]\), \(--[a-z-]*\)\( [A-Za-z0-9/|]*\)\{0,1\}  .*/\1\n\2/p; s/^      \(--[a-z-]*\)\( [A-Za-z0-9/|]*\)\{0,1\}  .*/\1/p' \
   <<<"$help" | sort -u)
 [[ -n $options ]] || { echo "$name --help lists no option:"$'\n'"$help"; exit 1; }
 

@@ -1,6 +1,8 @@
 #include <iconv.h>
 
 #include <cerrno>
+#include <optional>
+#include <string>
 
 #include "text/escaped_text.h"
 #include "text/shift_jis.h"
@@ -57,4 +59,24 @@ std::string utf8FromShiftJis(const std::string& bytes) {
     }
   }
   return text;
+}
+
+std::optional<std::string> shiftJisFromUtf8(const std::string& text) {
+  // A converter of its own: writing a name is rare, and the decoder's is
+  // kept per thread for the other direction.
+  iconv_t converter = iconv_open("CP932", "UTF-8");
+  if (converter == reinterpret_cast<iconv_t>(-1)) converter = iconv_open("SHIFT_JIS", "UTF-8");
+  if (converter == reinterpret_cast<iconv_t>(-1)) return std::nullopt;
+  std::string in = text;
+  std::string bytes(text.size() * 2 + 4, '\0');
+  char* inPointer = in.data();
+  std::size_t inLeft = in.size();
+  char* outPointer = bytes.data();
+  std::size_t outLeft = bytes.size();
+  // An invalid sequence or a character without a Shift_JIS form stops it.
+  const std::size_t result = iconv(converter, &inPointer, &inLeft, &outPointer, &outLeft);
+  iconv_close(converter);
+  if (result == static_cast<std::size_t>(-1) || inLeft != 0) return std::nullopt;
+  bytes.resize(bytes.size() - outLeft);
+  return bytes;
 }

@@ -57,3 +57,5 @@ std::string utf8FromShiftJis(const std::string& bytes) {
   }
   return text;
 }
+
+std::optional<std::string> shiftJisFromUtf8(const std::string&) { return std::nullopt; }

@@ -1,5 +1,8 @@
 #include <windows.h>
 
+#include <optional>
+#include <string>
+
 #include "text/escaped_text.h"
 #include "text/shift_jis.h"
 
@@ -37,4 +40,24 @@ std::string utf8FromShiftJis(const std::string& bytes) {
     }
   }
   return text;
+}
+
+std::optional<std::string> shiftJisFromUtf8(const std::string& text) {
+  if (text.empty()) return std::string();
+  const int length = static_cast<int>(text.size());
+  const int units =
+      MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), length, nullptr, 0);
+  if (units <= 0) return std::nullopt;
+  std::wstring wide(static_cast<std::size_t>(units), L'\0');
+  MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), length, wide.data(), units);
+  // WC_NO_BEST_FIT_CHARS and the default-character flag refuse a character
+  // without a Shift_JIS form, instead of a look-alike or '?'.
+  BOOL lost = FALSE;
+  const int size = WideCharToMultiByte(kShiftJisCodePage, WC_NO_BEST_FIT_CHARS, wide.data(), units,
+                                       nullptr, 0, nullptr, &lost);
+  if (size <= 0 || lost) return std::nullopt;
+  std::string bytes(static_cast<std::size_t>(size), '\0');
+  WideCharToMultiByte(kShiftJisCodePage, WC_NO_BEST_FIT_CHARS, wide.data(), units, bytes.data(),
+                      size, nullptr, &lost);
+  return lost ? std::nullopt : std::optional<std::string>(bytes);
 }

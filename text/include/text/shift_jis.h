@@ -7,6 +7,7 @@
 #ifndef TEXT_SHIFT_JIS_H_
 #define TEXT_SHIFT_JIS_H_
 
+#include <optional>
 #include <string>
 
 // `bytes`, Shift_JIS text, as UTF-8 to be shown: each decoded piece passed
@@ -14,5 +15,10 @@
 // and a byte that starts no valid character written as escapedByte() gives
 // it, \xNN, with decoding going on after it. No two names decode alike.
 std::string utf8FromShiftJis(const std::string& bytes);
+
+// `text`, UTF-8, as Shift_JIS bytes (CP932), or none when a character of it
+// has no Shift_JIS form or it isn't UTF-8. Not in the page, which writes no
+// Shift_JIS: there it is always none.
+std::optional<std::string> shiftJisFromUtf8(const std::string& text);
 
 #endif  // TEXT_SHIFT_JIS_H_

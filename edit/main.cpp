@@ -18,6 +18,7 @@
 #include "d88/d88_writer.h"
 #include "d88/format.h"
 #include "d88/image_file_check.h"
+#include "d88/raw_export.h"
 #include "d88/raw_image.h"
 #include "output/safe_name.h"
 #include "output/whole_file.h"
@@ -41,20 +42,28 @@ struct Request {
   // set: what is given of --disk, --protect, --name and --media.
   std::string disk, protect, name, media;
   bool nameGiven = false;
+  std::string geometry;  // --geometry, as given
+  bool lossy = false;
   std::string command;
   std::vector<std::string> images;
 };
 
 inline constexpr CommandOption<Request> kEditOptions[] = {
-    {"-o", "--output", nullptr, "join: the file to write", &Request::output, "OUT"},
+    {"-o", "--output", nullptr, "join, set, export, import: the file to write", &Request::output,
+     "OUT"},
     {"-d", "--directory", nullptr, "split: the folder to write the disks' files into",
      &Request::folder, "DIR"},
-    {"", "--disk", nullptr, "set: only disk N (0 to 63), not every disk", &Request::disk, "N"},
+    {"", "--disk", nullptr, "set: only disk N (0 to 63), not every disk; export: disk N",
+     &Request::disk, "N"},
     {"", "--protect", nullptr, "set: write protection on or off", &Request::protect, "on|off"},
-    {"", "--name", nullptr, "set: the disk's name, stored in Shift_JIS, 16 bytes at most",
+    {"", "--name", nullptr, "set, import: the disk's name, stored in Shift_JIS, 16 bytes at most",
      &Request::name, "TEXT"},
-    {"", "--media", nullptr, "set: the media byte, 2D, 2DD, 2HD, 1D or 1DD", &Request::media,
-     "TYPE"},
+    {"", "--media", nullptr, "set, import: the media byte, 2D, 2DD, 2HD, 1D or 1DD",
+     &Request::media, "TYPE"},
+    {"", "--geometry", nullptr,
+     "export, import: the raw image's cylinders/heads/sectors per track/bytes per sector",
+     &Request::geometry, "C/H/S/BYTES"},
+    {"", "--lossy", &Request::lossy, "export: write the raw image though it loses something"},
     {"", "--force", &Request::force, "replace files that are there"},
     {"-h", "--help", &Request::help, "show this help"},
     {"", "--version", &Request::version, "show the version"},
@@ -64,7 +73,10 @@ constexpr char kUsage[] =
     "Usage: d88edit split IMAGE -d DIR [--force]\n"
     "       d88edit join IMAGE... -o OUT [--force]\n"
     "       d88edit set IMAGE -o OUT [--disk N] [--protect on|off] [--name TEXT]\n"
-    "                   [--media 2D|2DD|2HD|1D|1DD] [--force]\n";
+    "                   [--media 2D|2DD|2HD|1D|1DD] [--force]\n"
+    "       d88edit export IMAGE -o OUT [--disk N] [--geometry C/H/S/BYTES] [--lossy] [--force]\n"
+    "       d88edit import RAW -o OUT [--geometry C/H/S/BYTES] [--media TYPE] [--name TEXT]\n"
+    "                   [--force]\n";
 
 constexpr char kHelp[] =
     "Writes new D88 image files from the disks of others, never over an IMAGE:\n"
@@ -73,6 +85,9 @@ constexpr char kHelp[] =
     "  join   the disks of the IMAGEs, in order, as one file OUT (at most 64)\n"
     "  set    IMAGE as OUT with every disk's (or disk N's) write protection,\n"
     "         name or media byte changed, a line for each change\n"
+    "  export a disk of IMAGE as a raw sector image OUT (its sectors one after\n"
+    "         another), refused with what it would lose unless --lossy\n"
+    "  import a raw sector image RAW as the D88 disk of its sectors, OUT\n"
     "Each file is written whole and in the canonical layout (a 688-byte header,\n"
     "the tracks in order, true sizes and counts), its records as the reader\n"
     "reads them; a line says where a disk's bytes were laid out anew. A raw\n"
@@ -135,6 +150,12 @@ bool parseCommandLine(const std::vector<std::string>& args, Request* request) {
       error("set takes at least one of --protect, --name and --media");
       return false;
     }
+  } else if (request->command == "export" || request->command == "import") {
+    if (request->images.size() != 1 || request->output.empty() || !request->folder.empty()) {
+      error(request->command + " takes one " + (request->command == "export" ? "IMAGE" : "RAW") +
+            " and -o OUT");
+      return false;
+    }
   } else {
     error(request->command.empty() ? "no command given"
                                    : "unknown command " + escapedText(request->command));
@@ -173,6 +194,9 @@ class InputImage {
   }
 
   int diskCount() { return image().diskCount(); }
+
+  // The disks, for a caller that reads one itself.
+  d88::D88Image& disks() { return image(); }
 
   // Disk `index` as the writer takes it, and `*stored`, its bytes as the
   // file holds them (empty for a raw image's disk, which is always laid out
@@ -298,48 +322,78 @@ std::string mediaWords(int media) {
 
 std::string nameWords(const std::string& bytes) { return "\"" + utf8FromShiftJis(bytes) + "\""; }
 
-int set(const Request& request) {
-  // What is to change, checked before anything is read.
+// The values the options give, read and checked before an image is.
+struct Values {
   std::optional<bool> protect;
+  std::optional<std::uint8_t> media;
+  std::optional<std::string> name;  // as Shift_JIS bytes
+  int disk = -1;                    // none given
+  std::optional<d88::RawGeometry> geometry;
+};
+
+// Reads `request`'s values into `*values`; false, said, with `*status` the
+// exit status, when one is none the option takes.
+bool readValues(const Request& request, Values* values, int* status) {
+  *status = kExitUsage;
   if (!request.protect.empty()) {
     if (request.protect != "on" && request.protect != "off") {
       error("--protect takes on or off, not " + escapedText(request.protect));
-      return kExitUsage;
+      return false;
     }
-    protect = request.protect == "on";
+    values->protect = request.protect == "on";
   }
-  std::optional<std::uint8_t> media;
   if (!request.media.empty()) {
-    media = mediaByte(request.media);
-    if (!media) {
+    values->media = mediaByte(request.media);
+    if (!values->media) {
       error("--media takes 2D, 2DD, 2HD, 1D or 1DD, not " + escapedText(request.media));
-      return kExitUsage;
+      return false;
     }
   }
-  std::optional<std::string> name;
-  if (request.nameGiven) {
-    name = shiftJisFromUtf8(request.name);
-    if (!name) {
-      error("the name " + escapedText(request.name) + " can't be written in Shift_JIS");
-      return kExitFailure;
-    }
-    if (name->size() > static_cast<std::size_t>(d88::format::kNameSize) ||
-        name->find('\0') != std::string::npos) {
-      error("the name " + escapedText(request.name) + " takes " + std::to_string(name->size()) +
-            " bytes in Shift_JIS; a disk's name has 16 at most, and no zero byte");
-      return kExitFailure;
-    }
-  }
-  int only = -1;
   if (!request.disk.empty()) {
     const bool digits = request.disk.size() <= 2 &&
                         request.disk.find_first_not_of("0123456789") == std::string::npos;
-    only = digits ? std::stoi(request.disk) : -1;
-    if (only < 0 || only > 63) {
+    values->disk = digits ? std::stoi(request.disk) : -1;
+    if (values->disk < 0 || values->disk > 63) {
       error("--disk takes the index of a disk, 0 to 63, not " + escapedText(request.disk));
-      return kExitUsage;
+      return false;
     }
   }
+  if (!request.geometry.empty()) {
+    values->geometry = d88::parseGeometry(request.geometry);
+    if (!values->geometry) {
+      error(
+          "--geometry takes C/H/S/BYTES, cylinders/heads/sectors per track/bytes per sector "
+          "(40/2/16/256, say), not " +
+          escapedText(request.geometry));
+      return false;
+    }
+  }
+  *status = kExitFailure;
+  if (request.nameGiven) {
+    values->name = shiftJisFromUtf8(request.name);
+    if (!values->name) {
+      error("the name " + escapedText(request.name) + " can't be written in Shift_JIS");
+      return false;
+    }
+    if (values->name->size() > static_cast<std::size_t>(d88::format::kNameSize) ||
+        values->name->find('\0') != std::string::npos) {
+      error("the name " + escapedText(request.name) + " takes " +
+            std::to_string(values->name->size()) +
+            " bytes in Shift_JIS; a disk's name has 16 at most, and no zero byte");
+      return false;
+    }
+  }
+  return true;
+}
+
+int set(const Request& request) {
+  Values values;
+  int status = 0;
+  if (!readValues(request, &values, &status)) return status;
+  const std::optional<bool>& protect = values.protect;
+  const std::optional<std::uint8_t>& media = values.media;
+  const std::optional<std::string>& name = values.name;
+  const int only = values.disk;
 
   const std::string& path = request.images.front();
   InputImage image;
@@ -399,6 +453,90 @@ int set(const Request& request) {
   return 0;
 }
 
+int exportRaw(const Request& request) {
+  Values values;
+  int status = 0;
+  if (!readValues(request, &values, &status)) return status;
+  const std::string& path = request.images.front();
+  InputImage image;
+  if (!image.open(path)) return kExitFailure;
+  if (values.disk < 0 && image.diskCount() > 1) {
+    error(escapedPath(path) + " holds " + std::to_string(image.diskCount()) +
+          " disks: say which with --disk N");
+    return kExitFailure;
+  }
+  const int index = std::max(values.disk, 0);
+  const std::string which = escapedPath(path) + " disk " + std::to_string(index);
+  if (index >= image.diskCount() || !image.disks().selectDisk(index)) {
+    error(escapedPath(path) + " has no disk " + std::to_string(index));
+    return kExitFailure;
+  }
+  const std::optional<d88::RawGeometry> geometry =
+      values.geometry ? values.geometry : d88::rawGeometryOfDisk(image.disks());
+  if (!geometry) {
+    error(which +
+          " has no track of a raw image's shape (records R 1..S of one size): "
+          "give --geometry");
+    return kExitFailure;
+  }
+  const d88::RawExport raw = d88::exportRaw(image.disks(), *geometry);
+  const std::string shape = "geometry " + d88::geometryText(*geometry);
+  if (!raw.losses.empty() && !request.lossy) {
+    std::string lines = which + " as a raw sector image of " + shape +
+                        " would lose what follows (--lossy writes it all the same):";
+    for (const std::string& loss : raw.losses) lines += "\n  " + loss;
+    error(lines);
+    return kExitFailure;
+  }
+  if (!writeOutput(request.output, raw.bytes, request.images, request.force)) return kExitFailure;
+  const std::string out = escapedPath(request.output);
+  say(stdout, out + ": " + which + " as a raw sector image, " + shape + "\n");
+  for (const std::string& loss : raw.losses) say(stdout, out + ": lost: " + loss + "\n");
+  return 0;
+}
+
+int importRaw(const Request& request) {
+  Values values;
+  int status = 0;
+  if (!readValues(request, &values, &status)) return status;
+  const std::string& path = request.images.front();
+  d88::D88Image file;
+  if (!file.open(path.c_str())) {
+    error("cannot open " + escapedPath(path) + ": " + d88::openErrorText(file.openError()));
+    return kExitFailure;
+  }
+  const d88::ImageFileCheck check =
+      d88::checkImageFile(file, values.geometry ? &*values.geometry : nullptr);
+  if (!check.isImage) {
+    error(escapedPath(path) + ": not a raw sector image: " + check.why);
+    return kExitFailure;
+  }
+  if (!check.raw) {
+    error(escapedPath(path) + ": a D88 image, not a raw sector image (join copies its disks)");
+    return kExitFailure;
+  }
+  std::vector<std::uint8_t> storage;
+  d88::D88Image disk;
+  d88::DiskToWrite toWrite;
+  if (!d88::openRawImage(file, *check.raw, &storage, &disk) ||
+      !d88::readDiskToWrite(disk, 0, &toWrite)) {
+    error(escapedPath(path) + ": it can't be read in full");
+    return kExitFailure;
+  }
+  if (values.media) toWrite.media = *values.media;
+  if (values.name) std::copy(values.name->begin(), values.name->end(), toWrite.name.begin());
+  std::string why;
+  const std::optional<std::vector<std::uint8_t>> bytes = d88::writeD88({toWrite}, &why);
+  if (!bytes) {
+    error(why);
+    return kExitFailure;
+  }
+  if (!writeOutput(request.output, *bytes, request.images, request.force)) return kExitFailure;
+  say(stdout, escapedPath(request.output) + ": " + escapedPath(path) + " as the D88 disk of its " +
+                  d88::rawImageText(*check.raw) + ", media " + mediaWords(toWrite.media) + "\n");
+  return 0;
+}
+
 int join(const Request& request) {
   std::vector<d88::DiskToWrite> disks;
   std::vector<std::uint8_t> stored;  // the input's bytes of the disks, one after another
@@ -440,9 +578,11 @@ int main(int argc, char** argv) {
     return say(stdout, std::string(kUsage) + kHelp + optionHelp(kEditOptions)) ? 0 : kExitFailure;
   }
   if (request.version) return say(stdout, "d88edit " D88_VERSION "\n") ? 0 : kExitFailure;
-  const int status = request.command == "split"  ? split(request)
-                     : request.command == "join" ? join(request)
-                                                 : set(request);
+  const int status = request.command == "split"    ? split(request)
+                     : request.command == "join"   ? join(request)
+                     : request.command == "export" ? exportRaw(request)
+                     : request.command == "import" ? importRaw(request)
+                                                   : set(request);
   if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
     std::fputs("d88edit: cannot write to standard output\n", stderr);
     return kExitFailure;

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -158,11 +159,89 @@ TEST_F(D88editTest, SetChangesTheFieldsAskedAndSaysEachChange) {
   }
 }
 
+TEST_F(D88editTest, ExportAndImportGiveEachOtherBack) {
+  const Bytes raw = rawImageOf(sampleSystemDisk(), 80);
+  writeFile(work.file("sample.d88"), buildDisk(sampleSystemDisk()));
+  const ProcessResult exported = run({"export", "sample.d88", "-o", "sample.2d"});
+  ASSERT_EQ(exported.exitStatus, 0) << exported.err;
+  EXPECT_EQ(exported.out,
+            "sample.2d: sample.d88 disk 0 as a raw sector image, geometry 40/2/16/256\n");
+  EXPECT_EQ(readFile(work.file("sample.2d")), raw);
+  const ProcessResult imported =
+      run({"import", "sample.2d", "-o", "again.d88", "--media", "2DD", "--name", "AGAIN"});
+  ASSERT_EQ(imported.exitStatus, 0) << imported.err;
+  EXPECT_EQ(imported.out,
+            "again.d88: sample.2d as the D88 disk of its raw sector image, geometry 40/2/16/256, "
+            "from its size, media 2DD (0x10)\n");
+  const std::optional<d88::RawGeometry> geometry = d88::geometryOfSize(raw.size());
+  ASSERT_TRUE(geometry);
+  std::vector<std::uint8_t> expected = d88::d88FromRaw(raw.data(), raw.size(), *geometry);
+  expected[d88::format::kMediaOffset] = 0x10;
+  std::copy_n("AGAIN", 5, expected.begin());
+  EXPECT_EQ(readFile(work.file("again.d88")), Bytes(expected.begin(), expected.end()));
+  const ProcessResult back = run({"export", "again.d88", "-o", "back.2d"});
+  ASSERT_EQ(back.exitStatus, 0) << back.err;
+  EXPECT_EQ(readFile(work.file("back.2d")), raw);
+}
+
+TEST_F(D88editTest, AnExportThatLosesSomethingIsRefusedUnlessLossy) {
+  // Tracks 0 and 1 of 16 records of 256 bytes; track 0's R 5 has the
+  // deleted-data mark and R 16 is missing; track 1's R 3 is FM.
+  DiskLayout disk = namedDisk("", 0x66);
+  disk.tracks[0][4].deleted = 0x10;
+  disk.tracks[0].pop_back();
+  disk.tracks[0].push_back(disk.tracks[0][0]);  // a second R 1, with no place of its own
+  disk.tracks[1] = namedDisk("", 0x77).tracks[0];
+  for (SectorRecord& record : disk.tracks[1]) record.h = 1;
+  disk.tracks[1][2].density = 0x40;
+  writeFile(work.file("odd.d88"), buildDisk(disk));
+  const ProcessResult refused = run({"export", "odd.d88", "-o", "odd.2d"});
+  EXPECT_EQ(refused.exitStatus, 1);
+  const std::string losses =
+      "track 0: 1 record missing, written as zeros\n"
+      "track 0: 1 record with the deleted-data mark\n"
+      "track 0: 1 record with no place in the geometry\n"
+      "track 1: 1 record in FM, which a raw image doesn't keep\n";
+  std::string indented;
+  for (std::size_t at = 0; at < losses.size();) {
+    const std::size_t end = losses.find('\n', at) + 1;
+    indented += "  " + losses.substr(at, end - at);
+    at = end;
+  }
+  EXPECT_EQ(refused.err,
+            "d88edit: odd.d88 disk 0 as a raw sector image of geometry 1/2/16/256 would lose "
+            "what follows (--lossy writes it all the same):\n" +
+                indented);
+  EXPECT_FALSE(std::filesystem::exists(work.file("odd.2d")));
+  const ProcessResult lossy = run({"export", "odd.d88", "-o", "odd.2d", "--lossy"});
+  ASSERT_EQ(lossy.exitStatus, 0) << lossy.err;
+  std::string lost;
+  for (std::size_t at = 0; at < losses.size();) {
+    const std::size_t end = losses.find('\n', at) + 1;
+    lost += "odd.2d: lost: " + losses.substr(at, end - at);
+    at = end;
+  }
+  EXPECT_EQ(lossy.out,
+            "odd.2d: odd.d88 disk 0 as a raw sector image, geometry 1/2/16/256\n" + lost);
+  const Bytes raw = readFile(work.file("odd.2d"));
+  ASSERT_EQ(raw.size(), 2u * 16 * 256);
+  EXPECT_EQ(Bytes(raw.begin() + 15 * 256, raw.begin() + 16 * 256), Bytes(256, 0));  // R 16
+  EXPECT_EQ(raw[16 * 256], 0x77);
+}
+
 TEST_F(D88editTest, WhatIsNoImageOrNoCommandIsRefused) {
   writeFile(work.file("notes.txt"), Bytes(1000, 'n'));
   const ProcessResult text = run({"split", "notes.txt", "-d", "out"});
   EXPECT_EQ(text.exitStatus, 1);
   EXPECT_NE(text.err.find("d88edit: notes.txt: not a D88 image: "), std::string::npos) << text.err;
+  writeFile(work.file("two.d88"), buildChain({namedDisk("A", 1), namedDisk("B", 2)}));
+  const ProcessResult which = run({"export", "two.d88", "-o", "two.2d"});
+  EXPECT_EQ(which.exitStatus, 1);
+  EXPECT_EQ(which.err, "d88edit: two.d88 holds 2 disks: say which with --disk N\n");
+  const ProcessResult notRaw = run({"import", "two.d88", "-o", "again.d88"});
+  EXPECT_EQ(notRaw.exitStatus, 1);
+  EXPECT_EQ(notRaw.err,
+            "d88edit: two.d88: a D88 image, not a raw sector image (join copies its disks)\n");
   struct Case {
     std::vector<std::string> args;
     const char* error;
@@ -175,6 +254,10 @@ TEST_F(D88editTest, WhatIsNoImageOrNoCommandIsRefused) {
                 "d88edit: split takes one IMAGE and -d DIR\n"},
            Case{{"join", "x.d88"}, "d88edit: join takes IMAGE... and -o OUT\n"},
            Case{{"join", "x.d88", "-o"}, "d88edit: -o wants a value: --output OUT\n"},
+           Case{{"export", "x.d88"}, "d88edit: export takes one IMAGE and -o OUT\n"},
+           Case{{"import", "x.2d", "-o", "y.d88", "--geometry", "40x2"},
+                "d88edit: --geometry takes C/H/S/BYTES, cylinders/heads/sectors per track/bytes "
+                "per sector (40/2/16/256, say), not 40x2\n"},
        }) {
     const ProcessResult result = run(c.args);
     EXPECT_EQ(result.exitStatus, 2) << c.error;

@@ -9,6 +9,8 @@ namespace d88 {
 
 namespace {
 
+constexpr int kLargestSizeCode = 7;  // 16,384 bytes
+
 // A track's records as its walk visits them.
 std::vector<TrackRecord> recordsOf(D88Image& image, int track) {
   std::vector<TrackRecord> records;
@@ -41,6 +43,9 @@ std::optional<RawGeometry> rawGeometryOfDisk(D88Image& image) {
       shaped = shaped && record.n == records.front().n && inRange && !seen[record.r];
       if (inRange) seen[record.r] = true;
     }
+    // A raw image's sectors are 128 to 16,384 bytes (and R 1..S, a byte,
+    // holds at most 255 a track).
+    shaped = shaped && records.front().n <= kLargestSizeCode;
     if (shaped) {
       std::pair<int, int>& shape = shapes[{static_cast<int>(records.size()), records.front().n}];
       ++shape.first;
@@ -60,6 +65,7 @@ std::optional<RawGeometry> rawGeometryOfDisk(D88Image& image) {
   geometry.sectorBytes = format::kSizeCodeZeroBytes << most->first.second;
   geometry.mediaType = media;
   geometry.source = GeometrySource::kGiven;
+  if (geometry.bytes() > kRawImageLimit) return std::nullopt;
   return geometry;
 }
 

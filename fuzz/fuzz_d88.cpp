@@ -18,6 +18,7 @@
 #include "contract.h"
 #include "d88/d88_image.h"
 #include "d88/d88_writer.h"
+#include "d88/raw_export.h"
 #include "plan/extraction_plan.h"
 #include "plan/system_disk.h"
 
@@ -64,6 +65,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return true;
       });
       require(visited == walk.length && end == walk.end, "the same length and end");
+    }
+    // The disk as a raw sector image of the geometry its tracks take: the
+    // image's bytes are the geometry's, and nothing lost means every place
+    // held one clean record.
+    if (const std::optional<d88::RawGeometry> geometry = d88::rawGeometryOfDisk(image)) {
+      require(geometry->bytes() <= d88::kRawImageLimit, "a raw image within the limit");
+      const d88::RawExport raw = d88::exportRaw(image, *geometry);
+      require(static_cast<std::int64_t>(raw.bytes.size()) == geometry->bytes(),
+              "the raw image is the geometry's size");
     }
     constexpr int kIdBytes = 64 * 4;
     for (int track = -1; track <= d88::D88Image::kTrackCount; ++track) {

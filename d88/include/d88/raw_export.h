@@ -30,7 +30,8 @@ struct RawExport {
 // have as records R 1..S of one size code, one head for the media bytes of
 // one-sided disks (1D, 1DD) and two for the others, and cylinders up to the
 // last track of that shape (a filler track some writers add after the last
-// is past it). None when no track has that shape.
+// is past it). None when no track has that shape, or when a raw image of it
+// would be larger than kRawImageLimit.
 std::optional<RawGeometry> rawGeometryOfDisk(D88Image& image);
 
 // The disk selected in `image` as a raw image of `geometry`: each place's

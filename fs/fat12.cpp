@@ -50,7 +50,7 @@ std::string attributesText(std::uint8_t attributes) {
 
 std::string modifiedText(std::uint32_t date, std::uint32_t time) {
   if (date == 0) return "";
-  char text[20];
+  char text[48];  // 19 are used: room for any value the compiler can see
   std::snprintf(text, sizeof text, "%04u-%02u-%02u %02u:%02u:%02u", 1980 + (date >> 9),
                 (date >> 5) & 0x0F, date & 0x1F, time >> 11, (time >> 5) & 0x3F, (time & 0x1F) * 2);
   return text;

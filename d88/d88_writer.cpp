@@ -12,7 +12,8 @@ constexpr std::size_t kMostDisks = 64;
 constexpr std::size_t kMostField = 0xFFFF;  // a record count or data length: 16 bits
 constexpr std::uint64_t kMostDiskBytes = 0xFFFFFFFFu;
 
-// Appends `disk` to `file`; false, with `*why`, when it can't be written.
+// Appends `disk` to `file`; false, with `*why`, when it can't be written
+// (the file then holds a part of it).
 bool appendDisk(const DiskToWrite& disk, std::size_t index, std::vector<std::uint8_t>* file,
                 std::string* why) {
   const std::string which = "disk " + std::to_string(index);
@@ -72,6 +73,14 @@ bool appendDisk(const DiskToWrite& disk, std::size_t index, std::vector<std::uin
 }
 
 }  // namespace
+
+bool appendD88Disk(const DiskToWrite& disk, std::size_t index, std::vector<std::uint8_t>* file,
+                   std::string* why) {
+  const std::size_t before = file->size();
+  if (appendDisk(disk, index, file, why)) return true;
+  file->resize(before);
+  return false;
+}
 
 std::optional<std::vector<std::uint8_t>> writeD88(const std::vector<DiskToWrite>& disks,
                                                   std::string* why) {

@@ -538,30 +538,44 @@ int importRaw(const Request& request) {
 }
 
 int join(const Request& request) {
-  std::vector<d88::DiskToWrite> disks;
-  std::vector<std::uint8_t> stored;  // the input's bytes of the disks, one after another
+  // The chain is made a disk at a time: its memory is the file's and one
+  // disk's.
+  std::vector<std::uint8_t> file;
+  std::error_code unknown;
+  std::uintmax_t inputs = 0;
+  for (const std::string& path : request.images) {
+    const std::uintmax_t size = std::filesystem::file_size(std::filesystem::u8path(path), unknown);
+    if (!unknown) inputs += size;
+  }
+  file.reserve(static_cast<std::size_t>(std::min<std::uintmax_t>(inputs, std::uintmax_t{1} << 30)));
+  std::size_t disks = 0;
+  bool anew = false;
   for (const std::string& path : request.images) {
     InputImage image;
     if (!image.open(path)) return kExitFailure;
     for (int index = 0; index < image.diskCount(); ++index) {
-      if (disks.size() == kMostDisks) {
+      if (disks == kMostDisks) {
         error("the images hold more than the 64 disks a D88 file may chain");
         return kExitFailure;
       }
-      std::vector<std::uint8_t> bytes;
-      if (!image.readDisk(index, &disks.emplace_back(), &bytes)) return kExitFailure;
-      stored.insert(stored.end(), bytes.begin(), bytes.end());
+      d88::DiskToWrite disk;
+      std::vector<std::uint8_t> stored;
+      if (!image.readDisk(index, &disk, &stored)) return kExitFailure;
+      const std::size_t start = file.size();
+      std::string why;
+      if (!d88::appendD88Disk(disk, disks, &file, &why)) {
+        error(why);
+        return kExitFailure;
+      }
+      anew = anew || !std::equal(file.begin() + static_cast<std::ptrdiff_t>(start), file.end(),
+                                 stored.begin(), stored.end());
+      ++disks;
     }
   }
-  std::string why;
-  const std::optional<std::vector<std::uint8_t>> bytes = d88::writeD88(disks, &why);
-  if (!bytes) {
-    error(why);
-    return kExitFailure;
-  }
-  if (!writeOutput(request.output, *bytes, request.images, request.force)) return kExitFailure;
-  say(stdout, escapedPath(request.output) + ": " + std::to_string(disks.size()) +
-                  (disks.size() == 1 ? " disk" : " disks") + rewritten(stored, *bytes) + "\n");
+  if (!writeOutput(request.output, file, request.images, request.force)) return kExitFailure;
+  say(stdout, escapedPath(request.output) + ": " + std::to_string(disks) +
+                  (disks == 1 ? " disk" : " disks") +
+                  (anew ? " (laid out anew in the canonical layout)" : "") + "\n");
   return 0;
 }
 

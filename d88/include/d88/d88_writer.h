@@ -49,6 +49,13 @@ struct DiskToWrite {
 std::optional<std::vector<std::uint8_t>> writeD88(const std::vector<DiskToWrite>& disks,
                                                   std::string* why);
 
+// Appends `disk`, the disk at index `index` of the file being made, to
+// `*file`, as writeD88() lays each disk out, so that a caller can write a
+// chain a disk at a time; false, with `*why` set and `*file` as it was,
+// when it can't be written. The 64-disk bound is the caller's.
+bool appendD88Disk(const DiskToWrite& disk, std::size_t index, std::vector<std::uint8_t>* file,
+                   std::string* why);
+
 // Disk `index` of `image` as the reader reads it: its name field, write
 // protection and media byte, and each present track's records in the order
 // its walk visits them (walkTrack()), each with the data the file holds for

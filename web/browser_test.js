@@ -394,6 +394,28 @@ async function main() {
         assert.deepEqual(Object.keys(unpacked).sort(), names.sort());
         for (const name of names) assert.ok(Buffer.from(unpacked[name]).equals(expected.files[name]));
       });
+      if (file === "mixed.d88") {
+        await check("mixed.d88: each disk is saved as a D88 file of its own with the disk's records", async () => {
+          fs.rmSync(downloads, { recursive: true, force: true });
+          fs.mkdirSync(downloads);
+          const buttons = await shown.section.locator("a[data-disk-image]").all();
+          assert.equal(buttons.length, 2);
+          const names = [];
+          for (const button of buttons) {
+            const [saved] = await Promise.all([page.waitForEvent("download"), button.click()]);
+            names.push(saved.suggestedFilename());
+            await saved.saveAs(path.join(downloads, saved.suggestedFilename()));
+          }
+          assert.deepEqual(names, [`mixed-0${expected.report.disks[0].name ? "-" + expected.report.disks[0].name : ""}.d88`,
+                                   `mixed-1-${expected.report.disks[1].name}.d88`]);
+          // Each file is one disk whose content is that disk's in the chain.
+          names.forEach((saved, index) => {
+            const one = native(opt.native, downloads, saved).report;
+            assert.equal(one.diskCount, 1);
+            assert.equal(one.disks[0].contentSha256, expected.report.disks[index].contentSha256);
+          });
+        });
+      }
       await check(`${file}: the warnings are d88cut's`, () => {
         for (const line of expected.stderr.split("\n").filter((l) => /: only |no system disk/.test(l))) {
           assert.ok(shown.text.includes(line), `missing: ${line}`);

@@ -20,6 +20,7 @@
 
 #include "archive/image_archive.h"
 #include "d88/d88_image.h"
+#include "d88/d88_writer.h"
 #include "d88/file_signature.h"
 #include "d88/image_file_check.h"
 #include "d88/raw_image.h"
@@ -38,6 +39,7 @@ using Json = nlohmann::ordered_json;
 std::string lastText;                 // what the last call returned
 std::vector<std::uint8_t> cut;        // the files of the last d88webCut(), one after another
 std::vector<std::uint8_t> diskFiles;  // the files of the last d88webDiskFiles(), one after another
+std::vector<std::uint8_t> diskImage;  // the file of the last d88webDiskImage()
 
 // Runs `make` and keeps its text for the caller; null when memory ran out.
 template <typename Make>
@@ -215,6 +217,24 @@ EMSCRIPTEN_KEEPALIVE const char* d88webDiskFiles(const std::uint8_t* data, int s
 }
 
 EMSCRIPTEN_KEEPALIVE const std::uint8_t* d88webDiskFilesBytes() { return diskFiles.data(); }
+
+// Disk `disk` as a D88 file of its own, in the canonical layout, as d88edit
+// split writes it (a raw image's disk as d88edit import does): its length
+// in bytes, the bytes at d88webDiskImageBytes(); -1 when it can't be read
+// or written.
+EMSCRIPTEN_KEEPALIVE int d88webDiskImage(const std::uint8_t* data, int size, int disk) {
+  diskImage.clear();
+  d88::D88Image image;
+  std::vector<std::uint8_t> rawDisk;
+  openDisks(image, data, size, &rawDisk);
+  d88::DiskToWrite toWrite;
+  if (!d88::readDiskToWrite(image, disk, &toWrite)) return -1;
+  std::string why;
+  if (!d88::appendD88Disk(toWrite, 0, &diskImage, &why)) return -1;
+  return static_cast<int>(diskImage.size());
+}
+
+EMSCRIPTEN_KEEPALIVE const std::uint8_t* d88webDiskImageBytes() { return diskImage.data(); }
 
 // The bytes of the files of the last d88webCut().
 EMSCRIPTEN_KEEPALIVE const std::uint8_t* d88webCutBytes() { return cut.data(); }

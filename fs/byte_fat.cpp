@@ -11,6 +11,28 @@ bool isSoundEntry(const Layout& layout, int cluster, std::uint8_t entry) {
   return entry >= kLastCluster && used >= 1 && used <= kClusterSectors;
 }
 
+std::optional<std::vector<std::uint8_t>> soundTable(const Layout& layout,
+                                                    const std::uint8_t* first) {
+  std::vector<std::uint8_t> entries(first, first + layout.clusters);
+  for (int cluster = 0; cluster < layout.clusters; ++cluster) {
+    if (!isSoundEntry(layout, cluster, entries[static_cast<std::size_t>(cluster)])) {
+      return std::nullopt;
+    }
+  }
+  return entries;
+}
+
+std::string trimmed(std::string bytes) {
+  while (!bytes.empty() && bytes.back() == ' ') bytes.pop_back();
+  return bytes;
+}
+
+std::int64_t bytesOf(const std::vector<SectorRun>& runs) {
+  std::int64_t bytes = 0;
+  for (const SectorRun& run : runs) bytes += std::int64_t{run.count} * kSectorBytes;
+  return bytes;
+}
+
 bool readRecord(d88::D88Image& image, int track, int r, std::uint8_t* dest) {
   return image.readSector(track, track / 2, track % 2, r, kSizeCode, dest, kSectorBytes) ==
          kSectorBytes;

@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -40,6 +41,18 @@ struct Layout {
 // Whether `entry` is one the table may hold: a cluster, an end, reserved
 // or free. A cluster that is its own next is not.
 bool isSoundEntry(const Layout& layout, int cluster, std::uint8_t entry);
+
+// The table's entries of clusters 0..layout.clusters - 1, which start at
+// `first`, when each is sound (isSoundEntry()); none otherwise.
+std::optional<std::vector<std::uint8_t>> soundTable(const Layout& layout,
+                                                    const std::uint8_t* first);
+
+// A directory's name field without the spaces that pad it.
+std::string trimmed(std::string bytes);
+
+// The bytes of a file that is its sectors, as the BASICs' directories keep
+// no byte count: 256 for each sector of `runs`.
+std::int64_t bytesOf(const std::vector<SectorRun>& runs);
 
 // Reads the 256-byte record R `r` of track `track` (C = track / 2, H =
 // track % 2) into `dest`; false when it is missing or short.

@@ -37,11 +37,6 @@ bool isSoundEntry(const std::uint8_t* entry) {
          (entry[kRandomOffset] == 0x00 || entry[kRandomOffset] == 0xFF);
 }
 
-std::string trimmed(std::string bytes) {
-  while (!bytes.empty() && bytes.back() == ' ') bytes.pop_back();
-  return bytes;
-}
-
 }  // namespace
 
 std::optional<FileSystem> readFBasic(d88::D88Image& image) {
@@ -50,15 +45,13 @@ std::optional<FileSystem> readFBasic(d88::D88Image& image) {
   if (fat[0] != 0x00 || fat[1] != 0xFF || fat[2] != 0xFF || fat[3] != 0xFF || fat[4] != 0xFF) {
     return std::nullopt;
   }
-  std::vector<std::uint8_t> entries(fat + kFirstEntry, fat + kFirstEntry + kLayout.clusters);
-  for (int cluster = 0; cluster < kLayout.clusters; ++cluster) {
-    if (!byte_fat::isSoundEntry(kLayout, cluster, entries[cluster])) return std::nullopt;
-  }
+  std::optional<std::vector<std::uint8_t>> entries = soundTable(kLayout, fat + kFirstEntry);
+  if (!entries) return std::nullopt;
   FileSystem result;
   result.kind = "F-BASIC";
   result.sectorBytes = kSectorBytes;
   result.clusterBytes = kClusterSectors * kSectorBytes;
-  Chains chains(kLayout, std::move(entries));
+  Chains chains(kLayout, std::move(*entries));
   bool ended = false;
   int index = 0;
   for (int track = kSystemTrack; track < kDirectoryEndTrack && !ended; ++track) {
@@ -88,8 +81,7 @@ std::optional<FileSystem> readFBasic(d88::D88Image& image) {
         file.shownBytes = trimmed(file.nameBytes);
         file.attributes = attributesText(entry);
         file.sectors = chains.sectors(entry[kClusterOffset], file.shownBytes, &file.damage);
-        // The directory keeps no byte count: a file is its sectors.
-        for (const SectorRun& run : file.sectors) file.size += run.count * kSectorBytes;
+        file.size = bytesOf(file.sectors);
         result.files.push_back(std::move(file));
       }
     }

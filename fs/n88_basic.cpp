@@ -31,21 +31,14 @@ std::string attributesText(std::uint8_t attributes) {
   return text;
 }
 
-std::string trimmed(std::string bytes) {
-  while (!bytes.empty() && bytes.back() == ' ') bytes.pop_back();
-  return bytes;
-}
-
 }  // namespace
 
 std::optional<FileSystem> readN88Basic(d88::D88Image& image) {
   std::uint8_t fat[kSectorBytes];
   if (!readRecord(image, kSystemTrack, kFatRecords[0], fat)) return std::nullopt;
-  std::vector<std::uint8_t> entries(fat, fat + kLayout.clusters);
-  for (int cluster = 0; cluster < kLayout.clusters; ++cluster) {
-    if (!byte_fat::isSoundEntry(kLayout, cluster, entries[cluster])) return std::nullopt;
-  }
-  if (entries[kSystemTrack * 2] != kReserved || entries[kSystemTrack * 2 + 1] != kReserved) {
+  std::optional<std::vector<std::uint8_t>> entries = soundTable(kLayout, fat);
+  if (!entries) return std::nullopt;
+  if ((*entries)[kSystemTrack * 2] != kReserved || (*entries)[kSystemTrack * 2 + 1] != kReserved) {
     return std::nullopt;
   }
   FileSystem result;
@@ -60,7 +53,7 @@ std::optional<FileSystem> readN88Basic(d88::D88Image& image) {
       break;
     }
   }
-  Chains chains(kLayout, std::move(entries));
+  Chains chains(kLayout, std::move(*entries));
   bool ended = false;
   int index = 0;
   for (int r = 1; r <= kDirectoryRecords && !ended; ++r) {
@@ -86,8 +79,7 @@ std::optional<FileSystem> readN88Basic(d88::D88Image& image) {
           trimmed(name) + (trimmed(extension).empty() ? "" : "." + trimmed(extension));
       file.attributes = attributesText(entry[kAttributesOffset]);
       file.sectors = chains.sectors(entry[kClusterOffset], file.shownBytes, &file.damage);
-      // The directory keeps no byte count: a file is its sectors.
-      for (const SectorRun& run : file.sectors) file.size += run.count * kSectorBytes;
+      file.size = bytesOf(file.sectors);
       result.files.push_back(std::move(file));
     }
   }

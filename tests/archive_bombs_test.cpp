@@ -22,6 +22,7 @@
 #include "child_process.h"
 #include "d88_builder.h"
 #include "d88cut_harness.h"
+#include "test_paths.h"
 
 // A decompressor that is refused its memory makes malloc fail, which the
 // reading reports; under AddressSanitizer the failure is to be returned,
@@ -118,7 +119,7 @@ class ArchiveBombTest : public D88cutTest {
     return path;
   }
   ProcessResult runInfo(const std::vector<std::string>& args) {
-    std::vector<std::string> argv = {D88INFO_PATH};
+    std::vector<std::string> argv = {kD88infoPath};
     argv.insert(argv.end(), args.begin(), args.end());
     ProcessOptions options;
     options.environment = {asanOptions()};

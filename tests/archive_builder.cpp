@@ -4,8 +4,8 @@
 
 #include <filesystem>
 
-#include "lha_archive.h"
 #include "child_process.h"
+#include "lha_archive.h"
 #include "temp_dir.h"
 
 const char* archiveKindName(ArchiveKind kind) {

@@ -17,10 +17,7 @@
 #include "child_process.h"
 #include "d88_builder.h"
 #include "d88cut_harness.h"
-
-#ifndef PARTIAL_LIBARCHIVE
-#define PARTIAL_LIBARCHIVE ""  // none on Windows, which loads no library
-#endif
+#include "test_paths.h"
 
 namespace {
 
@@ -38,7 +35,7 @@ class ArchiveToolsTest : public D88cutTest {
     return path;
   }
   ProcessResult runInfo(const std::vector<std::string>& args) {
-    std::vector<std::string> argv = {D88INFO_PATH};
+    std::vector<std::string> argv = {kD88infoPath};
     argv.insert(argv.end(), args.begin(), args.end());
     return runProcess(argv, work.path());
   }
@@ -53,7 +50,7 @@ class ArchiveToolsTest : public D88cutTest {
   }
 };
 
-Bytes realImage() { return readFile(D88_IMAGES_DIR "/vaeg-sgpdemo.d88"); }
+Bytes realImage() { return readFile(std::string(kImagesDir) + "/vaeg-sgpdemo.d88"); }
 
 TEST_F(ArchiveToolsTest, CutterCutsEachImageMemberInOrderAndTheLastSystemDiskWins) {
   const Bytes archive =
@@ -80,7 +77,7 @@ TEST_F(ArchiveToolsTest, LibarchiveIsLoadedForAnArchiveOnly) {
   const std::string image = put("game.d88", buildDisk(sampleSystemDisk()));
   const std::string zip =
       put("game.zip", buildArchive(ArchiveKind::kZipDeflated, {{"GAME.D88", readFile(image)}}));
-  for (const char* tool : {D88CUT_PATH, D88INFO_PATH}) {
+  for (const char* tool : {kD88cutPath, kD88infoPath}) {
     SCOPED_TRACE(tool);
     const ProcessResult plain = runProcess({tool, image}, work.path(), options);
     EXPECT_EQ(plain.exitStatus, 0);
@@ -256,7 +253,7 @@ TEST_F(D88cutTest, ArchiveInABuildWithoutLibarchiveIsNamedAsSuch) {
   EXPECT_EQ(result.out, "");
   EXPECT_EQ(result.err, imagePath + " is not a D88 image (it looks like a ZIP archive) (" +
                             kNoArchivesText + ")\n");
-  std::vector<std::string> argv = {D88INFO_PATH, "--check", "--json", imagePath};
+  std::vector<std::string> argv = {kD88infoPath, "--check", "--json", imagePath};
   const ProcessResult check = runProcess(argv, work.path());
   EXPECT_EQ(check.exitStatus, 3);
   const Json finding = Json::parse(check.out);
@@ -270,7 +267,7 @@ TEST_F(D88cutTest, ArchiveInABuildWithoutLibarchiveIsNamedAsSuch) {
 // cut as ever.
 TEST_F(D88cutTest, ArchiveWhereLibarchiveCantBeLoadedIsNamedAsInABuildWithoutIt) {
   if (!archivesReadable()) GTEST_SKIP() << "this build reads no archives";
-  const std::string partial = PARTIAL_LIBARCHIVE;
+  const std::string partial = kPartialLibarchivePath;
   ProcessOptions options;
   options.environment = {"LD_LIBRARY_PATH=" + partial.substr(0, partial.rfind('/'))};
   const std::string failure =
@@ -289,7 +286,7 @@ TEST_F(D88cutTest, ArchiveWhereLibarchiveCantBeLoadedIsNamedAsInABuildWithoutIt)
   const std::string second = work.file("second.zip");
   writeFile(second, zip);
   const ProcessResult check =
-      runProcess({D88INFO_PATH, "--check", "--json", imagePath, second}, work.path(), options);
+      runProcess({kD88infoPath, "--check", "--json", imagePath, second}, work.path(), options);
   EXPECT_EQ(check.exitStatus, 3);
   EXPECT_EQ(check.err, "d88info: " + failure);
   std::istringstream lines(check.out);

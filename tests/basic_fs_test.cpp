@@ -13,6 +13,7 @@
 #include "d88/raw_image.h"
 #include "d88_builder.h"
 #include "fs/file_system.h"
+#include "test_paths.h"
 
 namespace {
 
@@ -239,7 +240,7 @@ TEST(N88Basic, TablesThatDifferAreSaidAndUnsoundOnesAreNone) {
 // address, big-endian) fit the sectors their chains own.
 TEST(FBasic, RealFm7DiskListsItsFiles) {
   d88::D88Image image;
-  ASSERT_TRUE(image.open(D88_IMAGES_DIR "/77avemu-demo.d77"));
+  ASSERT_TRUE(image.open((std::string(kImagesDir) + "/77avemu-demo.d77").c_str()));
   ASSERT_TRUE(image.selectDisk(0));
   const std::optional<FileSystem> fileSystem = readFileSystem(image);
   ASSERT_TRUE(fileSystem);

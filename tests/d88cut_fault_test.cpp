@@ -14,10 +14,7 @@
 #include <vector>
 
 #include "d88cut_harness.h"
-
-#ifndef SIGNAL_SHIM_PATH
-#define SIGNAL_SHIM_PATH ""  // none on Windows
-#endif
+#include "test_paths.h"
 
 namespace {
 
@@ -80,7 +77,7 @@ class D88cutFaultTest : public D88cutTest {
   static std::vector<std::string> shimEnvironment(std::vector<std::string> settings) {
     // AddressSanitizer wants to be loaded first; the shim must be.
     const char* sanitizerOptions = std::getenv("ASAN_OPTIONS");
-    settings.push_back(std::string("LD_PRELOAD=") + SIGNAL_SHIM_PATH);
+    settings.push_back(std::string("LD_PRELOAD=") + kSignalShimPath);
     settings.push_back(std::string("ASAN_OPTIONS=") + (sanitizerOptions ? sanitizerOptions : "") +
                        ":verify_asan_link_order=0");
     return settings;

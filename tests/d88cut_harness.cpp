@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "test_paths.h"
+
 const std::string kOpenError =
     "\x83\x74\x83\x40\x83\x43\x83\x8B\x82\xF0\x83\x49\x81\x5B\x83\x76\x83\x93\x82\xC5\x82\xAB"
     "\x82\xDC\x82\xB9\x82\xF1\x2E\x0A";
@@ -81,7 +83,7 @@ DiskLayout variantSystemDisk() {
 }
 
 ProcessResult D88cutTest::run(const std::vector<std::string>& args, const ProcessOptions& options) {
-  std::vector<std::string> argv = {D88CUT_PATH};
+  std::vector<std::string> argv = {kD88cutPath};
   argv.insert(argv.end(), args.begin(), args.end());
   return runProcess(argv, work.path(), options);
 }

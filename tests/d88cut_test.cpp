@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "d88cut_harness.h"
+#include "test_paths.h"
 
 namespace fs = std::filesystem;
 
@@ -25,7 +26,7 @@ TEST_F(D88cutTest, WrongArgumentCountPrintsUsage) {
     const ProcessResult result = run(args);
     EXPECT_EQ(result.exitStatus, 1);
     EXPECT_EQ(result.out, "");
-    EXPECT_EQ(result.err, "Usage: " + std::string(D88CUT_PATH) + kUsageTail);
+    EXPECT_EQ(result.err, "Usage: " + std::string(kD88cutPath) + kUsageTail);
     EXPECT_TRUE(workFiles().empty());
   }
 }

@@ -15,13 +15,14 @@
 #include "d88/raw_image.h"
 #include "d88_builder.h"
 #include "temp_dir.h"
+#include "test_paths.h"
 
 namespace {
 
 class D88editTest : public ::testing::Test {
  protected:
   ProcessResult run(const std::vector<std::string>& args) {
-    std::vector<std::string> argv = {D88EDIT_PATH};
+    std::vector<std::string> argv = {kD88editPath};
     argv.insert(argv.end(), args.begin(), args.end());
     return runProcess(argv, work.path());
   }

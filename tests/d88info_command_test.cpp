@@ -17,6 +17,7 @@
 #include "d88_builder.h"
 #include "d88cut_harness.h"
 #include "d88info_harness.h"
+#include "test_paths.h"
 
 namespace {
 
@@ -253,13 +254,13 @@ TEST_F(D88infoTest, CheckStatusComesFromAnyImage) {
 // the finding file-changed: here the fault shim appends a byte to it at the
 // first read.
 TEST_F(D88infoTest, ImageChangedWhileReadIsSaidToBe) {
-#ifndef SIGNAL_SHIM_PATH
-  GTEST_SKIP() << "no fault shim on this system";
-#else
+  if (*kSignalShimPath == '\0') {
+    GTEST_SKIP() << "no fault shim on this system";
+  }
   writeFile(imagePath, buildDisk(sampleSystemDisk()));
   const char* sanitizerOptions = std::getenv("ASAN_OPTIONS");
   ProcessOptions options;
-  options.environment = {std::string("LD_PRELOAD=") + SIGNAL_SHIM_PATH,
+  options.environment = {std::string("LD_PRELOAD=") + kSignalShimPath,
                          "ASAN_OPTIONS=" + std::string(sanitizerOptions ? sanitizerOptions : "") +
                              ":verify_asan_link_order=0",
                          "D88_SHIM_GROW_AT_PREAD=" + imagePath};
@@ -271,7 +272,6 @@ TEST_F(D88infoTest, ImageChangedWhileReadIsSaidToBe) {
                            ": trailing-bytes: 1 byte after the last disk, from offset "
                            "348848, is no disk\n")
       << "unchanged since";
-#endif
 }
 
 }  // namespace

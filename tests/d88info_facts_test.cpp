@@ -18,6 +18,7 @@
 #include "d88_builder.h"
 #include "d88cut_harness.h"
 #include "d88info_harness.h"
+#include "test_paths.h"
 
 namespace {
 
@@ -363,8 +364,7 @@ TEST_F(D88infoTest, RealImagesAreDescribedTruthfully) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
-    const ProcessResult result =
-        runInfo({"--json", "-s", std::string(D88_IMAGES_DIR) + "/" + c.file});
+    const ProcessResult result = runInfo({"--json", "-s", std::string(kImagesDir) + "/" + c.file});
     ASSERT_EQ(result.exitStatus, 0) << result.err;
     const Json document = Json::parse(result.out);
     const Json& disk = document["disks"][0];
@@ -379,7 +379,7 @@ TEST_F(D88infoTest, RealImagesAreDescribedTruthfully) {
     for (const Json& track : disk["tracks"]) {
       listed.push_back({{"track", track["track"]}, {"sectors", track["sectors"]}});
     }
-    EXPECT_EQ(listed, recordsAsStored(readFile(std::string(D88_IMAGES_DIR) + "/" + c.file)));
+    EXPECT_EQ(listed, recordsAsStored(readFile(std::string(kImagesDir) + "/" + c.file)));
   }
   // The text says what the boot-track image holds, and the filler track is
   // no cylinder of the PC-88VA disk.
@@ -395,7 +395,7 @@ TEST_F(D88infoTest, RealImagesAreDescribedTruthfully) {
        "unformatted; laid out as 2HD\n"},
   };
   for (const auto& line : lines) {
-    const ProcessResult text = runInfo({std::string(D88_IMAGES_DIR) + "/" + line.file});
+    const ProcessResult text = runInfo({std::string(kImagesDir) + "/" + line.file});
     EXPECT_NE(text.out.find(line.layout), std::string::npos) << text.out;
   }
 }
@@ -751,7 +751,7 @@ TEST_F(D88infoTest, StoredChecksumsOfAOneDiskFileAreTheFilesOwn) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.file);
-    const ProcessResult result = runInfo({"--json", std::string(D88_IMAGES_DIR) + "/" + c.file});
+    const ProcessResult result = runInfo({"--json", std::string(kImagesDir) + "/" + c.file});
     ASSERT_EQ(result.exitStatus, 0) << result.err;
     const Json disk = Json::parse(result.out)["disks"][0];
     EXPECT_EQ(disk["crc32"], c.crc32);

@@ -18,6 +18,7 @@
 #include "d88_builder.h"
 #include "d88cut_harness.h"
 #include "d88info_harness.h"
+#include "test_paths.h"
 
 namespace fs = std::filesystem;
 
@@ -163,7 +164,7 @@ TEST_F(D88infoFoldersTest, DuplicatesGroupCopiesInNestedFolders) {
       Json::parse(runInfo({"--json", "disks/x/one.d88"}).out)["disks"][0]["contentSha256"];
 
   // From inside the folder, as a collector tries it first.
-  const ProcessResult here = runProcess({D88INFO_PATH, "--duplicates", "."}, work.path() / "disks");
+  const ProcessResult here = runProcess({kD88infoPath, "--duplicates", "."}, work.path() / "disks");
   EXPECT_EQ(here.exitStatus, 0) << here.err;
   EXPECT_EQ(here.err, "");
   EXPECT_EQ(here.out, "2 disks hold the content " + content +

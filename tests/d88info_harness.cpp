@@ -2,6 +2,8 @@
 
 #include "d88info_harness.h"
 
+#include "test_paths.h"
+
 ProcessResult D88infoTest::inspect(const Bytes& image, const std::vector<std::string>& options) {
   writeFile(imagePath, image);
   std::vector<std::string> args = options;
@@ -14,7 +16,7 @@ ProcessResult D88infoTest::inspect(const Bytes& image, const std::vector<std::st
 
 ProcessResult D88infoTest::runInfo(const std::vector<std::string>& args,
                                    const ProcessOptions& options) {
-  std::vector<std::string> argv = {D88INFO_PATH};
+  std::vector<std::string> argv = {kD88infoPath};
   argv.insert(argv.end(), args.begin(), args.end());
   return runProcess(argv, work.path(), options);
 }

@@ -13,10 +13,7 @@
 #include "archive_builder.h"
 #include "d88_builder.h"
 #include "temp_dir.h"
-
-#ifndef PARTIAL_LIBARCHIVE
-#define PARTIAL_LIBARCHIVE ""  // none on Windows, which loads no library
-#endif
+#include "test_paths.h"
 
 namespace {
 
@@ -68,7 +65,7 @@ std::vector<Read> readBytes(const Bytes& bytes, const std::string& path, std::si
   return readAll(archive);
 }
 
-Bytes realImage() { return readFile(D88_IMAGES_DIR "/vaeg-sgpdemo.d88"); }
+Bytes realImage() { return readFile(std::string(kImagesDir) + "/vaeg-sgpdemo.d88"); }
 
 class ImageArchiveTest : public ::testing::Test {
  protected:
@@ -229,8 +226,8 @@ TEST(ArchiveLibraryTest, LibraryThatCantBeLoadedIsRefusedWhole) {
   } cases[] = {
       {"libd88-no-such-library.so.1",
        "libd88-no-such-library.so.1: cannot open shared object file: No such file or directory"},
-      {PARTIAL_LIBARCHIVE,
-       std::string(PARTIAL_LIBARCHIVE) + ": undefined symbol: archive_entry_size_is_set"},
+      {kPartialLibarchivePath,
+       std::string(kPartialLibarchivePath) + ": undefined symbol: archive_entry_size_is_set"},
   };
   const Bytes zip =
       buildArchive(ArchiveKind::kZipStored, {{"A.D88", buildDisk(sampleSystemDisk())}});

@@ -15,6 +15,7 @@
 #include "d88/raw_image.h"
 #include "d88info_harness.h"
 #include "inspect/digest.h"
+#include "test_paths.h"
 
 namespace {
 
@@ -189,7 +190,7 @@ TEST_F(RawImages, RealRawImagesAreReadAsRaw) {
   for (const Case& c :
        {Case{"tablacusdiskrom-rom-72877d6.dsk", "geometry 80/2/9/512, from its boot sector"},
         Case{"forth80d-disk0-8a7d9f6.img", "geometry 80/2/9/512, from its size"}}) {
-    const std::string path = std::string(D88_IMAGES_DIR) + "/" + c.file + ".xz";
+    const std::string path = std::string(kImagesDir) + "/" + c.file + ".xz";
     const ProcessResult result = runInfo({"--brief", path});
     EXPECT_EQ(
         result.out.rfind(path + ":" + c.file + ": disk 0: raw sector image, " + c.words +
@@ -204,9 +205,9 @@ TEST_F(RawImages, RealRawImagesAreReadAsRaw) {
 // mtools' mdir and mcopy read the same sectors: 13 files, 1,006,592 bytes
 // free, and the files' SHA-1s of what mcopy copies out.
 TEST_F(RawImages, RealFmTownsDiskListsItsFiles) {
-  const Json document = inspectJsonOf(std::string(D88_IMAGES_DIR) + "/townsemu-util.d77");
+  const Json document = inspectJsonOf(std::string(kImagesDir) + "/townsemu-util.d77");
   const Json listed = Json::parse(
-      runInfo({"--json", "--files", std::string(D88_IMAGES_DIR) + "/townsemu-util.d77"}).out);
+      runInfo({"--json", "--files", std::string(kImagesDir) + "/townsemu-util.d77"}).out);
   const Json& fileSystem = listed["disks"][0]["fileSystem"];
   EXPECT_EQ(fileSystem["kind"], "FAT12");
   EXPECT_EQ(fileSystem["label"], "AOMORI");
@@ -223,7 +224,7 @@ TEST_F(RawImages, RealFmTownsDiskListsItsFiles) {
 // Images as mtools' mformat writes them, the way DOS formats a disk: each
 // is read by its boot sector, with the geometry mformat was asked for.
 TEST_F(RawImages, DisksFormattedByMtoolsAreReadByTheirBootSector) {
-  if (std::string(MFORMAT_PATH).empty()) {
+  if (std::string(kMformatPath).empty()) {
     GTEST_SKIP() << "mtools' mformat is not on this machine (Debian: mtools)";
   }
   struct Case {
@@ -243,7 +244,7 @@ TEST_F(RawImages, DisksFormattedByMtoolsAreReadByTheirBootSector) {
   for (const Case& c : cases) {
     const std::string disk = work.file("formatted.img");
     std::filesystem::remove(disk);
-    std::vector<std::string> argv = {MFORMAT_PATH, "-C", "-i", disk};
+    std::vector<std::string> argv = {kMformatPath, "-C", "-i", disk};
     argv.insert(argv.end(), c.size.begin(), c.size.end());
     argv.push_back("::");
     const ProcessResult formatted = runProcess(argv, work.path());
@@ -263,10 +264,10 @@ TEST_F(RawImages, DisksFormattedByMtoolsAreReadByTheirBootSector) {
 // Files that mtools' mcopy writes come back byte for byte, from the raw
 // image and from the D88 disk of the same sectors.
 TEST_F(RawImages, FilesWrittenByMtoolsComeBackFromBothForms) {
-  if (std::string(MFORMAT_PATH).empty()) {
+  if (std::string(kMformatPath).empty()) {
     GTEST_SKIP() << "mtools is not on this machine (Debian: mtools)";
   }
-  const std::string mtools = std::filesystem::path(MFORMAT_PATH).parent_path().string();
+  const std::string mtools = std::filesystem::path(kMformatPath).parent_path().string();
   const std::string disk = work.file("fat.img");
   const auto tool = [&](std::vector<std::string> argv) {
     argv[0] = mtools + "/" + argv[0];

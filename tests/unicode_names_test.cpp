@@ -18,6 +18,7 @@
 #include "child_process.h"
 #include "d88_builder.h"
 #include "d88cut_harness.h"
+#include "test_paths.h"
 
 namespace fs = std::filesystem;
 
@@ -89,7 +90,7 @@ TEST_F(UnicodeNamesTest, D88cutOpensAndNamesTheImage) {
     // By a name relative to the folder, and by the whole path through it.
     for (const std::string& given : {std::string(name.file), image}) {
       for (const Output& output : kOutputs) fs::remove(folder / output.name);
-      const ProcessResult cut = runIn(folder, D88CUT_PATH, {given});
+      const ProcessResult cut = runIn(folder, kD88cutPath, {given});
       EXPECT_EQ(cut.exitStatus, 0) << cut.err;
       EXPECT_EQ(cut.out, recognitionAndProgress());
       EXPECT_EQ(cut.err, "");
@@ -97,7 +98,7 @@ TEST_F(UnicodeNamesTest, D88cutOpensAndNamesTheImage) {
     }
 
     const std::string missing = (folder / fs::u8path(std::string("missing ") + name.file)).string();
-    const ProcessResult notThere = runIn(folder, D88CUT_PATH, {missing});
+    const ProcessResult notThere = runIn(folder, kD88cutPath, {missing});
     EXPECT_EQ(notThere.exitStatus, 1);
     EXPECT_EQ(notThere.err,
               kOpenError + "cannot open " + missing + ": No such file or directory\n");
@@ -106,13 +107,13 @@ TEST_F(UnicodeNamesTest, D88cutOpensAndNamesTheImage) {
     findSector(other, 0, 1)->data.assign(256, 0);
     const std::string otherDisk = (folder / fs::u8path(std::string("other ") + name.file)).string();
     writeFile(otherDisk, buildDisk(other));
-    const ProcessResult none = runIn(folder, D88CUT_PATH, {otherDisk});
+    const ProcessResult none = runIn(folder, kD88cutPath, {otherDisk});
     EXPECT_EQ(none.exitStatus, 0);
     EXPECT_EQ(none.err, "no system disk found in " + otherDisk + "\n");
 
     const std::string empty = (folder / fs::u8path(std::string("empty ") + name.file)).string();
     writeFile(empty, {});
-    const ProcessResult noImage = runIn(folder, D88CUT_PATH, {empty});
+    const ProcessResult noImage = runIn(folder, kD88cutPath, {empty});
     EXPECT_EQ(noImage.err, empty + " is not a D88 image (it is empty)\n");
   }
 }
@@ -125,22 +126,22 @@ TEST_F(UnicodeNamesTest, D88infoOpensAndNamesTheImage) {
     findSector(damaged, 10, 3)->status = 0xB0;
     writeFile(image, buildDisk(damaged));
 
-    const ProcessResult brief = runIn(folder, D88INFO_PATH, {"--brief", name.file});
+    const ProcessResult brief = runIn(folder, kD88infoPath, {"--brief", name.file});
     EXPECT_EQ(brief.exitStatus, 0) << brief.err;
     EXPECT_EQ(brief.out.rfind(std::string(name.file) + ": disk 0: ", 0), 0u) << brief.out;
 
-    const ProcessResult check = runIn(folder, D88INFO_PATH, {"--check", image});
+    const ProcessResult check = runIn(folder, kD88infoPath, {"--check", image});
     EXPECT_EQ(check.exitStatus, 3) << check.err;
     EXPECT_EQ(check.out.rfind(image + ": disk 0: crc-error: ", 0), 0u) << check.out;
 
     // The JSON document parses only if it is valid UTF-8.
-    const ProcessResult json = runIn(folder, D88INFO_PATH, {"--json", image});
+    const ProcessResult json = runIn(folder, kD88infoPath, {"--json", image});
     EXPECT_EQ(json.exitStatus, 0) << json.err;
     const Json document = Json::parse(json.out);
     EXPECT_EQ(document["image"], image);
 
     const std::string missing = (folder / fs::u8path(std::string("missing ") + name.file)).string();
-    const ProcessResult notThere = runIn(folder, D88INFO_PATH, {missing});
+    const ProcessResult notThere = runIn(folder, kD88infoPath, {missing});
     EXPECT_EQ(notThere.exitStatus, 1);
     EXPECT_EQ(notThere.err, "d88info: cannot open " + missing + ": No such file or directory\n");
   }
@@ -164,7 +165,7 @@ TEST_F(UnicodeNamesTest, D88infoWalksAFolderInByteOrderOfItsUtf8Names) {
                                              in + "ＵＬＴＩＭＡ.d88",
                                              in + "🎮 Ultima.d88"};
 
-  const ProcessResult brief = runIn(work.path(), D88INFO_PATH, {"--brief", kFolder});
+  const ProcessResult brief = runIn(work.path(), kD88infoPath, {"--brief", kFolder});
   EXPECT_EQ(brief.exitStatus, 0) << brief.err;
   EXPECT_EQ(brief.err, "");
   std::vector<std::string> listed;
@@ -174,7 +175,7 @@ TEST_F(UnicodeNamesTest, D88infoWalksAFolderInByteOrderOfItsUtf8Names) {
   EXPECT_EQ(listed, expected);
 
   // The JSON documents parse only if every name is valid UTF-8.
-  const ProcessResult json = runIn(work.path(), D88INFO_PATH, {"--json", kFolder});
+  const ProcessResult json = runIn(work.path(), kD88infoPath, {"--json", kFolder});
   EXPECT_EQ(json.exitStatus, 0) << json.err;
   std::vector<std::string> images;
   std::istringstream documents(json.out);
@@ -196,12 +197,12 @@ TEST_F(UnicodeNamesTest, PathLongerThan260CharactersWorks) {
   ASSERT_GT(characters(image), 260u);
   writeFile(image, buildDisk(sampleSystemDisk()));
 
-  const ProcessResult cut = runIn(folder, D88CUT_PATH, {image});
+  const ProcessResult cut = runIn(folder, kD88cutPath, {image});
   EXPECT_EQ(cut.exitStatus, 0) << cut.err;
   EXPECT_EQ(cut.out, recognitionAndProgress());
   expectOutputsIn(folder);
 
-  const ProcessResult json = runIn(folder, D88INFO_PATH, {"--json", image});
+  const ProcessResult json = runIn(folder, kD88infoPath, {"--json", image});
   EXPECT_EQ(json.exitStatus, 0) << json.err;
   EXPECT_EQ(Json::parse(json.out)["image"], image);
 }

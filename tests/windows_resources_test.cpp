@@ -9,13 +9,15 @@
 #include <string>
 #include <vector>
 
+#include "test_paths.h"
+
 namespace {
 
 struct Command {
   const char* path;
   const char* name;
 };
-const std::vector<Command> kCommands = {{D88CUT_PATH, "d88cut"}, {D88INFO_PATH, "d88info"}};
+const std::vector<Command> kCommands = {{kD88cutPath, "d88cut"}, {kD88infoPath, "d88info"}};
 
 std::wstring wide(const std::string& text) {
   const int units = MultiByteToWideChar(CP_UTF8, 0, text.c_str(), -1, nullptr, 0);

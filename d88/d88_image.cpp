@@ -1,12 +1,13 @@
 #include "d88/d88_image.h"
 
 #include <algorithm>
-#include <array>
 #include <cstring>
+#include <iterator>
 #include <limits>
 
 #include "d88/coding.h"
 #include "d88/format.h"
+#include "d88/sort_by_key.h"
 
 namespace d88 {
 
@@ -19,8 +20,8 @@ constexpr int kMaxSizeCode = 23;
 // at least this long, and steps through a shorter one.
 constexpr int kStraightRunToCross = 64;
 
-// The records that a track's first search passes at least, enough for every
-// track of an ordinary disk at once.
+// The records that a chain's first step passes at least, enough for a few
+// tracks of an ordinary disk at once.
 constexpr int kFirstIndexStep = 64;
 
 // Offsets and sizes are held as signed 32-bit values; a disk that would start
@@ -35,23 +36,6 @@ int toSigned32(std::uint32_t value) { return static_cast<std::int32_t>(value); }
 std::uint32_t recordKey(int c, int h, int r, int n) {
   return static_cast<std::uint32_t>(c) << 24 | static_cast<std::uint32_t>(h) << 16 |
          static_cast<std::uint32_t>(r) << 8 | static_cast<std::uint32_t>(n);
-}
-
-// Sorts `entries` (anything with a 32-bit `key`) by key, keeping the order
-// of equal keys: a pass for each byte of the key, lowest first, through
-// `scratch`, skipping a byte that all keys share. The time grows with the
-// entries alone, whatever the keys.
-template <typename Entry>
-void sortByKey(std::vector<Entry>& entries, std::vector<Entry>& scratch) {
-  scratch.resize(entries.size());
-  for (int shift = 0; shift < 32; shift += 8) {
-    std::array<std::size_t, 257> starts{};
-    for (const Entry& entry : entries) ++starts[(entry.key >> shift & 0xFF) + 1];
-    if (std::find(starts.begin(), starts.end(), entries.size()) != starts.end()) continue;
-    for (std::size_t digit = 1; digit < starts.size(); ++digit) starts[digit] += starts[digit - 1];
-    for (const Entry& entry : entries) scratch[starts[entry.key >> shift & 0xFF]++] = entry;
-    entries.swap(scratch);
-  }
 }
 
 // Where the records read so far lie, to find the one a walk reaches: a bit
@@ -215,7 +199,7 @@ bool D88Image::open(const char* path) {
   streamBuffer.close();
   stream.clear();
   numDisks = 0;
-  trackIndex = TrackIndex{};
+  recordChain = RecordChain{};
   // Where the kept selection's records end came from the chain just left.
   recordsEnd = std::numeric_limits<std::int64_t>::max();
   if (path == nullptr) {
@@ -328,77 +312,113 @@ int D88Image::readSector(int track, int c, int h, int r, int n, std::uint8_t* de
   auto isByte = [](int value) { return value >= 0 && value <= 255; };
   if (!isByte(c) || !isByte(h) || !isByte(r) || !isByte(n)) return 0;
   const std::uint32_t key = recordKey(c, h, r, n);
-  const std::int64_t headerOffset = findInIndex(indexOf(track), key);
+  const std::int64_t headerOffset = findOnChain(chainOf(track), key);
   TrackRecord match;
   if (headerOffset < 0 || !seekTo(headerOffset) || !readTrackRecord(&match)) return 0;
   if (found != nullptr) *found = match;
   return readBytes(dest, std::min(match.dataLength, maxBytes));
 }
 
-D88Image::TrackIndex& D88Image::indexOf(int track) {
-  // A walk depends only on where the track's first record lies, so tracks
-  // that start at one offset share what was learnt of it.
+D88Image::RecordChain& D88Image::chainOf(int track) {
   const std::int64_t start = std::int64_t{diskOffset} + trackOffsets[track];
-  if (trackIndex.start != start || trackIndex.end != recordsEnd) {
-    trackIndex.firstHeaders.clear();
-    trackIndex.start = start;
-    trackIndex.end = recordsEnd;
-    trackIndex.passed = 0;
-    trackIndex.nextHeader = start;
-    trackIndex.position = 0;
-    trackIndex.complete = false;
+  RecordChain& chain = recordChain;
+  // The chain position of the record whose header lies at `start`, or -1
+  // when the chain passed so far has none there.
+  const auto positionOfStart = [&chain, start]() -> std::int64_t {
+    const auto found = std::lower_bound(chain.offsets.begin(), chain.offsets.end(), start);
+    if (found == chain.offsets.end() || *found != start) return -1;
+    return found - chain.offsets.begin();
+  };
+  std::int64_t first = -1;
+  if (chain.start >= 0 && chain.end == recordsEnd && start >= chain.start) {
+    // A track that starts where the chain goes on (the next track of an
+    // ordinary disk) starts at the record the chain reaches next.
+    first = !chain.complete && start == chain.nextHeader
+                ? static_cast<std::int64_t>(chain.offsets.size())
+                : positionOfStart();
   }
-  return trackIndex;
+  if (first < 0) {
+    chain.start = start;
+    chain.end = recordsEnd;
+    chain.offsets.clear();
+    chain.walkStarts.clear();
+    chain.byKey.clear();
+    chain.nextHeader = start;
+    chain.complete = false;
+    first = 0;
+  } else if (static_cast<std::uint32_t>(first) == chain.trackFirst) {
+    return chain;  // the track searched last, or one that starts where it does
+  }
+  chain.trackFirst = static_cast<std::uint32_t>(first);
+  chain.endSoughtTo = chain.trackFirst;
+  chain.trackLast = -1;
+  return chain;
 }
 
-std::int64_t D88Image::findInIndex(TrackIndex& index, std::uint32_t key) {
-  const auto byKey = [](const FirstHeader& entry, std::uint32_t sought) {
-    return entry.key < sought;
+std::int64_t D88Image::findOnChain(RecordChain& chain, std::uint32_t key) {
+  const auto byKeyThenPosition = [](const KeyedPosition& a, const KeyedPosition& b) {
+    return a.key != b.key ? a.key < b.key : a.position < b.position;
   };
   for (;;) {
-    const auto found =
-        std::lower_bound(index.firstHeaders.begin(), index.firstHeaders.end(), key, byKey);
-    if (found != index.firstHeaders.end() && found->key == key) return found->offset;
-    if (index.complete) return -1;
-    extendIndex(index);
+    // The first record with `key` from the track's first record on.
+    const auto found = std::lower_bound(chain.byKey.begin(), chain.byKey.end(),
+                                        KeyedPosition{key, chain.trackFirst}, byKeyThenPosition);
+    const bool passed = found != chain.byKey.end() && found->key == key;
+    // The walk holds it unless the walk ends before it.
+    const auto upTo = passed ? found->position : static_cast<std::uint32_t>(chain.offsets.size());
+    for (; chain.trackLast < 0 && chain.endSoughtTo < upTo; ++chain.endSoughtTo) {
+      if (chain.walkStarts[chain.endSoughtTo] == static_cast<std::int32_t>(chain.trackFirst)) {
+        chain.trackLast = chain.endSoughtTo;
+      }
+    }
+    if (chain.trackLast >= 0 && (!passed || found->position > chain.trackLast)) return -1;
+    if (passed) return chain.offsets[found->position];
+    if (chain.complete) return -1;
+    extendChain(chain);
   }
 }
 
-void D88Image::extendIndex(TrackIndex& index) {
-  // Each step passes as many records as all the steps before it, so that
-  // merging a step's records into the index costs O(1) a record.
-  const std::int64_t stepRecords = std::max<std::int64_t>(kFirstIndexStep, index.passed);
-  std::vector<FirstHeader>& step = index.step;
+void D88Image::extendChain(RecordChain& chain) {
+  const std::size_t passedBefore = chain.offsets.size();
+  const std::size_t stepRecords = std::max<std::size_t>(kFirstIndexStep, passedBefore);
+  std::vector<KeyedPosition>& step = chain.step;
   step.clear();
-  // The same walk as walkTrack(), taken a record at a time.
-  while (!index.complete && static_cast<std::int64_t>(step.size()) < stepRecords) {
+  // The headers are read in file order, so the stream is positioned once;
+  // readRecordAt() skips forward from there.
+  if (!seekTo(chain.nextHeader)) chain.complete = true;
+  while (!chain.complete && step.size() < stepRecords) {
     TrackRecord record;
-    if (index.nextHeader >= recordsEnd || !seekTo(index.nextHeader) ||
-        !readRecordAt(index.nextHeader, &record) || record.count == 0) {
-      index.complete = true;
+    if (chain.nextHeader >= recordsEnd || !readRecordAt(chain.nextHeader, &record) ||
+        record.count == 0) {
+      chain.complete = true;
       break;
     }
-    step.push_back({recordKey(record.c, record.h, record.r, record.n), record.headerOffset});
-    index.complete = index.position == record.count - 1;
-    index.nextHeader = record.headerOffset + kSectorHeaderSize + record.dataLength;
-    ++index.position;
+    const auto position = static_cast<std::uint32_t>(chain.offsets.size());
+    step.push_back({recordKey(record.c, record.h, record.r, record.n), position});
+    chain.offsets.push_back(static_cast<std::uint32_t>(record.headerOffset));
+    chain.walkStarts.push_back(static_cast<std::int32_t>(position + 1) - record.count);
+    chain.nextHeader = record.headerOffset + kSectorHeaderSize + record.dataLength;
+    // The step ends with the walk of the track searched: what lies after
+    // it is read when a track that needs it is searched.
+    if (chain.trackLast < 0 && chain.endSoughtTo == position) {
+      ++chain.endSoughtTo;
+      if (chain.walkStarts.back() == static_cast<std::int32_t>(chain.trackFirst)) {
+        chain.trackLast = position;
+        break;
+      }
+    }
   }
-  index.passed += static_cast<std::int64_t>(step.size());
-  // Sorted by key, and for one key in walk order: the first of equal keys is
-  // the one kept, and the index's own (passed before) come before the step's.
-  std::vector<FirstHeader>& merged = index.merged;
+  // Sorted by key, and for one key by position: the records passed before
+  // all lie before the step's.
+  std::vector<KeyedPosition>& merged = chain.merged;
   sortByKey(step, merged);
-  const auto sameKey = [](const FirstHeader& a, const FirstHeader& b) { return a.key == b.key; };
-  step.erase(std::unique(step.begin(), step.end(), sameKey), step.end());
   merged.clear();
-  auto older = index.firstHeaders.cbegin();
-  const auto olderEnd = index.firstHeaders.cend();
-  for (const FirstHeader& entry : step) {
-    for (; older != olderEnd && older->key < entry.key; ++older) merged.push_back(*older);
-    if (older == olderEnd || older->key != entry.key) merged.push_back(entry);
-  }
-  merged.insert(merged.end(), older, olderEnd);
-  index.firstHeaders.swap(merged);
+  const auto byKeyThenPosition = [](const KeyedPosition& a, const KeyedPosition& b) {
+    return a.key != b.key ? a.key < b.key : a.position < b.position;
+  };
+  std::merge(chain.byKey.begin(), chain.byKey.end(), step.begin(), step.end(),
+             std::back_inserter(merged), byKeyThenPosition);
+  chain.byKey.swap(merged);
 }
 
 int D88Image::readSectors(int track, int c, int h, int r, int n, std::uint8_t* dest,

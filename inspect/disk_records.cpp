@@ -5,6 +5,7 @@
 #include <tuple>
 #include <utility>
 
+#include "d88/sort_by_key.h"
 #include "inspect/path_tallies.h"
 
 namespace {
@@ -101,16 +102,20 @@ std::vector<bool> stretchStarts(const d88::SharedWalks& walks) {
 // The records by their C, H, R and N, numbered from 0 in the order of the
 // identifiers, so that a table indexed by them can stand for a map.
 std::vector<int> denseIds(const Records& records, int* distinct) {
-  std::vector<std::uint64_t> keys(records.size());
+  struct Keyed {
+    std::uint32_t key;  // the record's C, H, R, N
+    int index;
+  };
+  std::vector<Keyed> keys(records.size()), scratch;
   for (std::size_t i = 0; i < records.size(); ++i) {
-    keys[i] = std::uint64_t{records[i].id} << 32 | i;
+    keys[i] = {records[i].id, static_cast<int>(i)};
   }
-  std::sort(keys.begin(), keys.end());
+  d88::sortByKey(keys, scratch);
   std::vector<int> dense(records.size());
   int number = -1;
   for (std::size_t k = 0; k < keys.size(); ++k) {
-    if (k == 0 || keys[k] >> 32 != keys[k - 1] >> 32) ++number;
-    dense[static_cast<std::size_t>(keys[k] & 0xFFFFFFFF)] = number;
+    if (k == 0 || keys[k].key != keys[k - 1].key) ++number;
+    dense[at(keys[k].index)] = number;
   }
   *distinct = number + 1;
   return dense;

@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "d88/sort_by_key.h"
 #include "inspect/digest.h"
 #include "inspect/disk_report.h"
 
@@ -23,8 +24,14 @@ std::uint8_t highByte(int value) { return static_cast<std::uint8_t>((value >> 8)
 
 // Room kept from one stretch's digest to the next, so that a disk of many
 // large tracks is hashed without allocating for each.
+// A record of a stretch: its identifier, and its place in the stretch.
+struct PlacedId {
+  std::uint32_t key;  // C, H, R, N
+  std::uint32_t place;
+};
+
 struct DigestScratch {
-  std::vector<std::uint64_t> order;
+  std::vector<PlacedId> order, sortScratch;
   std::vector<int> indices;
   std::vector<std::uint8_t> bytes;
   std::vector<std::uint8_t> data;  // a record's data read from a file
@@ -41,25 +48,25 @@ std::array<std::uint8_t, 32> stretchDigest(d88::D88Image& image, const DiskRecor
                                            const RecordStretch& stretch, DigestScratch& scratch) {
   const std::vector<d88::SharedWalks::Record>& records = disk.walks.records;
   // One key per record: its identifier, then its place in the stretch.
-  std::vector<std::uint64_t>& order = scratch.order;
+  std::vector<PlacedId>& order = scratch.order;
   std::vector<int>& indices = scratch.indices;
   order.clear();
   indices.clear();
   forEachInStretch(disk.walks, stretch, [&](int i, int k) {
-    order.push_back(std::uint64_t{records[static_cast<std::size_t>(i)].id} << 32 |
-                    static_cast<std::uint32_t>(k));
+    order.push_back({records[static_cast<std::size_t>(i)].id, static_cast<std::uint32_t>(k)});
     indices.push_back(i);
   });
-  std::sort(order.begin(), order.end());
+  // Placed in stretch order, so a sort that keeps equal keys' order sorts
+  // ties by place.
+  d88::sortByKey(order, scratch.sortScratch);
   // The digest is fed in pieces of kDigestPieceBytes or more, not a call
   // per record; a stretch of fewer bytes is hashed at once.
   std::unique_ptr<Digest> digest;
   std::vector<std::uint8_t>& bytes = scratch.bytes;
   bytes.clear();
   const std::uint8_t* memory = image.fileMemory();
-  for (const std::uint64_t key : order) {
-    const d88::TrackRecord record =
-        disk.walks.record(indices[static_cast<std::size_t>(key & 0xFFFFFFFF)]);
+  for (const PlacedId& placed : order) {
+    const d88::TrackRecord record = disk.walks.record(indices[placed.place]);
     const std::int64_t dataOffset = record.headerOffset + d88::D88Image::kSectorHeaderSize;
     const std::uint8_t* data = nullptr;
     int length = record.dataPresent;

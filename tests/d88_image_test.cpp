@@ -487,6 +487,56 @@ TEST_F(D88ImageTest, FindsTheFirstOfEachIdentifierOnALongTrack) {
   }
 }
 
+// Tracks whose first records lie inside one another's walks: track 0 starts
+// at record 0 of a run of ten, track 1 at record 2 and track 2 at record 7.
+// Each record's data is its place in the run; R 1 is on records 1 and 3,
+// R 2 on record 6 only. Record 4's count of 3 ends track 1's walk (its
+// position there is 2) but not track 0's (position 4), and record 8's count
+// of 9 ends track 0's walk (position 8); no count ends track 2's before the
+// run does. Each case searches the tracks in its own order, so that what one
+// track's search learnt is used, or must not be, by the next.
+TEST_F(D88ImageTest, TracksThatStartInsideAnotherTracksWalkKeepTheirOwnWalk) {
+  std::vector<SectorRecord> run;
+  const std::uint8_t rOfRecord[] = {9, 1, 9, 1, 9, 9, 2, 9, 9, 3};
+  for (int i = 0; i < 10; ++i) {
+    SectorRecord record = sector(0, 0, rOfRecord[i], 0, {static_cast<std::uint8_t>(i)});
+    record.count = i == 4 ? 3 : i == 8 ? 9 : 100;
+    run.push_back(record);
+  }
+  DiskLayout layout = diskWithTrack0(run);
+  constexpr int kRecordBytes = 16 + 1;
+  layout.trackOffsetOverrides[1] = kHeader + 2 * kRecordBytes;
+  layout.trackOffsetOverrides[2] = kHeader + 7 * kRecordBytes;
+  struct Search {
+    int track, r;
+    int record;  // the record found, -1: none
+  };
+  const std::vector<Search> r1 = {{0, 1, 1}, {1, 1, 3}, {2, 1, -1}};
+  const std::vector<Search> r2 = {{0, 2, 6}, {1, 2, -1}, {2, 2, -1}};
+  const std::vector<Search> r3 = {{0, 3, -1}, {1, 3, -1}, {2, 3, 9}};
+  std::vector<std::vector<Search>> orders;
+  for (const auto& first : {r1, r2, r3}) {
+    for (const auto& second : {r1, r2, r3}) {
+      std::vector<Search> order = first;
+      order.insert(order.end(), second.rbegin(), second.rend());
+      orders.push_back(order);
+    }
+  }
+  openImage(buildDisk(layout));
+  for (const std::vector<Search>& order : orders) {
+    ASSERT_TRUE(image.selectDisk(0));
+    for (const Search& search : order) {
+      SCOPED_TRACE(::testing::Message() << "track " << search.track << ", R " << search.r);
+      std::uint8_t place = 0xFF;
+      const int got = image.readSector(search.track, 0, 0, search.r, 0, &place, 1);
+      EXPECT_EQ(got, search.record < 0 ? 0 : 1);
+      if (search.record >= 0) {
+        EXPECT_EQ(place, search.record);
+      }
+    }
+  }
+}
+
 // Track 1 starts right after track 0's one record, at 688 + 16 + 256 = 960.
 // Its entry may equal the size field, but not exceed it; a size field below
 // the header's 688 bytes bounds nothing but the file.

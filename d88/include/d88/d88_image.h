@@ -193,13 +193,16 @@ class D88Image {
   // data into `dest`. The search ends, finding nothing, at a record whose
   // count is 0, after the record at position count - 1 and where the disk
   // ends (see above).
-  // The records of the track searched last (and of the tracks that start
-  // where it starts, on this disk or another) are remembered as they are
-  // passed, so that searching it again reads no header twice; a search reads
-  // ahead of the record it finds, up to twice as many records as it needed
-  // (at least 64). Whatever the identifiers, a search costs O(log n) for the
-  // n records remembered, beside the records it reads. The memory is dropped
-  // when an image is opened.
+  // The records passed are remembered as the chain of headers they lie on
+  // (each header leads to the one after its data), so that searching that
+  // track again, or another track whose first record lies on the chain
+  // (the tracks of an ordinary disk, one after another), reads no header
+  // twice; a search reads ahead of the record it finds, up to as many
+  // records again as the chain had passed (at least 64), but not past the
+  // end of the track's walk. Whatever the
+  // identifiers, a search costs O(log n) for the n records remembered,
+  // beside the records it reads. The memory is dropped when an image is
+  // opened.
   // Returns the number of bytes placed in `dest`: min(data length, maxBytes),
   // fewer when the file ends inside the data; 0 when the track is absent, the
   // sector isn't found, no image is open or `maxBytes` is negative.
@@ -296,41 +299,59 @@ class D88Image {
   // Walks the chain of disk headers of the source just opened.
   bool readDirectory();
 
-  // The first header of one C, H, R, N on a track.
-  struct FirstHeader {
-    std::uint32_t key;    // C, H, R, N, C in the high byte
-    std::int64_t offset;  // the file offset of the first header with it in walk order
+  // A record passed by a chain: its C, H, R, N as one number, and its
+  // position on the chain.
+  struct KeyedPosition {
+    std::uint32_t key;  // C, H, R, N, C in the high byte
+    std::uint32_t position;
   };
-  // The walk of one track as far as searches have taken it: where the first
-  // record of each C, H, R, N passed so far lies, and where the walk goes on.
-  // The identifiers are kept sorted and searched by halves, so that no
-  // choice of them makes a search slow.
-  struct TrackIndex {
-    std::int64_t start = -1;                // the file offset of the track's first record; -1: none
-    std::int64_t end = 0;                   // the walk's recordsEnd
-    std::vector<FirstHeader> firstHeaders;  // by key, one for each key passed
+  // The chain of record headers from one offset, as far as searches have
+  // taken it: each header leads to the one after its data whatever the
+  // counts say, until a count of 0, the disk's records' end or the file's
+  // end. A track's walk is a stretch of a chain: it starts at the track's
+  // first record and ends at the first record whose count is its position
+  // on the track plus one. The tracks whose first records lie on one chain
+  // (an ordinary disk's tracks, one after another; tracks that start inside
+  // another track's walk) share what was learnt of it. The identifiers are
+  // kept sorted and searched by halves, so that no choice of them makes a
+  // search slow.
+  struct RecordChain {
+    std::int64_t start = -1;  // the file offset of its first record; -1: none
+    std::int64_t end = 0;     // the recordsEnd it was walked with
+    // For each record passed, in chain order: its header's file offset
+    // (growing, as each header lies after the one before and its data), and
+    // the chain position where a walk must start for this record's count to
+    // end it (position + 1 - count).
+    std::vector<std::uint32_t> offsets;
+    std::vector<std::int32_t> walkStarts;
+    std::vector<KeyedPosition> byKey;  // every record passed, by key, then by position
     // Room for a step's records and for the merged index, kept from step to
-    // step and track to track so that a step allocates only to grow them.
-    std::vector<FirstHeader> step, merged;
-    std::int64_t passed = 0;      // the records passed
+    // step so that a step allocates only to grow them.
+    std::vector<KeyedPosition> step, merged;
     std::int64_t nextHeader = 0;  // the file offset of the next record's header
-    int position = 0;             // that record's position on the track
-    bool complete = false;        // the walk has ended: no more records
+    bool complete = false;        // the chain has ended: no more records
+    // The track searched last: the chain position of its first record, how
+    // far its walk's end has been looked for, and that end once found.
+    std::uint32_t trackFirst = 0;
+    std::uint32_t endSoughtTo = 0;
+    std::int64_t trackLast = -1;  // the position of the walk's last record; -1: not yet found
   };
-  // The index of `track`, started afresh when the track starts elsewhere.
-  TrackIndex& indexOf(int track);
-  // Walks on from where `index` stopped until a record with `key` has been
-  // passed or the walk ends; returns the header offset of the first such
-  // record, or -1 when the track holds none. The walk goes on in steps that
-  // double the records passed, so a search may pass up to twice the records
-  // up to the one it finds (at least 64); each step's records are sorted by
-  // their bytes and merged into the index, so that building the index of a
-  // track of n records costs O(n) and a search O(log n), whatever the keys.
-  std::int64_t findInIndex(TrackIndex& index, std::uint32_t key);
-  // Walks `index` on by one step and adds the records passed to it.
-  void extendIndex(TrackIndex& index);
+  // The chain that track `track`'s walk lies on, with the track as its
+  // track searched; started afresh from the track's first record when the
+  // chain kept doesn't pass through it.
+  RecordChain& chainOf(int track);
+  // Walks on from where the chain stopped until a record with `key` has
+  // been passed on the track's walk or the walk ends; returns the header
+  // offset of the first such record, or -1 when the track holds none. The
+  // chain goes on in steps that pass as many records as it has passed
+  // before (at least 64), so that merging a step into the index costs O(1)
+  // a record and a search O(log n), whatever the keys.
+  std::int64_t findOnChain(RecordChain& chain, std::uint32_t key);
+  // Walks `chain` on by one step, or to the end of the searched track's
+  // walk if that comes first, and adds the records passed to it.
+  void extendChain(RecordChain& chain);
 
-  TrackIndex trackIndex;
+  RecordChain recordChain;
   ReadBuffer streamBuffer;
   std::istream stream{&streamBuffer};
   int numDisks = 0;

@@ -86,6 +86,36 @@ function craftedChain(disks) {
   return Buffer.concat(Array(disks).fill(disk));
 }
 
+// Two ZIP archives' members in one archive, in order, so that two members
+// may share a name (fflate's zipSync takes an object, which can't): the
+// second's local headers and data follow the first's, and the central
+// directory is the two directories with the second's offsets moved.
+// Central directory entry: signature 50 4B 01 02, the local header's
+// offset at byte 42, lengths of name, extra field and comment at 28, 30
+// and 32. End record: entries at 8 and 10, directory size at 12 and its
+// offset at 16.
+function joinedZips(first, second) {
+  const parts = (zip) => {
+    const end = zip.length - 22;
+    const directory = zip.readUInt32LE(end + 16);
+    return { entries: zip.readUInt16LE(end + 10), local: zip.subarray(0, directory),
+             directory: Buffer.from(zip.subarray(directory, end)) };
+  };
+  const a = parts(Buffer.from(first));
+  const b = parts(Buffer.from(second));
+  for (let at = 0; at < b.directory.length;) {
+    b.directory.writeUInt32LE(b.directory.readUInt32LE(at + 42) + a.local.length, at + 42);
+    at += 46 + b.directory.readUInt16LE(at + 28) + b.directory.readUInt16LE(at + 30) + b.directory.readUInt16LE(at + 32);
+  }
+  const end = Buffer.alloc(22);
+  end.writeUInt32LE(0x06054b50, 0);
+  end.writeUInt16LE(a.entries + b.entries, 8);
+  end.writeUInt16LE(a.entries + b.entries, 10);
+  end.writeUInt32LE(a.directory.length + b.directory.length, 12);
+  end.writeUInt32LE(a.local.length + b.local.length, 16);
+  return Buffer.concat([a.local, b.local, a.directory, b.directory, end]);
+}
+
 // The sample with `name` in its header's 17-byte name field.
 function renamedSample(sample, name) {
   const renamed = Buffer.from(sample);
@@ -290,6 +320,11 @@ async function main() {
   fs.writeFileSync(path.join(work, "crafted.d88"), craftedChain(16));
   fs.writeFileSync(path.join(work, "notes.txt"), "These are notes, not a disk image.\n");
   fs.writeFileSync(path.join(work, "archive.zip"), zipSync({ "notes.txt": new Uint8Array(2000).fill(65) }));
+  // A member of 100 MiB of zeros (100 KB deflated) between images, and a
+  // second member of an image's name.
+  const bomb = zipSync({ "A.D88": sample, "HUGE.D88": new Uint8Array(100 << 20), "B.D88": sample }, { level: 1 });
+  const again = zipSync({ "A.D88": truncatedSample(sample, 40000) }, { level: 0 });
+  fs.writeFileSync(path.join(work, "bomb.zip"), joinedZips(bomb, again));
   fs.copyFileSync(path.join(opt.images, "vaeg-sgpdemo.d88"), path.join(work, "vaeg-sgpdemo.d88"));
   fs.copyFileSync(path.join(opt.images, "townsemu-util.d77"), path.join(work, "townsemu-util.d77"));
   const collection = collectionFolder(work, truncatedSample(sample, 40000));
@@ -522,6 +557,30 @@ async function main() {
       assert.match(workerErrors[0], /TypeError/);
       const next = await readInPage(page, path.join(work, "sample.d88"));
       assert.equal(next.verdict, "System disk found: all seven files complete");
+      assert.deepEqual(errors, []);
+    });
+
+    // A ZIP archive is decompressed a member at a time within the tools'
+    // bounds: a member whose directory says it holds more than 64 MiB is
+    // named with the tools' finding and not decompressed, and the images
+    // after it are read, a second member of one name too.
+    await check("a ZIP member of over 64 MiB is skipped with its finding; the members around it are read", async () => {
+      const before = await page.locator("section.image").count();
+      await page.setInputFiles("#pick", path.join(work, "bomb.zip"));
+      await sectionsDone(page, "section.image", before + 4);
+      await page.waitForFunction(() => document.body.dataset.state === "ready");
+      const sections = (await page.locator("section.image").all()).slice(before);
+      const expected = [
+        ["bomb.zip:A.D88", /^System disk found: all seven files complete$/],
+        ["bomb.zip:HUGE.D88", /^Skipped: the member holds more than 64 MiB and was not read$/],
+        ["bomb.zip:B.D88", /^System disk found: all seven files complete$/],
+        ["bomb.zip:A.D88", /^System disk found: PROG lacks 24,448 bytes/]
+      ];
+      assert.equal(sections.length, expected.length);
+      for (const [i, [heading, verdict]] of expected.entries()) {
+        assert.equal(await sections[i].locator("h2").innerText(), heading);
+        assert.match(await sections[i].locator(".verdict").innerText(), verdict);
+      }
       assert.deepEqual(errors, []);
     });
 

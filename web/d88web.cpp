@@ -2,8 +2,8 @@
 // image in the module's memory and asks for what d88info and d88cut make of
 // it: whether a file is an image at all, the JSON document of
 // `d88info --json`, the text listing, the cells of one disk's map, the seven
-// files that `d88cut` would write, the files of a disk's file system, and
-// whether a ZIP member is a disk image.
+// files that `d88cut` would write, the files of a disk's file system,
+// whether a ZIP member is a disk image and the bounds a ZIP is read within.
 // Each
 // returns a text that stays valid until the next call, or null when the
 // module ran out of memory on the way; the page then says so in words.
@@ -28,6 +28,7 @@
 #include "info/listing.h"
 #include "inspect/disk_map.h"
 #include "inspect/disk_report.h"
+#include "inspect/findings.h"
 #include "plan/extraction_plan.h"
 #include "plan/run_reader.h"
 #include "plan/system_disk_walk.h"
@@ -189,6 +190,23 @@ EMSCRIPTEN_KEEPALIVE const char* d88webCut(const std::uint8_t* data, int size, c
 // tools judge members.
 EMSCRIPTEN_KEEPALIVE int d88webIsImageMember(const std::uint8_t* data, int size, const char* name) {
   return hasImageExtension(name) || memberIsImage(data, static_cast<std::size_t>(size), nullptr);
+}
+
+// The bounds on a ZIP archive's members that the tools read it by, and the
+// findings that say a member was not read for them: {"memberLimit",
+// "decompressedLimit", "tooLarge": {"code", "message"}, "stopped": {"code",
+// "message"}}, the last for a reading that stopped in the member `member`.
+EMSCRIPTEN_KEEPALIVE const char* d88webArchiveBounds(const char* member) {
+  return keep([&] {
+    const auto asJson = [](const Finding& finding) {
+      return Json{{"code", findingCodeName(finding.code)}, {"message", finding.message}};
+    };
+    return Json{{"memberLimit", kMemberLimit},
+                {"decompressedLimit", kDecompressedLimit},
+                {"tooLarge", asJson(memberTooLargeFinding(kMemberLimit))},
+                {"stopped", asJson(decompressedLimitFinding(kDecompressedLimit, member))}}
+        .dump();
+  });
 }
 
 // The files of disk `disk`'s file system: [{"index", "offset", "length"}]

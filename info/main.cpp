@@ -426,6 +426,7 @@ int main(int argc, char** argv) {
   // UTF-8 on Windows too, so that the images are opened and named right
   // whatever the ANSI code page; they live until the process ends.
   static const std::vector<std::string> args = commandLineArguments(argc, argv);
+  keepFreedMemory();
   Options options;
   if (!parseCommandLine(args, &options)) {
     std::fputs(usage().c_str(), stderr);

@@ -3,3 +3,5 @@
 #include "info/platform.h"
 
 bool isTerminal(std::FILE*) { return false; }
+
+void keepFreedMemory() {}

@@ -6,3 +6,5 @@
 #include "info/platform.h"
 
 bool isTerminal(std::FILE* stream) { return _isatty(_fileno(stream)) != 0; }
+
+void keepFreedMemory() {}

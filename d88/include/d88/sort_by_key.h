@@ -28,12 +28,16 @@ void sortByKey(std::vector<Entry>& entries, std::vector<Entry>& scratch) {
     return;
   }
   scratch.resize(entries.size());
-  for (int shift = 0; shift < 32; shift += 8) {
-    std::array<std::size_t, 257> starts{};
-    for (const Entry& entry : entries) ++starts[(entry.key >> shift & 0xFF) + 1];
-    if (std::find(starts.begin(), starts.end(), entries.size()) != starts.end()) continue;
-    for (std::size_t digit = 1; digit < starts.size(); ++digit) starts[digit] += starts[digit - 1];
-    for (const Entry& entry : entries) scratch[starts[entry.key >> shift & 0xFF]++] = entry;
+  // The counts of each byte of the keys, all four in one pass.
+  std::array<std::array<std::size_t, 257>, 4> starts{};
+  for (const Entry& entry : entries) {
+    for (int byte = 0; byte < 4; ++byte) ++starts[byte][(entry.key >> (8 * byte) & 0xFF) + 1];
+  }
+  for (int byte = 0; byte < 4; ++byte) {
+    std::array<std::size_t, 257>& at = starts[byte];
+    if (std::find(at.begin(), at.end(), entries.size()) != at.end()) continue;
+    for (std::size_t digit = 1; digit < at.size(); ++digit) at[digit] += at[digit - 1];
+    for (const Entry& entry : entries) scratch[at[entry.key >> (8 * byte) & 0xFF]++] = entry;
     entries.swap(scratch);
   }
 }

@@ -19,6 +19,7 @@ declare -A may=(
   [tool]="plan text archive output d88"
   [edit]="text output d88"
   [web]="info inspect fs plan text archive d88"
+  [python]="info inspect fs plan text d88"
   [examples]="d88"
 )
 broken=0

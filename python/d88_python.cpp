@@ -1,0 +1,210 @@
+// The Python module `d88`: a D88 image as the reader sees it (its disks,
+// each disk's tracks and their records, with their data) and d88info's JSON
+// document of it, from the C++ library through pybind11. The image's bytes
+// are read once and held by the Image; every other object is made from
+// them when asked for.
+
+#include <pybind11/pybind11.h>
+#include <pybind11/stl.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "d88/d88_image.h"
+#include "d88/format.h"
+#include "info/listing.h"
+#include "text/shift_jis.h"
+
+namespace py = pybind11;
+
+namespace {
+
+// One record of a track, in the order the track's walk visits them.
+struct Record {
+  int c = 0, h = 0, r = 0, n = 0;
+  int count = 0, density = 0, deleted = 0, status = 0;
+  std::int64_t offset = 0;  // its header's offset in the file
+  py::bytes data;           // its data as far as the file holds it
+};
+
+struct Track {
+  int index = 0;
+  std::int64_t offset = 0;  // its track table entry
+  std::vector<Record> records;
+};
+
+// The bytes of an image and the reader on them, shared by its disks. The
+// bytes are a Python bytes object, which never changes and is kept alive
+// here, so that the reader may use them without the interpreter's lock.
+struct Source {
+  std::string name;
+  py::bytes held;
+  const std::uint8_t* data = nullptr;
+  std::size_t size = 0;
+  d88::D88Image image;
+};
+
+struct Disk {
+  std::shared_ptr<Source> source;
+  int index = 0;
+  std::int64_t offset = 0;
+  py::bytes nameBytes;
+  std::string name;
+  int media = 0;
+  bool writeProtected = false;
+  std::uint32_t sizeField = 0;
+
+  // The present tracks, each with the records of its walk.
+  std::vector<Track> tracks() const {
+    d88::D88Image& image = source->image;
+    std::vector<Track> result;
+    if (!image.selectDisk(index)) return result;
+    std::vector<int> present;
+    for (int track = 0; track < d88::D88Image::kTrackCount; ++track) {
+      if (image.trackPresent(track)) present.push_back(track);
+    }
+    const d88::SharedWalks walks = image.walkTracks(present);
+    const std::uint8_t* header = image.diskHeader();
+    for (const int index : present) {
+      Track track;
+      track.index = index;
+      const std::uint8_t* entry = header + d88::format::kTrackTableOffset + 4 * index;
+      track.offset = entry[0] | entry[1] << 8 | entry[2] << 16 | std::int64_t{entry[3]} << 24;
+      const d88::SharedWalks::Walk& walk = walks.walks[static_cast<std::size_t>(index)];
+      for (int at = walk.first, left = walk.length; at >= 0 && left > 0; --left) {
+        const d88::TrackRecord stored = walks.record(at);
+        Record record;
+        record.c = stored.c;
+        record.h = stored.h;
+        record.r = stored.r;
+        record.n = stored.n;
+        record.count = stored.count;
+        record.density = stored.density;
+        record.deleted = stored.deleted;
+        record.status = stored.status;
+        record.offset = stored.headerOffset;
+        if (stored.dataPresent > 0) {
+          const auto dataAt =
+              static_cast<std::size_t>(stored.headerOffset) + d88::D88Image::kSectorHeaderSize;
+          record.data = py::bytes(reinterpret_cast<const char*>(source->data) + dataAt,
+                                  static_cast<std::size_t>(stored.dataPresent));
+        }
+        track.records.push_back(std::move(record));
+        at = walks.records[static_cast<std::size_t>(at)].next;
+      }
+      result.push_back(std::move(track));
+    }
+    return result;
+  }
+};
+
+struct Image {
+  std::shared_ptr<Source> source;
+  std::vector<Disk> disks;
+};
+
+// The bytes of `given`: a bytes object as it is, another bytes-like object
+// copied into one, or the file at a path (str or os.PathLike) read by
+// Python's open(), whose OSError an unreadable file raises.
+std::shared_ptr<Source> sourceOf(const py::object& given) {
+  auto source = std::make_shared<Source>();
+  const py::module_ builtins = py::module_::import("builtins");
+  if (py::isinstance<py::bytes>(given)) {
+    source->held = py::reinterpret_borrow<py::bytes>(given);
+    source->name = "<bytes>";
+  } else if (py::isinstance<py::bytearray>(given) || py::isinstance<py::memoryview>(given)) {
+    source->held = builtins.attr("bytes")(given);
+    source->name = "<bytes>";
+  } else {
+    const py::object path = py::module_::import("os").attr("fspath")(given);
+    source->held = builtins.attr("open")(path, "rb").attr("read")();
+    source->name = py::str(path);
+  }
+  char* bytes = nullptr;
+  Py_ssize_t size = 0;
+  PyBytes_AsStringAndSize(source->held.ptr(), &bytes, &size);
+  source->data = reinterpret_cast<const std::uint8_t*>(bytes);
+  source->size = static_cast<std::size_t>(size);
+  return source;
+}
+
+Image openImage(const py::object& given) {
+  Image result;
+  result.source = sourceOf(given);
+  d88::D88Image& image = result.source->image;
+  image.openBytes(result.source->data, result.source->size);
+  for (int index = 0; index < image.diskCount(); ++index) {
+    if (!image.selectDisk(index)) continue;
+    Disk disk;
+    disk.source = result.source;
+    disk.index = index;
+    disk.offset = image.diskFileOffset(index);
+    const std::string name = image.diskName();
+    disk.nameBytes = py::bytes(name);
+    disk.name = utf8FromShiftJis(name);
+    disk.media = image.mediaType();
+    disk.writeProtected = image.diskHeader()[d88::format::kWriteProtectOffset] != 0;
+    disk.sizeField = image.diskSizeField();
+    result.disks.push_back(std::move(disk));
+  }
+  return result;
+}
+
+// d88info's JSON document of `given`, as Python objects.
+py::object inspect(const py::object& given, bool listing) {
+  const std::shared_ptr<Source> source = sourceOf(given);
+  std::string document;
+  {
+    py::gil_scoped_release unlocked;
+    d88::D88Image image;
+    image.openBytes(source->data, source->size);
+    ListingOptions options;
+    options.json = true;
+    options.sectors = listing;
+    ImageOutcome outcome;
+    document = listingText(image, source->name, options, &outcome);
+  }
+  return py::module_::import("json").attr("loads")(document);
+}
+
+}  // namespace
+
+PYBIND11_MODULE(d88, module) {
+  module.doc() = "D88 floppy-disk images: their disks, tracks and records, and d88info's report";
+  py::class_<Record>(module, "Record", "One record of a track: its header's fields and its data")
+      .def_readonly("c", &Record::c)
+      .def_readonly("h", &Record::h)
+      .def_readonly("r", &Record::r)
+      .def_readonly("n", &Record::n)
+      .def_readonly("count", &Record::count, "the track's record count as this record says it")
+      .def_readonly("density", &Record::density, "0x00 MFM, 0x40 FM")
+      .def_readonly("deleted", &Record::deleted, "0x10: the deleted-data mark")
+      .def_readonly("status", &Record::status, "the controller's status byte")
+      .def_readonly("offset", &Record::offset, "the file offset of the record's header")
+      .def_readonly("data", &Record::data, "the data, as far as the file holds it")
+      .def("__repr__", [](const Record& record) {
+        return "<d88.Record C " + std::to_string(record.c) + " H " + std::to_string(record.h) +
+               " R " + std::to_string(record.r) + " N " + std::to_string(record.n) + ">";
+      });
+  py::class_<Track>(module, "Track", "A present track and the records its walk visits")
+      .def_readonly("index", &Track::index)
+      .def_readonly("offset", &Track::offset, "its track table entry, from the disk's header")
+      .def_readonly("records", &Track::records);
+  py::class_<Disk>(module, "Disk", "One disk of an image, as its header describes it")
+      .def_readonly("index", &Disk::index)
+      .def_readonly("offset", &Disk::offset, "the file offset of its header")
+      .def_readonly("name", &Disk::name, "the name field decoded from Shift_JIS")
+      .def_readonly("name_bytes", &Disk::nameBytes, "the name field up to its first zero byte")
+      .def_readonly("media", &Disk::media, "0x00 2D, 0x10 2DD, 0x20 2HD")
+      .def_readonly("write_protected", &Disk::writeProtected)
+      .def_readonly("size_field", &Disk::sizeField)
+      .def_property_readonly("tracks", &Disk::tracks, "the present tracks, read when asked for");
+  py::class_<Image>(module, "Image", "A D88 image file: its chain of disks")
+      .def_readonly("disks", &Image::disks);
+  module.def("open", &openImage, py::arg("source"),
+             "Opens a D88 image: a path (str or os.PathLike) or its bytes.");
+  module.def("inspect", &inspect, py::arg("source"), py::arg("listing") = false,
+             "d88info --json of the image (with -s when listing), as Python objects.");
+}

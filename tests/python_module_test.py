@@ -1,0 +1,91 @@
+"""The Python module d88 on images built here, beside d88info's JSON.
+
+Run by CTest with PYTHONPATH at the module, D88INFO at d88info and
+MAKE_SAMPLE_IMAGE at the sample's maker."""
+
+import json
+import os
+import subprocess
+import tempfile
+import unittest
+
+import d88
+
+# The sample disk: a 688-byte header, then 80 tracks of 16 records, each a
+# 16-byte header and 256 bytes of data, R 1 to 16 in order.
+HEADER = 688
+RECORD = 16 + 256
+SAMPLE_SIZE = HEADER + 80 * 16 * RECORD
+
+
+class ModuleTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.work = tempfile.TemporaryDirectory()
+        cls.sample = os.path.join(cls.work.name, "sample.d88")
+        subprocess.run([os.environ["MAKE_SAMPLE_IMAGE"], cls.sample], check=True)
+        with open(cls.sample, "rb") as file:
+            cls.sample_bytes = file.read()
+        cls.chain = os.path.join(cls.work.name, "chain.d88")
+        # The second disk write-protected and named in Shift_JIS (ｻﾝﾌﾟﾙ).
+        second = bytearray(cls.sample_bytes)
+        second[0:17] = b"\xbb\xdd\xcc\xdf\xd9" + bytes(12)
+        second[0x1A] = 0x10
+        with open(cls.chain, "wb") as file:
+            file.write(cls.sample_bytes + bytes(second))
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.work.cleanup()
+
+    def test_disks_of_a_chain_from_a_path_bytes_and_a_bytearray(self):
+        with open(self.chain, "rb") as file:
+            chain_bytes = file.read()
+        for source in (self.chain, os.fsencode(self.chain).decode(), chain_bytes, bytearray(chain_bytes)):
+            with self.subTest(source=type(source).__name__):
+                disks = d88.open(source).disks
+                self.assertEqual([disk.offset for disk in disks], [0, SAMPLE_SIZE])
+                self.assertEqual([disk.name for disk in disks], ["SAMPLE SYSTEM", "ｻﾝﾌﾟﾙ"])
+                self.assertEqual(disks[1].name_bytes, b"\xbb\xdd\xcc\xdf\xd9")
+                self.assertEqual([disk.write_protected for disk in disks], [False, True])
+                self.assertEqual([disk.size_field for disk in disks], [SAMPLE_SIZE] * 2)
+                self.assertEqual([disk.media for disk in disks], [0, 0])
+
+    def test_records_hold_the_bytes_the_file_holds(self):
+        tracks = d88.open(self.sample).disks[0].tracks
+        self.assertEqual([track.index for track in tracks], list(range(80)))
+        track = tracks[5]
+        self.assertEqual(track.offset, HEADER + 5 * 16 * RECORD)
+        self.assertEqual([record.r for record in track.records], list(range(1, 17)))
+        record = track.records[3]
+        self.assertEqual((record.c, record.h, record.n, record.count), (2, 1, 1, 16))
+        self.assertEqual(record.offset, track.offset + 3 * RECORD)
+        self.assertEqual(record.data, self.sample_bytes[record.offset + 16:record.offset + RECORD])
+
+    def test_a_record_cut_short_gives_the_bytes_there_are(self):
+        cut = self.sample_bytes[:HEADER + RECORD + 100]
+        records = d88.open(cut).disks[0].tracks[0].records
+        self.assertEqual([len(record.data) for record in records], [256, 84])
+
+    def test_inspect_gives_d88infos_json(self):
+        for listing, flags in ((False, ["--json"]), (True, ["--json", "-s"])):
+            with self.subTest(listing=listing):
+                printed = subprocess.run([os.environ["D88INFO"], *flags, self.chain],
+                                         check=True, capture_output=True).stdout
+                self.assertEqual(d88.inspect(self.chain, listing=listing), json.loads(printed))
+
+    def test_a_file_that_cant_be_read_raises_oserror(self):
+        for path, error in ((os.path.join(self.work.name, "missing.d88"), FileNotFoundError),
+                            (self.work.name, IsADirectoryError)):
+            with self.subTest(path=path):
+                with self.assertRaises(error):
+                    d88.open(path)
+                with self.assertRaises(error):
+                    d88.inspect(path)
+
+    def test_a_file_that_is_no_image_has_no_disks(self):
+        self.assertEqual(d88.open(b"not a disk image").disks, [])
+
+
+if __name__ == "__main__":
+    unittest.main()

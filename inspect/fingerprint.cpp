@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <iterator>
 #include <memory>
 #include <vector>
 
@@ -77,11 +78,10 @@ std::array<std::uint8_t, 32> stretchDigest(d88::D88Image& image, const DiskRecor
       data = scratch.data.data();
       length = image.readFileBytes(dataOffset, scratch.data.data(), record.dataPresent);
     }
-    for (const int field : {record.c, record.h, record.r, record.n, record.deleted}) {
-      bytes.push_back(lowByte(field));
-    }
-    bytes.push_back(lowByte(length));
-    bytes.push_back(highByte(length));
+    const std::uint8_t fields[] = {lowByte(record.c), lowByte(record.h),       lowByte(record.r),
+                                   lowByte(record.n), lowByte(record.deleted), lowByte(length),
+                                   highByte(length)};
+    bytes.insert(bytes.end(), std::begin(fields), std::end(fields));
     bytes.insert(bytes.end(), data, data + length);
     if (bytes.size() >= kDigestPieceBytes) {
       if (!digest)

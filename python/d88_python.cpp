@@ -8,13 +8,19 @@
 #include <pybind11/stl.h>
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "d88/d88_image.h"
 #include "d88/format.h"
+#include "d88/image_file_check.h"
+#include "d88/raw_image.h"
 #include "info/listing.h"
+#include "plan/extraction_plan.h"
+#include "plan/run_reader.h"
+#include "plan/system_disk_walk.h"
 #include "text/shift_jis.h"
 
 namespace py = pybind11;
@@ -44,6 +50,19 @@ struct Source {
   const std::uint8_t* data = nullptr;
   std::size_t size = 0;
   d88::D88Image image;
+  // A raw sector image is read as the D88 disk that holds its sectors,
+  // made here; its records' data then lie in these bytes.
+  std::vector<std::uint8_t> rawDisk;
+  bool raw = false;
+
+  // Opens the image on the bytes, a raw sector image as its D88 disk.
+  void open() {
+    image.openBytes(data, size);
+    const d88::ImageFileCheck check = d88::checkImageFile(image);
+    if (check.raw && d88::openRawImage(image, *check.raw, &rawDisk, &image)) raw = true;
+  }
+  // The bytes the open image's offsets are of.
+  const std::uint8_t* readBytes() const { return raw ? rawDisk.data() : data; }
 };
 
 struct Disk {
@@ -88,7 +107,7 @@ struct Disk {
         if (stored.dataPresent > 0) {
           const auto dataAt =
               static_cast<std::size_t>(stored.headerOffset) + d88::D88Image::kSectorHeaderSize;
-          record.data = py::bytes(reinterpret_cast<const char*>(source->data) + dataAt,
+          record.data = py::bytes(reinterpret_cast<const char*>(source->readBytes()) + dataAt,
                                   static_cast<std::size_t>(stored.dataPresent));
         }
         track.records.push_back(std::move(record));
@@ -103,6 +122,14 @@ struct Disk {
 struct Image {
   std::shared_ptr<Source> source;
   std::vector<Disk> disks;
+  std::string format() const { return source->raw ? "raw" : "d88"; }
+};
+
+// What d88cut makes of an image, without writing a file.
+struct CutResult {
+  int recognised = 0;                 // the system disks found
+  py::dict files;                     // name: bytes, in the plan's order; the last system disk's
+  std::vector<std::string> warnings;  // the lines d88cut writes to standard error
 };
 
 // The bytes of `given`: a bytes object as it is, another bytes-like object
@@ -133,8 +160,8 @@ std::shared_ptr<Source> sourceOf(const py::object& given) {
 Image openImage(const py::object& given) {
   Image result;
   result.source = sourceOf(given);
+  result.source->open();
   d88::D88Image& image = result.source->image;
-  image.openBytes(result.source->data, result.source->size);
   for (int index = 0; index < image.diskCount(); ++index) {
     if (!image.selectDisk(index)) continue;
     Disk disk;
@@ -159,7 +186,7 @@ py::object inspect(const py::object& given, bool listing) {
   {
     py::gil_scoped_release unlocked;
     d88::D88Image image;
-    image.openBytes(source->data, source->size);
+    image.openBytes(source->data, source->size);  // the listing reads a raw image itself
     ListingOptions options;
     options.json = true;
     options.sectors = listing;
@@ -167,6 +194,33 @@ py::object inspect(const py::object& given, bool listing) {
     document = listingText(image, source->name, options, &outcome);
   }
   return py::module_::import("json").attr("loads")(document);
+}
+
+CutResult cutImage(const py::object& given) {
+  const std::shared_ptr<Source> source = sourceOf(given);
+  std::map<std::string, std::vector<std::uint8_t>> files;
+  CutResult result;
+  {
+    py::gil_scoped_release unlocked;
+    source->open();
+    std::vector<std::uint8_t> buffer(kTransferBufferSize);
+    SystemDiskVisitor visitor;
+    visitor.onCut = [&](const Cut& each, const RunRead& run, const std::uint8_t* bytes) {
+      for (const std::string& warning : runWarnings(each, run)) result.warnings.push_back(warning);
+      files[each.name].assign(bytes + each.skip, bytes + each.skip + each.length);
+    };
+    result.recognised = walkSystemDisks(source->image, buffer.data(), visitor);
+    if (result.recognised == 0) {
+      result.warnings.push_back("no system disk found in " + source->name + "\n");
+    }
+  }
+  for (const Cut& each : extractionPlan()) {
+    const auto file = files.find(each.name);
+    if (file == files.end()) continue;
+    result.files[py::str(each.name)] =
+        py::bytes(reinterpret_cast<const char*>(file->second.data()), file->second.size());
+  }
+  return result;
 }
 
 }  // namespace
@@ -202,7 +256,26 @@ PYBIND11_MODULE(d88, module) {
       .def_readonly("size_field", &Disk::sizeField)
       .def_property_readonly("tracks", &Disk::tracks, "the present tracks, read when asked for");
   py::class_<Image>(module, "Image", "A D88 image file: its chain of disks")
-      .def_readonly("disks", &Image::disks);
+      .def_readonly("disks", &Image::disks)
+      .def_property_readonly("format", &Image::format,
+                             "\"d88\", or \"raw\" for a raw sector image read as one disk");
+  py::class_<Cut>(module, "Cut", "One of d88cut's seven cuts: a run of sectors into a file")
+      .def_readonly("name", &Cut::name)
+      .def_readonly("track", &Cut::track)
+      .def_readonly("c", &Cut::c)
+      .def_readonly("h", &Cut::h)
+      .def_readonly("r", &Cut::r)
+      .def_readonly("n", &Cut::n)
+      .def_readonly("skip", &Cut::skip, "the run's bytes before the file's")
+      .def_readonly("length", &Cut::length, "the file's bytes");
+  py::class_<CutResult>(module, "CutResult", "What d88cut makes of an image")
+      .def_readonly("recognised", &CutResult::recognised, "the system disks found")
+      .def_readonly("files", &CutResult::files,
+                    "name: bytes, the last system disk's, in the plan's order")
+      .def_readonly("warnings", &CutResult::warnings, "the lines d88cut writes to standard error");
+  module.def("plan", &extractionPlan, "d88cut's seven cuts, in the order it makes them.");
+  module.def("cut", &cutImage, py::arg("source"),
+             "The files d88cut would write for the image, and its warnings; nothing is written.");
   module.def("open", &openImage, py::arg("source"),
              "Opens a D88 image: a path (str or os.PathLike) or its bytes.");
   module.def("inspect", &inspect, py::arg("source"), py::arg("listing") = false,

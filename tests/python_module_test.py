@@ -1,8 +1,9 @@
 """The Python module d88 on images built here, beside d88info's JSON.
 
-Run by CTest with PYTHONPATH at the module, D88INFO at d88info and
-MAKE_SAMPLE_IMAGE at the sample's maker."""
+Run by CTest with PYTHONPATH at the module, D88INFO at d88info, D88CUT at
+d88cut and MAKE_SAMPLE_IMAGE at the sample's maker."""
 
+import concurrent.futures
 import json
 import os
 import subprocess
@@ -16,6 +17,12 @@ import d88
 HEADER = 688
 RECORD = 16 + 256
 SAMPLE_SIZE = HEADER + 80 * 16 * RECORD
+OUTPUTS = ["PROG", "DRIVER", "MUS00", "MUS01", "MUS02", "MUS03", "MUS04"]
+
+
+def raw_sectors(image):
+    """The sample's sectors one after another: a raw 2D image."""
+    return b"".join(image[HEADER + i * RECORD + 16:HEADER + (i + 1) * RECORD] for i in range(80 * 16))
 
 
 class ModuleTest(unittest.TestCase):
@@ -73,6 +80,40 @@ class ModuleTest(unittest.TestCase):
                 printed = subprocess.run([os.environ["D88INFO"], *flags, self.chain],
                                          check=True, capture_output=True).stdout
                 self.assertEqual(d88.inspect(self.chain, listing=listing), json.loads(printed))
+
+    def test_cut_gives_the_files_d88cut_writes(self):
+        with tempfile.TemporaryDirectory() as out:
+            subprocess.run([os.environ["D88CUT"], self.sample], cwd=out, check=True, capture_output=True)
+            written = {name: open(os.path.join(out, name), "rb").read() for name in OUTPUTS}
+        self.assertEqual([cut.name for cut in d88.plan()], OUTPUTS)
+        for source in (self.sample, raw_sectors(self.sample_bytes)):
+            with self.subTest(raw=not isinstance(source, str)):
+                result = d88.cut(source)
+                self.assertEqual(result.recognised, 1)
+                self.assertEqual(list(result.files), OUTPUTS)
+                self.assertEqual(result.files, written)
+                self.assertEqual(result.warnings, [])
+        self.assertEqual(d88.open(raw_sectors(self.sample_bytes)).format, "raw")
+        self.assertEqual(d88.open(self.sample).format, "d88")
+
+    def test_cut_of_a_damaged_disk_warns_as_d88cut_does(self):
+        cut_short = self.sample_bytes[:40000]
+        path = os.path.join(self.work.name, "short.d88")
+        with open(path, "wb") as file:
+            file.write(cut_short)
+        with tempfile.TemporaryDirectory() as out:
+            printed = subprocess.run([os.environ["D88CUT"], path], cwd=out, capture_output=True)
+        result = d88.cut(path)
+        self.assertEqual(result.recognised, 1)
+        self.assertTrue(result.warnings)
+        for warning in result.warnings:
+            self.assertIn(warning.encode(), printed.stderr)
+
+    def test_threads_inspect_side_by_side_as_one_does(self):
+        alone = d88.inspect(self.chain, listing=True)
+        with concurrent.futures.ThreadPoolExecutor(max_workers=4) as pool:
+            documents = list(pool.map(lambda _: d88.inspect(self.chain, listing=True), range(8)))
+        self.assertEqual(documents, [alone] * 8)
 
     def test_a_file_that_cant_be_read_raises_oserror(self):
         for path, error in ((os.path.join(self.work.name, "missing.d88"), FileNotFoundError),

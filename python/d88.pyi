@@ -1,0 +1,64 @@
+# Type stubs of the module d88 (python/d88_python.cpp).
+import os
+from typing import Union
+
+Source = Union[str, os.PathLike[str], bytes, bytearray, memoryview]
+
+class Record:
+    """One record of a track: its header's fields and its data."""
+    c: int
+    h: int
+    r: int
+    n: int
+    count: int
+    density: int
+    deleted: int
+    status: int
+    offset: int
+    data: bytes
+
+class Track:
+    """A present track and the records its walk visits."""
+    index: int
+    offset: int
+    records: list[Record]
+
+class Disk:
+    """One disk of an image, as its header describes it."""
+    index: int
+    offset: int
+    name: str
+    name_bytes: bytes
+    media: int
+    write_protected: bool
+    size_field: int
+    @property
+    def tracks(self) -> list[Track]: ...
+
+class Image:
+    """A D88 image file: its chain of disks."""
+    disks: list[Disk]
+    @property
+    def format(self) -> str: ...
+
+class Cut:
+    """One of d88cut's seven cuts: a run of sectors into a file."""
+    name: str
+    track: int
+    c: int
+    h: int
+    r: int
+    n: int
+    skip: int
+    length: int
+
+class CutResult:
+    """What d88cut makes of an image."""
+    recognised: int
+    files: dict[str, bytes]
+    warnings: list[str]
+
+def open(source: Source) -> Image: ...
+def inspect(source: Source, listing: bool = False) -> dict: ...
+def plan() -> list[Cut]: ...
+def cut(source: Source) -> CutResult: ...

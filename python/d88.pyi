@@ -4,6 +4,9 @@ from typing import Union
 
 Source = Union[str, os.PathLike[str], bytes, bytearray, memoryview]
 
+class NotAnImageError(ValueError):
+    """The bytes hold no D88 image; the message says why, as d88cut does."""
+
 class Record:
     """One record of a track: its header's fields and its data."""
     c: int

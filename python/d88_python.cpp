@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,12 @@
 namespace py = pybind11;
 
 namespace {
+
+// What d88.open() raises for bytes that hold no image, with the sentence
+// d88cut gives them.
+struct NotAnImage : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
 
 // One record of a track, in the order the track's walk visits them.
 struct Record {
@@ -55,11 +62,13 @@ struct Source {
   std::vector<std::uint8_t> rawDisk;
   bool raw = false;
 
-  // Opens the image on the bytes, a raw sector image as its D88 disk.
-  void open() {
+  // Opens the image on the bytes, a raw sector image as its D88 disk, and
+  // says whether they are one, and if not why (as d88cut says it).
+  d88::ImageFileCheck open() {
     image.openBytes(data, size);
     const d88::ImageFileCheck check = d88::checkImageFile(image);
     if (check.raw && d88::openRawImage(image, *check.raw, &rawDisk, &image)) raw = true;
+    return check;
   }
   // The bytes the open image's offsets are of.
   const std::uint8_t* readBytes() const { return raw ? rawDisk.data() : data; }
@@ -146,7 +155,14 @@ std::shared_ptr<Source> sourceOf(const py::object& given) {
     source->name = "<bytes>";
   } else {
     const py::object path = py::module_::import("os").attr("fspath")(given);
-    source->held = builtins.attr("open")(path, "rb").attr("read")();
+    const py::object file = builtins.attr("open")(path, "rb");
+    try {
+      source->held = file.attr("read")();
+    } catch (...) {
+      file.attr("close")();
+      throw;
+    }
+    file.attr("close")();
     source->name = py::str(path);
   }
   char* bytes = nullptr;
@@ -160,7 +176,10 @@ std::shared_ptr<Source> sourceOf(const py::object& given) {
 Image openImage(const py::object& given) {
   Image result;
   result.source = sourceOf(given);
-  result.source->open();
+  const d88::ImageFileCheck check = result.source->open();
+  if (!check.isImage) {
+    throw NotAnImage(result.source->name + " is not a D88 image (" + check.why + ")");
+  }
   d88::D88Image& image = result.source->image;
   for (int index = 0; index < image.diskCount(); ++index) {
     if (!image.selectDisk(index)) continue;
@@ -227,6 +246,7 @@ CutResult cutImage(const py::object& given) {
 
 PYBIND11_MODULE(d88, module) {
   module.doc() = "D88 floppy-disk images: their disks, tracks and records, and d88info's report";
+  py::register_exception<NotAnImage>(module, "NotAnImageError", PyExc_ValueError);
   py::class_<Record>(module, "Record", "One record of a track: its header's fields and its data")
       .def_readonly("c", &Record::c)
       .def_readonly("h", &Record::h)
@@ -277,7 +297,9 @@ PYBIND11_MODULE(d88, module) {
   module.def("cut", &cutImage, py::arg("source"),
              "The files d88cut would write for the image, and its warnings; nothing is written.");
   module.def("open", &openImage, py::arg("source"),
-             "Opens a D88 image: a path (str or os.PathLike) or its bytes.");
+             "Opens a D88 image or a raw sector image: a path (str or os.PathLike) or its "
+             "bytes. Raises OSError when the file can't be read, NotAnImageError when it holds "
+             "no image.");
   module.def("inspect", &inspect, py::arg("source"), py::arg("listing") = false,
              "d88info --json of the image (with -s when listing), as Python objects.");
 }

@@ -6,6 +6,7 @@ d88cut and MAKE_SAMPLE_IMAGE at the sample's maker."""
 import concurrent.futures
 import json
 import os
+import pathlib
 import subprocess
 import tempfile
 import unittest
@@ -84,7 +85,7 @@ class ModuleTest(unittest.TestCase):
     def test_cut_gives_the_files_d88cut_writes(self):
         with tempfile.TemporaryDirectory() as out:
             subprocess.run([os.environ["D88CUT"], self.sample], cwd=out, check=True, capture_output=True)
-            written = {name: open(os.path.join(out, name), "rb").read() for name in OUTPUTS}
+            written = {name: pathlib.Path(out, name).read_bytes() for name in OUTPUTS}
         self.assertEqual([cut.name for cut in d88.plan()], OUTPUTS)
         for source in (self.sample, raw_sectors(self.sample_bytes)):
             with self.subTest(raw=not isinstance(source, str)):
@@ -124,8 +125,14 @@ class ModuleTest(unittest.TestCase):
                 with self.assertRaises(error):
                     d88.inspect(path)
 
-    def test_a_file_that_is_no_image_has_no_disks(self):
-        self.assertEqual(d88.open(b"not a disk image").disks, [])
+    def test_bytes_that_hold_no_image_raise_with_d88cuts_reason(self):
+        for source, why in ((bytes(16), "its 16 bytes are too few for a disk header"),
+                            (b"PK\x03\x04" + bytes(2000), "it looks like a ZIP archive")):
+            with self.subTest(why=why):
+                with self.assertRaises(d88.NotAnImageError) as raised:
+                    d88.open(source)
+                self.assertEqual(str(raised.exception), f"<bytes> is not a D88 image ({why})")
+                self.assertIsInstance(raised.exception, ValueError)
 
 
 if __name__ == "__main__":

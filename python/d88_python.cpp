@@ -10,14 +10,18 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "d88/d88_image.h"
+#include "d88/d88_writer.h"
 #include "d88/format.h"
 #include "d88/image_file_check.h"
 #include "d88/raw_image.h"
+#include "fs/file_system.h"
 #include "info/listing.h"
 #include "plan/extraction_plan.h"
 #include "plan/run_reader.h"
@@ -74,6 +78,39 @@ struct Source {
   const std::uint8_t* readBytes() const { return raw ? rawDisk.data() : data; }
 };
 
+
+// A file of a disk's file system, as its directory lists it.
+struct File {
+  std::shared_ptr<Source> source;
+  int disk = 0;
+  std::shared_ptr<const FileSystem> fileSystem;
+  std::size_t index = 0;  // in fileSystem->files
+
+  const DiskFile& entry() const { return fileSystem->files[index]; }
+  std::string name() const { return utf8FromShiftJis(entry().shownBytes); }
+  py::bytes nameBytes() const { return py::bytes(entry().shownBytes); }
+  std::vector<std::tuple<int, int, int, int, int>> sectors() const {
+    std::vector<std::tuple<int, int, int, int, int>> runs;
+    for (const SectorRun& run : entry().sectors)
+      runs.emplace_back(run.track, run.c, run.h, run.r, run.count);
+    return runs;
+  }
+  py::bytes data() const;
+};
+
+struct FileSystemView {
+  std::shared_ptr<Source> source;
+  int disk = 0;
+  std::shared_ptr<const FileSystem> fileSystem;
+
+  std::vector<File> files() const {
+    std::vector<File> all;
+    for (std::size_t i = 0; i < fileSystem->files.size(); ++i)
+      all.push_back({source, disk, fileSystem, i});
+    return all;
+  }
+};
+
 struct Disk {
   std::shared_ptr<Source> source;
   int index = 0;
@@ -83,6 +120,26 @@ struct Disk {
   int media = 0;
   bool writeProtected = false;
   std::uint32_t sizeField = 0;
+
+  // The disk's file system, or none where none is recognised.
+  std::optional<FileSystemView> fileSystem() const {
+    d88::D88Image& image = source->image;
+    if (!image.selectDisk(index)) return std::nullopt;
+    std::optional<FileSystem> read = readFileSystem(image);
+    if (!read) return std::nullopt;
+    return FileSystemView{source, index, std::make_shared<const FileSystem>(std::move(*read))};
+  }
+
+  // The disk as a D88 file of its own, as `d88edit split` writes it.
+  py::bytes toD88() const {
+    d88::DiskToWrite disk;
+    std::string why;
+    std::optional<std::vector<std::uint8_t>> file;
+    if (d88::readDiskToWrite(source->image, index, &disk)) file = d88::writeD88({disk}, &why);
+    if (!file)
+      throw std::invalid_argument("disk " + std::to_string(index) + " can't be written: " + why);
+    return py::bytes(reinterpret_cast<const char*>(file->data()), file->size());
+  }
 
   // The present tracks, each with the records of its walk.
   std::vector<Track> tracks() const {
@@ -127,6 +184,14 @@ struct Disk {
     return result;
   }
 };
+
+py::bytes File::data() const {
+  d88::D88Image& image = source->image;
+  if (!image.selectDisk(disk)) return py::bytes();
+  std::int64_t missing = 0;
+  const std::vector<std::uint8_t> bytes = readFileBytes(image, *fileSystem, entry(), &missing);
+  return py::bytes(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+}
 
 struct Image {
   std::shared_ptr<Source> source;
@@ -242,6 +307,30 @@ CutResult cutImage(const py::object& given) {
   return result;
 }
 
+// The disks of `sources`, in order, as one D88 chain, as `d88edit join`
+// writes it.
+py::bytes joinImages(const std::vector<py::object>& sources) {
+  std::vector<std::uint8_t> chain;
+  std::size_t disks = 0;
+  for (const py::object& given : sources) {
+    const Image image = openImage(given);
+    for (const Disk& each : image.disks) {
+      if (disks == d88::D88Image::kMaxDisks) {
+        throw std::invalid_argument("a chain holds at most 64 disks");
+      }
+      d88::DiskToWrite disk;
+      std::string why;
+      if (!d88::readDiskToWrite(image.source->image, each.index, &disk) ||
+          !d88::appendD88Disk(disk, disks, &chain, &why)) {
+        throw std::invalid_argument(image.source->name + " disk " + std::to_string(each.index) +
+                                    " can't be written: " + why);
+      }
+      ++disks;
+    }
+  }
+  return py::bytes(reinterpret_cast<const char*>(chain.data()), chain.size());
+}
+
 }  // namespace
 
 PYBIND11_MODULE(d88, module) {
@@ -266,6 +355,32 @@ PYBIND11_MODULE(d88, module) {
       .def_readonly("index", &Track::index)
       .def_readonly("offset", &Track::offset, "its track table entry, from the disk's header")
       .def_readonly("records", &Track::records);
+  py::class_<File>(module, "File", "A file of a disk's file system, as its directory lists it")
+      .def_property_readonly("name", &File::name, "its name, folders first, decoded from Shift_JIS")
+      .def_property_readonly("name_bytes", &File::nameBytes, "the same as stored, padding dropped")
+      .def_property_readonly(
+          "attributes", [](const File& file) { return file.entry().attributes; },
+          "r read-only, h hidden, s system, a archive, d folder")
+      .def_property_readonly("size", [](const File& file) { return file.entry().size; })
+      .def_property_readonly(
+          "modified", [](const File& file) { return file.entry().modified; },
+          "\"1990-01-02 12:34:56\", or \"\" where none is stored")
+      .def_property_readonly("sectors", &File::sectors,
+                             "its runs of sectors in order: (track, c, h, r, count)")
+      .def_property_readonly("damage", [](const File& file) { return file.entry().damage; })
+      .def_property_readonly("data", &File::data,
+                             "its bytes, zeros where a sector is missing or short");
+  py::class_<FileSystemView>(module, "FileSystem", "The file system of a disk")
+      .def_property_readonly("kind",
+                             [](const FileSystemView& view) { return view.fileSystem->kind; })
+      .def_property_readonly(
+          "label",
+          [](const FileSystemView& view) { return utf8FromShiftJis(view.fileSystem->labelBytes); })
+      .def_property_readonly("free_bytes",
+                             [](const FileSystemView& view) { return view.fileSystem->freeBytes; })
+      .def_property_readonly("damage",
+                             [](const FileSystemView& view) { return view.fileSystem->damage; })
+      .def_property_readonly("files", &FileSystemView::files);
   py::class_<Disk>(module, "Disk", "One disk of an image, as its header describes it")
       .def_readonly("index", &Disk::index)
       .def_readonly("offset", &Disk::offset, "the file offset of its header")
@@ -274,7 +389,11 @@ PYBIND11_MODULE(d88, module) {
       .def_readonly("media", &Disk::media, "0x00 2D, 0x10 2DD, 0x20 2HD")
       .def_readonly("write_protected", &Disk::writeProtected)
       .def_readonly("size_field", &Disk::sizeField)
-      .def_property_readonly("tracks", &Disk::tracks, "the present tracks, read when asked for");
+      .def_property_readonly("tracks", &Disk::tracks, "the present tracks, read when asked for")
+      .def_property_readonly("file_system", &Disk::fileSystem,
+                             "its file system, or None where none is recognised")
+      .def("to_d88", &Disk::toD88,
+           "The disk as a D88 file of its own, as d88edit split writes it.");
   py::class_<Image>(module, "Image", "A D88 image file: its chain of disks")
       .def_readonly("disks", &Image::disks)
       .def_property_readonly("format", &Image::format,
@@ -293,6 +412,9 @@ PYBIND11_MODULE(d88, module) {
       .def_readonly("files", &CutResult::files,
                     "name: bytes, the last system disk's, in the plan's order")
       .def_readonly("warnings", &CutResult::warnings, "the lines d88cut writes to standard error");
+  module.def("join", &joinImages, py::arg("sources"),
+             "The disks of the images given, in order, as one D88 chain (at most 64 disks), as "
+             "d88edit join writes it.");
   module.def("plan", &extractionPlan, "d88cut's seven cuts, in the order it makes them.");
   module.def("cut", &cutImage, py::arg("source"),
              "The files d88cut would write for the image, and its warnings; nothing is written.");

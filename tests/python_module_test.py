@@ -1,9 +1,11 @@
 """The Python module d88 on images built here, beside d88info's JSON.
 
 Run by CTest with PYTHONPATH at the module, D88INFO at d88info, D88CUT at
-d88cut and MAKE_SAMPLE_IMAGE at the sample's maker."""
+d88cut, MAKE_SAMPLE_IMAGE at the sample's maker and D88_IMAGES at the real
+images (tests/images)."""
 
 import concurrent.futures
+import hashlib
 import json
 import os
 import pathlib
@@ -115,6 +117,31 @@ class ModuleTest(unittest.TestCase):
         with concurrent.futures.ThreadPoolExecutor(max_workers=4) as pool:
             documents = list(pool.map(lambda _: d88.inspect(self.chain, listing=True), range(8)))
         self.assertEqual(documents, [alone] * 8)
+
+    def test_file_systems_give_the_files_d88info_lists(self):
+        # An FM Towns disk (FAT12) and an FM-7 disk (F-BASIC), both real.
+        for name in ("townsemu-util.d77", "77avemu-demo.d77"):
+            with self.subTest(image=name):
+                path = os.path.join(os.environ["D88_IMAGES"], name)
+                printed = subprocess.run([os.environ["D88INFO"], "--json", "--files", path],
+                                         check=True, capture_output=True).stdout
+                listed = json.loads(printed)["disks"][0]["fileSystem"]
+                file_system = d88.open(path).disks[0].file_system
+                self.assertEqual((file_system.kind, file_system.label, file_system.free_bytes),
+                                 (listed["kind"], listed["label"], listed["freeBytes"]))
+                self.assertEqual([(file.name, file.size, hashlib.sha1(file.data).hexdigest())
+                                  for file in file_system.files],
+                                 [(file["name"], file["size"], file["sha1"]) for file in listed["files"]])
+        self.assertIsNone(d88.open(self.sample).disks[0].file_system)
+
+    def test_disks_written_as_d88edit_writes_them(self):
+        sample = d88.open(self.sample).disks[0]
+        self.assertEqual(sample.to_d88(), self.sample_bytes)  # the sample is canonical
+        joined = d88.join([self.chain, self.sample])
+        with open(self.chain, "rb") as file:
+            self.assertEqual(joined, file.read() + self.sample_bytes)
+        with self.assertRaisesRegex(ValueError, "at most 64 disks"):
+            d88.join([self.chain] * 33)
 
     def test_a_file_that_cant_be_read_raises_oserror(self):
         for path, error in ((os.path.join(self.work.name, "missing.d88"), FileNotFoundError),

@@ -24,6 +24,14 @@ constexpr int kStraightRunToCross = 64;
 // tracks of an ordinary disk at once.
 constexpr int kFirstIndexStep = 64;
 
+// Added to a chain position less a count (at least 1 - 65,535) to keep it
+// from going below 0.
+constexpr std::uint32_t kCountBias = 65535;
+
+// The records a chain holds at most, so that its positions and biased walk
+// starts fit in 32 bits; the memory they would take ends a run long before.
+constexpr std::size_t kMostChainRecords = 0xFFFF0000u;
+
 // Offsets and sizes are held as signed 32-bit values; a disk that would start
 // past this offset is out of reach.
 constexpr std::int64_t kMaxFileOffset = std::numeric_limits<std::int32_t>::max();
@@ -341,8 +349,8 @@ D88Image::RecordChain& D88Image::chainOf(int track) {
     chain.start = start;
     chain.end = recordsEnd;
     chain.offsets.clear();
-    chain.walkStarts.clear();
     chain.byKey.clear();
+    chain.byWalkEnded.clear();
     chain.nextHeader = start;
     chain.complete = false;
     first = 0;
@@ -350,29 +358,35 @@ D88Image::RecordChain& D88Image::chainOf(int track) {
     return chain;  // the track searched last, or one that starts where it does
   }
   chain.trackFirst = static_cast<std::uint32_t>(first);
-  chain.endSoughtTo = chain.trackFirst;
   chain.trackLast = -1;
   return chain;
 }
 
+bool D88Image::byKeyThenPosition(const KeyedPosition& a, const KeyedPosition& b) {
+  return a.key != b.key ? a.key < b.key : a.position < b.position;
+}
+
+const D88Image::KeyedPosition* D88Image::firstFrom(const std::vector<KeyedPosition>& index,
+                                                   std::uint32_t key, std::uint32_t from) {
+  const auto found =
+      std::lower_bound(index.begin(), index.end(), KeyedPosition{key, from}, byKeyThenPosition);
+  return found != index.end() && found->key == key ? &*found : nullptr;
+}
+
 std::int64_t D88Image::findOnChain(RecordChain& chain, std::uint32_t key) {
-  const auto byKeyThenPosition = [](const KeyedPosition& a, const KeyedPosition& b) {
-    return a.key != b.key ? a.key < b.key : a.position < b.position;
-  };
   for (;;) {
-    // The first record with `key` from the track's first record on.
-    const auto found = std::lower_bound(chain.byKey.begin(), chain.byKey.end(),
-                                        KeyedPosition{key, chain.trackFirst}, byKeyThenPosition);
-    const bool passed = found != chain.byKey.end() && found->key == key;
-    // The walk holds it unless the walk ends before it.
-    const auto upTo = passed ? found->position : static_cast<std::uint32_t>(chain.offsets.size());
-    for (; chain.trackLast < 0 && chain.endSoughtTo < upTo; ++chain.endSoughtTo) {
-      if (chain.walkStarts[chain.endSoughtTo] == static_cast<std::int32_t>(chain.trackFirst)) {
-        chain.trackLast = chain.endSoughtTo;
-      }
+    // Where the track's walk ends, once the chain has passed that record:
+    // the first from its first record whose count ends a walk from there.
+    if (chain.trackLast < 0) {
+      const KeyedPosition* last =
+          firstFrom(chain.byWalkEnded, chain.trackFirst + kCountBias, chain.trackFirst);
+      if (last != nullptr) chain.trackLast = last->position;
     }
-    if (chain.trackLast >= 0 && (!passed || found->position > chain.trackLast)) return -1;
-    if (passed) return chain.offsets[found->position];
+    // The first record with `key` from the track's first record on, which
+    // the walk holds unless the walk ends before it.
+    const KeyedPosition* found = firstFrom(chain.byKey, key, chain.trackFirst);
+    if (chain.trackLast >= 0 && (found == nullptr || found->position > chain.trackLast)) return -1;
+    if (found != nullptr) return chain.offsets[found->position];
     if (chain.complete) return -1;
     extendChain(chain);
   }
@@ -382,43 +396,42 @@ void D88Image::extendChain(RecordChain& chain) {
   const std::size_t passedBefore = chain.offsets.size();
   const std::size_t stepRecords = std::max<std::size_t>(kFirstIndexStep, passedBefore);
   std::vector<KeyedPosition>& step = chain.step;
+  std::vector<KeyedPosition>& stepEnded = chain.stepEnded;
   step.clear();
+  stepEnded.clear();
   // The headers are read in file order, so the stream is positioned once;
   // readRecordAt() skips forward from there.
   if (!seekTo(chain.nextHeader)) chain.complete = true;
   while (!chain.complete && step.size() < stepRecords) {
     TrackRecord record;
-    if (chain.nextHeader >= recordsEnd || !readRecordAt(chain.nextHeader, &record) ||
-        record.count == 0) {
+    if (chain.nextHeader >= recordsEnd || chain.offsets.size() >= kMostChainRecords ||
+        !readRecordAt(chain.nextHeader, &record) || record.count == 0) {
       chain.complete = true;
       break;
     }
     const auto position = static_cast<std::uint32_t>(chain.offsets.size());
+    const auto walkEnded = static_cast<std::uint32_t>(position + 1 + kCountBias - record.count);
     step.push_back({recordKey(record.c, record.h, record.r, record.n), position});
-    chain.offsets.push_back(static_cast<std::uint32_t>(record.headerOffset));
-    chain.walkStarts.push_back(static_cast<std::int32_t>(position + 1) - record.count);
+    stepEnded.push_back({walkEnded, position});
+    chain.offsets.push_back(record.headerOffset);
     chain.nextHeader = record.headerOffset + kSectorHeaderSize + record.dataLength;
     // The step ends with the walk of the track searched: what lies after
     // it is read when a track that needs it is searched.
-    if (chain.trackLast < 0 && chain.endSoughtTo == position) {
-      ++chain.endSoughtTo;
-      if (chain.walkStarts.back() == static_cast<std::int32_t>(chain.trackFirst)) {
-        chain.trackLast = position;
-        break;
-      }
-    }
+    if (chain.trackLast < 0 && walkEnded == chain.trackFirst + kCountBias) break;
   }
-  // Sorted by key, and for one key by position: the records passed before
-  // all lie before the step's.
-  std::vector<KeyedPosition>& merged = chain.merged;
-  sortByKey(step, merged);
-  merged.clear();
-  const auto byKeyThenPosition = [](const KeyedPosition& a, const KeyedPosition& b) {
-    return a.key != b.key ? a.key < b.key : a.position < b.position;
+  // Each index sorted by key, and for one key by position: the records
+  // passed before all lie before the step's.
+  const auto mergeStep = [&chain](std::vector<KeyedPosition>& index,
+                                  std::vector<KeyedPosition>& added) {
+    std::vector<KeyedPosition>& merged = chain.merged;
+    sortByKey(added, merged);
+    merged.clear();
+    std::merge(index.begin(), index.end(), added.begin(), added.end(), std::back_inserter(merged),
+               byKeyThenPosition);
+    index.swap(merged);
   };
-  std::merge(chain.byKey.begin(), chain.byKey.end(), step.begin(), step.end(),
-             std::back_inserter(merged), byKeyThenPosition);
-  chain.byKey.swap(merged);
+  mergeStep(chain.byKey, step);
+  mergeStep(chain.byWalkEnded, stepEnded);
 }
 
 int D88Image::readSectors(int track, int c, int h, int r, int n, std::uint8_t* dest,

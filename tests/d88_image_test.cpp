@@ -799,6 +799,57 @@ TEST_F(D88ImageTest, RecordsEndWhereTheNextDiskStarts) {
 
 namespace {
 
+// A walk that runs past 4 GiB: disk 1 starts at 2^31 - 1 with a size field
+// of 0 (so its tracks may lie anywhere in the file), track 0 at 0x7FFFF000
+// in it, that is at 0xFFFFEFFF. Its R 1 holds 65,535 bytes of data, so R 2
+// lies at 0x1'0000'F00E, past 4 GiB; at 0xF00E, the same offset's low 32
+// bits, lies an R 2 of other data inside disk 0. The file is sparse: only
+// its headers and these records are written.
+TEST_F(D88ImageTest, SearchFindsARecordPast4GiB) {
+  constexpr std::int64_t kDisk1 = 0x7FFFFFFF;
+  constexpr std::int64_t kTrack0 = kDisk1 + 0x7FFFF000;
+  constexpr std::int64_t kRecord2 = kTrack0 + 16 + 65535;
+  const auto recordOf = [](std::uint8_t r, std::uint16_t dataLength, std::uint8_t fill) {
+    Bytes record(16 + (dataLength == 0xFFFF ? 0 : dataLength), fill);
+    std::fill(record.begin(), record.begin() + 16, 0);
+    record[2] = r;
+    record[3] = 1;
+    putFixed16(record, kSectorCountField, 16);
+    putFixed16(record, kSectorDataLengthField, dataLength);
+    return record;
+  };
+  const std::vector<std::pair<std::int64_t, Bytes>> pieces = {
+      {0, headerWithSize(0x7FFFFFFF)},
+      {kDisk1,
+       [] {
+         Bytes header = headerWithSize(0);
+         putFixed32(header, kTrackTableField, 0x7FFFF000);
+         return header;
+       }()},
+      {kTrack0, recordOf(1, 0xFFFF, 0)},
+      {kRecord2, recordOf(2, 256, 'B')},
+      {kRecord2 & 0xFFFFFFFF, recordOf(2, 256, 'Z')},
+  };
+  {
+    std::ofstream file(path, std::ios::binary);
+    for (const auto& [offset, bytes] : pieces) {
+      file.seekp(offset);
+      file.write(reinterpret_cast<const char*>(bytes.data()),
+                 static_cast<std::streamsize>(bytes.size()));
+    }
+    if (!file) GTEST_SKIP() << "no room for a sparse file of 4 GiB here";
+  }
+  ASSERT_TRUE(image.open(path.c_str()));
+  ASSERT_EQ(image.diskCount(), 2);
+  ASSERT_TRUE(image.selectDisk(1));
+  Bytes data(256);
+  d88::TrackRecord found;
+  ASSERT_EQ(image.readSector(0, 0, 0, 2, 1, data.data(), 256, &found), 256);
+  EXPECT_EQ(found.headerOffset, kRecord2);
+  EXPECT_EQ(data, Bytes(256, 'B'));
+  std::filesystem::remove(path);
+}
+
 // A track walked from a file and from memory: the records of three data
 // lengths, the last one cut short by the end of the file, must come out the
 // same, with the same end, and so must the sector list.

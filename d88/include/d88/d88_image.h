@@ -299,10 +299,9 @@ class D88Image {
   // Walks the chain of disk headers of the source just opened.
   bool readDirectory();
 
-  // A record passed by a chain: its C, H, R, N as one number, and its
-  // position on the chain.
+  // A record passed by a chain, by a key and its position on the chain.
   struct KeyedPosition {
-    std::uint32_t key;  // C, H, R, N, C in the high byte
+    std::uint32_t key;
     std::uint32_t position;
   };
   // The chain of record headers from one offset, as far as searches have
@@ -312,30 +311,39 @@ class D88Image {
   // first record and ends at the first record whose count is its position
   // on the track plus one. The tracks whose first records lie on one chain
   // (an ordinary disk's tracks, one after another; tracks that start inside
-  // another track's walk) share what was learnt of it. The identifiers are
-  // kept sorted and searched by halves, so that no choice of them makes a
-  // search slow.
+  // another track's walk) share what was learnt of it. The records are kept
+  // sorted by identifier, and by the walk their count ends, and searched by
+  // halves, so that no choice of them makes a search slow.
   struct RecordChain {
     std::int64_t start = -1;  // the file offset of its first record; -1: none
     std::int64_t end = 0;     // the recordsEnd it was walked with
-    // For each record passed, in chain order: its header's file offset
-    // (growing, as each header lies after the one before and its data), and
-    // the chain position where a walk must start for this record's count to
-    // end it (position + 1 - count).
-    std::vector<std::uint32_t> offsets;
-    std::vector<std::int32_t> walkStarts;
-    std::vector<KeyedPosition> byKey;  // every record passed, by key, then by position
-    // Room for a step's records and for the merged index, kept from step to
+    // Each record's header offset, in chain order (growing, as each header
+    // lies after the one before and its data).
+    std::vector<std::int64_t> offsets;
+    // Every record passed, by its C, H, R, N (C in the high byte), then by
+    // position.
+    std::vector<KeyedPosition> byKey;
+    // Every record passed, by the chain position where a walk must start
+    // for the record's count to end it there (position + 1 - count, plus
+    // kCountBias to keep it from going below 0), then by position.
+    std::vector<KeyedPosition> byWalkEnded;
+    // Room for a step's records and for a merged index, kept from step to
     // step so that a step allocates only to grow them.
-    std::vector<KeyedPosition> step, merged;
+    std::vector<KeyedPosition> step, stepEnded, merged;
     std::int64_t nextHeader = 0;  // the file offset of the next record's header
     bool complete = false;        // the chain has ended: no more records
-    // The track searched last: the chain position of its first record, how
-    // far its walk's end has been looked for, and that end once found.
+    // The track searched last: the chain position of its first record, and
+    // that of its walk's last record once the chain has passed it (-1
+    // before).
     std::uint32_t trackFirst = 0;
-    std::uint32_t endSoughtTo = 0;
-    std::int64_t trackLast = -1;  // the position of the walk's last record; -1: not yet found
+    std::int64_t trackLast = -1;
   };
+  // The order of a chain's indexes: by key, then by position.
+  static bool byKeyThenPosition(const KeyedPosition& a, const KeyedPosition& b);
+  // The first entry of `index` with `key` and a position of at least
+  // `from`, or null.
+  static const KeyedPosition* firstFrom(const std::vector<KeyedPosition>& index, std::uint32_t key,
+                                        std::uint32_t from);
   // The chain that track `track`'s walk lies on, with the track as its
   // track searched; started afresh from the track's first record when the
   // chain kept doesn't pass through it.

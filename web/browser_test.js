@@ -116,6 +116,16 @@ function joinedZips(first, second) {
   return Buffer.concat([a.local, b.local, a.directory, b.directory, end]);
 }
 
+// `zip` with the uncompressed size of its first member set to `size` in its
+// local header (byte 22) and in its central directory entry (byte 24), the
+// entry found by the end record's directory offset (byte 16 from its end).
+function understatedSizes(zip, size) {
+  const bytes = Buffer.from(zip);
+  bytes.writeUInt32LE(size, 22);
+  bytes.writeUInt32LE(size, bytes.readUInt32LE(bytes.length - 22 + 16) + 24);
+  return bytes;
+}
+
 // The sample with `name` in its header's 17-byte name field.
 function renamedSample(sample, name) {
   const renamed = Buffer.from(sample);
@@ -325,6 +335,9 @@ async function main() {
   const bomb = zipSync({ "A.D88": sample, "HUGE.D88": new Uint8Array(100 << 20), "B.D88": sample }, { level: 1 });
   const again = zipSync({ "A.D88": truncatedSample(sample, 40000) }, { level: 0 });
   fs.writeFileSync(path.join(work, "bomb.zip"), joinedZips(bomb, again));
+  // A stored member of 70 MiB whose size fields say 1 byte, before an image.
+  fs.writeFileSync(path.join(work, "understated.zip"), understatedSizes(
+    zipSync({ "BIG.D88": new Uint8Array(70 << 20), "GAME.D88": sample }, { level: 0 }), 1));
   fs.copyFileSync(path.join(opt.images, "vaeg-sgpdemo.d88"), path.join(work, "vaeg-sgpdemo.d88"));
   fs.copyFileSync(path.join(opt.images, "townsemu-util.d77"), path.join(work, "townsemu-util.d77"));
   const collection = collectionFolder(work, truncatedSample(sample, 40000));
@@ -561,9 +574,10 @@ async function main() {
     });
 
     // A ZIP archive is decompressed a member at a time within the tools'
-    // bounds: a member whose directory says it holds more than 64 MiB is
-    // named with the tools' finding and not decompressed, and the images
-    // after it are read, a second member of one name too.
+    // bounds: a member whose directory says it holds more than 64 MiB (or a
+    // stored one with that much data) is named with the tools' finding and
+    // not decompressed, and the images after it are read, a second member
+    // of one name too.
     await check("a ZIP member of over 64 MiB is skipped with its finding; the members around it are read", async () => {
       const before = await page.locator("section.image").count();
       await page.setInputFiles("#pick", path.join(work, "bomb.zip"));
@@ -581,6 +595,13 @@ async function main() {
         assert.equal(await sections[i].locator("h2").innerText(), heading);
         assert.match(await sections[i].locator(".verdict").innerText(), verdict);
       }
+      // A stored member is as large as its data, whatever its size fields say.
+      await page.setInputFiles("#pick", path.join(work, "understated.zip"));
+      await sectionsDone(page, "section.image", before + 6);
+      await page.waitForFunction(() => document.body.dataset.state === "ready");
+      const understated = (await page.locator("section.image .verdict").allInnerTexts()).slice(before + 4);
+      assert.deepEqual(understated, ["Skipped: the member holds more than 64 MiB and was not read",
+                                     "System disk found: all seven files complete"]);
       assert.deepEqual(errors, []);
     });
 

@@ -424,7 +424,9 @@ void D88Image::extendChain(RecordChain& chain) {
   const auto mergeStep = [&chain](std::vector<KeyedPosition>& index,
                                   std::vector<KeyedPosition>& added) {
     std::vector<KeyedPosition>& merged = chain.merged;
-    sortByKey(added, merged);
+    // Where a step's counts are all one, its walk ends come in order.
+    const auto byKey = [](const KeyedPosition& a, const KeyedPosition& b) { return a.key < b.key; };
+    if (!std::is_sorted(added.begin(), added.end(), byKey)) sortByKey(added, merged);
     merged.clear();
     std::merge(index.begin(), index.end(), added.begin(), added.end(), std::back_inserter(merged),
                byKeyThenPosition);

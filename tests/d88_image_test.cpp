@@ -847,7 +847,6 @@ TEST_F(D88ImageTest, SearchFindsARecordPast4GiB) {
   ASSERT_EQ(image.readSector(0, 0, 0, 2, 1, data.data(), 256, &found), 256);
   EXPECT_EQ(found.headerOffset, kRecord2);
   EXPECT_EQ(data, Bytes(256, 'B'));
-  std::filesystem::remove(path);
 }
 
 // A track walked from a file and from memory: the records of three data

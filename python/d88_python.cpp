@@ -8,7 +8,6 @@
 #include <pybind11/stl.h>
 
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -16,6 +15,7 @@
 #include <tuple>
 #include <vector>
 
+#include "d88/coding.h"
 #include "d88/d88_image.h"
 #include "d88/d88_writer.h"
 #include "d88/format.h"
@@ -24,7 +24,6 @@
 #include "fs/file_system.h"
 #include "info/listing.h"
 #include "plan/extraction_plan.h"
-#include "plan/run_reader.h"
 #include "plan/system_disk_walk.h"
 #include "text/shift_jis.h"
 
@@ -77,7 +76,6 @@ struct Source {
   // The bytes the open image's offsets are of.
   const std::uint8_t* readBytes() const { return raw ? rawDisk.data() : data; }
 };
-
 
 // A file of a disk's file system, as its directory lists it.
 struct File {
@@ -155,8 +153,7 @@ struct Disk {
     for (const int index : present) {
       Track track;
       track.index = index;
-      const std::uint8_t* entry = header + d88::format::kTrackTableOffset + 4 * index;
-      track.offset = entry[0] | entry[1] << 8 | entry[2] << 16 | std::int64_t{entry[3]} << 24;
+      track.offset = d88::decodeFixed32(header + d88::format::kTrackTableOffset + 4 * index);
       const d88::SharedWalks::Walk& walk = walks.walks[static_cast<std::size_t>(index)];
       for (int at = walk.first, left = walk.length; at >= 0 && left > 0; --left) {
         const d88::TrackRecord stored = walks.record(at);
@@ -282,27 +279,18 @@ py::object inspect(const py::object& given, bool listing) {
 
 CutResult cutImage(const py::object& given) {
   const std::shared_ptr<Source> source = sourceOf(given);
-  std::map<std::string, std::vector<std::uint8_t>> files;
-  CutResult result;
+  CutInMemory made;
   {
     py::gil_scoped_release unlocked;
     source->open();
-    std::vector<std::uint8_t> buffer(kTransferBufferSize);
-    SystemDiskVisitor visitor;
-    visitor.onCut = [&](const Cut& each, const RunRead& run, const std::uint8_t* bytes) {
-      for (const std::string& warning : runWarnings(each, run)) result.warnings.push_back(warning);
-      files[each.name].assign(bytes + each.skip, bytes + each.skip + each.length);
-    };
-    result.recognised = walkSystemDisks(source->image, buffer.data(), visitor);
-    if (result.recognised == 0) {
-      result.warnings.push_back("no system disk found in " + source->name + "\n");
-    }
+    made = cutInMemory(source->image, source->name);
   }
-  for (const Cut& each : extractionPlan()) {
-    const auto file = files.find(each.name);
-    if (file == files.end()) continue;
-    result.files[py::str(each.name)] =
-        py::bytes(reinterpret_cast<const char*>(file->second.data()), file->second.size());
+  CutResult result;
+  result.recognised = made.recognised;
+  result.warnings = std::move(made.warnings);
+  for (const auto& [name, bytes] : made.files) {
+    result.files[py::str(name)] =
+        py::bytes(reinterpret_cast<const char*>(bytes.data()), bytes.size());
   }
   return result;
 }

@@ -12,7 +12,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <map>
 #include <new>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -30,7 +29,6 @@
 #include "inspect/disk_report.h"
 #include "inspect/findings.h"
 #include "plan/extraction_plan.h"
-#include "plan/run_reader.h"
 #include "plan/system_disk_walk.h"
 
 namespace {
@@ -162,26 +160,15 @@ EMSCRIPTEN_KEEPALIVE const char* d88webCut(const std::uint8_t* data, int size, c
     d88::D88Image image;
     std::vector<std::uint8_t> rawDisk;
     openDisks(image, data, size, &rawDisk);
-    std::vector<std::uint8_t> buffer(kTransferBufferSize);
-    std::map<std::string, std::vector<std::uint8_t>> files;
-    std::vector<std::string> warnings;
-    SystemDiskVisitor visitor;
-    visitor.onCut = [&](const Cut& each, const RunRead& run, const std::uint8_t* bytes) {
-      for (const std::string& warning : runWarnings(each, run)) warnings.push_back(warning);
-      files[each.name].assign(bytes + each.skip, bytes + each.skip + each.length);
-    };
-    const int recognised = walkSystemDisks(image, buffer.data(), visitor);
-    if (recognised == 0) warnings.push_back(std::string("no system disk found in ") + name + "\n");
+    const CutInMemory made = cutInMemory(image, name);
     cut.clear();
     Json list = Json::array();
-    for (const Cut& each : extractionPlan()) {
-      const auto file = files.find(each.name);
-      if (file == files.end()) continue;
-      list.push_back(
-          {{"name", each.name}, {"offset", cut.size()}, {"length", file->second.size()}});
-      cut.insert(cut.end(), file->second.begin(), file->second.end());
+    for (const auto& [file, bytes] : made.files) {
+      list.push_back({{"name", file}, {"offset", cut.size()}, {"length", bytes.size()}});
+      cut.insert(cut.end(), bytes.begin(), bytes.end());
     }
-    return Json{{"recognised", recognised}, {"files", list}, {"warnings", warnings}}.dump();
+    return Json{{"recognised", made.recognised}, {"files", list}, {"warnings", made.warnings}}
+        .dump();
   });
 }
 

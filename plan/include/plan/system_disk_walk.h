@@ -8,6 +8,9 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "d88/d88_image.h"
 #include "plan/extraction_plan.h"
@@ -28,5 +31,21 @@ struct SystemDiskVisitor {
 // kTransferBufferSize bytes and is every read's. Returns the number of
 // system disks found.
 int walkSystemDisks(d88::D88Image& image, std::uint8_t* buffer, const SystemDiskVisitor& visitor);
+
+// What d88cut makes of an image, kept in memory instead of written: for the
+// web page and the Python module.
+struct CutInMemory {
+  int recognised = 0;  // the system disks found
+  // Each file of the plan that was cut, in the plan's order, with the last
+  // system disk's bytes, as d88cut's files hold them.
+  std::vector<std::pair<std::string, std::vector<std::uint8_t>>> files;
+  // The lines d88cut writes to standard error for them, each ending in
+  // "\n"; "no system disk found in NAME" when there is none.
+  std::vector<std::string> warnings;
+};
+
+// Walks `image`'s system disks as d88cut does and keeps what it would write;
+// `name` is the image's, for the warning that no system disk was found.
+CutInMemory cutInMemory(d88::D88Image& image, const std::string& name);
 
 #endif  // PLAN_SYSTEM_DISK_WALK_H_

@@ -129,4 +129,8 @@ ImageFileCheck checkImageFile(D88Image& image, const RawGeometry* given) {
   return noImage("its first disk header is implausible");
 }
 
+std::string notAnImageSentence(const std::string& name, const ImageFileCheck& check) {
+  return name + " is not a D88 image (" + check.why + ")";
+}
+
 }  // namespace d88

@@ -18,8 +18,8 @@ EM_JS(int, openDigest, (int crc32, int sha1, int sha256), {
   const id = Module.digests.next++;
   Module.digests[id] = {
     crc32: crc32 ? 0 : null,
-    sha1: sha1 ? self.sha1.create() : null,
-    sha256: sha256 ? self.sha256.create() : null
+    sha1: sha1 ? globalThis.sha1.create() : null,
+    sha256: sha256 ? globalThis.sha256.create() : null
   };
   return id;
 });

@@ -240,7 +240,7 @@ Image openImage(const py::object& given) {
   result.source = sourceOf(given);
   const d88::ImageFileCheck check = result.source->open();
   if (!check.isImage) {
-    throw NotAnImage(result.source->name + " is not a D88 image (" + check.why + ")");
+    throw NotAnImage(d88::notAnImageSentence(result.source->name, check));
   }
   d88::D88Image& image = result.source->image;
   for (int index = 0; index < image.diskCount(); ++index) {

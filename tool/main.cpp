@@ -106,7 +106,7 @@ int main(int argc, char** argv) {
     if (check.isImage) {
       warn("no system disk found in %s\n", escapedPath(imagePath).c_str());
     } else {
-      warn("%s is not a D88 image (%s)%s\n", escapedPath(imagePath).c_str(), check.why.c_str(),
+      warn("%s%s\n", d88::notAnImageSentence(escapedPath(imagePath), check).c_str(),
            archive != nullptr ? (" (" + noArchivesText() + ")").c_str() : "");
     }
   }

@@ -7,10 +7,12 @@
 // anywhere or picked twice, and say in one sentence what a file that is no
 // image is; a folder, dropped or picked, must give its images and archives
 // in the byte order of their paths and count its other files. Takes the
-// README's screenshots at 1280 and 390 pixels.
+// README's screenshots at 1280 and 390 pixels. With --package, another
+// page imports the JavaScript package and must get the same answers.
 //
 //   node browser_test.js --page d88cut.html --chromium /usr/bin/chromium
 //        --native build/release --images tests/images --screenshots build/web/screenshots
+//        [--package build/web/package]
 //
 // Exits 77 (skipped) with one line when the native tools aren't built.
 "use strict";
@@ -748,6 +750,37 @@ async function main() {
       assert.deepEqual(names, listed.filter((file) => !file.attributes.includes("d")).map((file) => file.name).sort());
       assert.deepEqual(await seriousViolations(page), []);
     });
+
+    if (opt.package) {
+      await check("the JavaScript package in another page: inspect() gives d88info's document, cut() d88cut's files",
+                  async () => {
+        // Another site's page, served from memory: the package's files and
+        // the sample image; a module can't be imported from a file:// page.
+        const origin = "http://d88-package.test";
+        const other = await browser.newPage();
+        await other.route(`${origin}/**`, (route) => {
+          const name = new URL(route.request().url()).pathname.slice(1);
+          if (name === "") return route.fulfill({ contentType: "text/html", body: "<!doctype html><title>a page</title>" });
+          if (name === "sample.d88") return route.fulfill({ body: sample });
+          const file = path.join(opt.package, name);
+          if (!fs.existsSync(file)) return route.fulfill({ status: 404 });
+          return route.fulfill({ path: file, contentType: "text/javascript" });
+        });
+        await other.goto(`${origin}/`);
+        const seen = await other.evaluate(async () => {
+          const d88 = await import("/index.js");
+          const bytes = new Uint8Array(await (await fetch("/sample.d88")).arrayBuffer());
+          const cut = d88.cut(bytes, { name: "sample.d88" });
+          return { report: d88.inspect(bytes, { name: "sample.d88", files: true }),
+                   files: Object.fromEntries(cut.files.map((file) => [file.name, Array.from(file.bytes)])) };
+        });
+        await other.close();
+        const expected = native(opt.native, work, "sample.d88");
+        assert.deepEqual(seen.report, expected.report);
+        assert.deepEqual(Object.fromEntries(Object.entries(seen.files).map(([name, bytes]) => [name, Buffer.from(bytes)])),
+                         expected.files);
+      });
+    }
 
     await check(`no sideways scrolling at ${kWidths.join(", ")} px with every kind of image on the page`, async () => {
       for (const width of kWidths) {

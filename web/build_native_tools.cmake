@@ -1,6 +1,7 @@
-# Builds the native d88info, d88cut and make_sample_image that the browser
-# test compares the page with, into BUILD_DIR, from SOURCE_DIR, with the
-# host's compiler (the environment's CC and CXX, else the default ones).
+# Builds the native d88info, d88cut, d88edit and make_sample_image that the
+# browser test and the package's test compare the page and the package
+# with, into BUILD_DIR, from SOURCE_DIR, with the host's compiler (the
+# environment's CC and CXX, else the default ones).
 #
 #   cmake -DSOURCE_DIR=... -DBUILD_DIR=... -P build_native_tools.cmake
 foreach(variable SOURCE_DIR BUILD_DIR)
@@ -16,7 +17,7 @@ if(failed)
 endif()
 cmake_host_system_information(RESULT cores QUERY NUMBER_OF_LOGICAL_CORES)
 execute_process(COMMAND ${CMAKE_COMMAND} --build ${BUILD_DIR} --parallel ${cores}
-                        --target d88info d88cut make_sample_image
+                        --target d88info d88cut d88edit make_sample_image
                 OUTPUT_QUIET RESULT_VARIABLE failed)
 if(failed)
   message(FATAL_ERROR "building the native tools in ${BUILD_DIR} failed")

@@ -107,13 +107,15 @@ EMSCRIPTEN_KEEPALIVE const char* d88webFileKind(const std::uint8_t* data, int si
 }
 
 // The JSON document of `d88info --json` for the `size` bytes at `data`,
-// named `name`, on one line.
-EMSCRIPTEN_KEEPALIVE const char* d88webReport(const std::uint8_t* data, int size,
-                                              const char* name) {
+// named `name`, on one line: with every record of every track when
+// `sectors` is set (`-s`), with the disks' files when `files` is (`--files`).
+EMSCRIPTEN_KEEPALIVE const char* d88webReport(const std::uint8_t* data, int size, const char* name,
+                                              int sectors, int files) {
   return keep([&] {
     ListingOptions options;
     options.json = true;
-    options.files = true;
+    options.sectors = sectors != 0;
+    options.files = files != 0;
     return listingOf(data, size, name, options);
   });
 }
@@ -154,12 +156,16 @@ EMSCRIPTEN_KEEPALIVE const char* d88webMap(const std::uint8_t* data, int size, i
 // What `d88cut` does with the image: {"recognised": disks recognised,
 // "files": [{"name", "offset", "length"}] into d88webCutBytes(), "warnings":
 // the lines d88cut writes to standard error}. The files hold the last
-// recognised disk's runs, as d88cut's do.
+// recognised disk's runs, as d88cut's do. Bytes that hold no image give
+// {"notAnImage": d88cut's sentence}.
 EMSCRIPTEN_KEEPALIVE const char* d88webCut(const std::uint8_t* data, int size, const char* name) {
   return keep([&] {
     d88::D88Image image;
+    image.openBytes(data, static_cast<std::size_t>(size));
+    const d88::ImageFileCheck check = d88::checkImageFile(image);
+    if (!check.isImage) return Json{{"notAnImage", d88::notAnImageSentence(name, check)}}.dump();
     std::vector<std::uint8_t> rawDisk;
-    openDisks(image, data, size, &rawDisk);
+    if (check.raw) d88::openRawImage(image, *check.raw, &rawDisk, &image);
     const CutInMemory made = cutInMemory(image, name);
     cut.clear();
     Json list = Json::array();

@@ -52,6 +52,10 @@ struct ImageFileCheck {
 // afterwards. `given` is a geometry the user gave for raw images, or null.
 ImageFileCheck checkImageFile(D88Image& image, const RawGeometry* given = nullptr);
 
+// The sentence that says a file is no image, without a line end:
+// "NAME is not a D88 image (WHY)", `name` as the caller shows it.
+std::string notAnImageSentence(const std::string& name, const ImageFileCheck& check);
+
 }  // namespace d88
 
 #endif  // D88_IMAGE_FILE_CHECK_H_

@@ -15,6 +15,7 @@
 #include <tuple>
 #include <vector>
 
+#include "d88/byte_source.h"
 #include "d88/coding.h"
 #include "d88/d88_image.h"
 #include "d88/d88_writer.h"
@@ -260,17 +261,63 @@ Image openImage(const py::object& given) {
   return result;
 }
 
-// d88info's JSON document of `given`, as Python objects.
+// The path that `given` names, as the system takes it and as Python shows it;
+// nothing for bytes-like objects, which hold an image themselves.
+std::optional<std::pair<std::string, std::string>> pathOf(const py::object& given) {
+  if (py::isinstance<py::bytes>(given) || py::isinstance<py::bytearray>(given) ||
+      py::isinstance<py::memoryview>(given)) {
+    return std::nullopt;
+  }
+  const py::module_ os = py::module_::import("os");
+  const py::object path = os.attr("fspath")(given);
+  return std::make_pair(os.attr("fsencode")(path).cast<std::string>(),
+                        os.attr("fsdecode")(path).cast<std::string>());
+}
+
+// Files up to this size are read whole by inspect(), in one read, into room
+// that each thread keeps for the next file, up to kKeptRoom, as d88info
+// reads the files of a collection.
+constexpr std::int64_t kReadWhole = std::int64_t{16} << 20;
+constexpr std::size_t kKeptRoom = std::size_t{2} << 20;
+
+// d88info's JSON document of `given`, as Python objects. A path is read as
+// d88info reads it (a small file whole, in one read; a large one as the
+// report's passes go), with the interpreter's lock let go; a path that
+// can't be opened so is read with Python's open(), whose OSError an
+// unreadable file raises.
 py::object inspect(const py::object& given, bool listing) {
-  const std::shared_ptr<Source> source = sourceOf(given);
+  ListingOptions options;
+  options.json = true;
+  options.sectors = listing;
   std::string document;
-  {
+  if (const auto path = pathOf(given)) {
+    py::gil_scoped_release unlocked;
+    thread_local std::vector<std::uint8_t> room;
+    d88::D88Image image;
+    int error = 0;
+    std::unique_ptr<d88::ByteSource> file = d88::openFileSource(path->first.c_str(), &error);
+    const std::int64_t size = file != nullptr ? file->size() : 0;
+    bool opened = false;
+    if (file != nullptr && size <= kReadWhole) {
+      room.resize(static_cast<std::size_t>(size));
+      opened = file->readAt(0, reinterpret_cast<char*>(room.data()), size) == size &&
+               image.openBytes(room.data(), room.size());
+    }
+    if (file != nullptr && !opened) {
+      file.reset();
+      opened = image.open(path->first.c_str());
+    }
+    if (opened) {
+      ImageOutcome outcome;
+      document = listingText(image, path->second, options, &outcome);
+    }
+    if (room.capacity() > kKeptRoom) room = std::vector<std::uint8_t>();
+  }
+  if (document.empty()) {
+    const std::shared_ptr<Source> source = sourceOf(given);
     py::gil_scoped_release unlocked;
     d88::D88Image image;
     image.openBytes(source->data, source->size);  // the listing reads a raw image itself
-    ListingOptions options;
-    options.json = true;
-    options.sectors = listing;
     ImageOutcome outcome;
     document = listingText(image, source->name, options, &outcome);
   }

@@ -5,6 +5,7 @@ d88cut, MAKE_SAMPLE_IMAGE at the sample's maker and D88_IMAGES at the real
 images (tests/images)."""
 
 import concurrent.futures
+import ctypes
 import hashlib
 import json
 import os
@@ -117,6 +118,48 @@ class ModuleTest(unittest.TestCase):
         with concurrent.futures.ThreadPoolExecutor(max_workers=4) as pool:
             documents = list(pool.map(lambda _: d88.inspect(self.chain, listing=True), range(8)))
         self.assertEqual(documents, [alone] * 8)
+
+    def test_ten_thousand_uses_leave_memory_flat(self):
+        # The sample's first two tracks as a disk of their own (the size
+        # field and the track table cut to them), so that a use is quick.
+        end = HEADER + 2 * 16 * RECORD
+        small = bytearray(self.sample_bytes[:end])
+        small[0x1C:0x20] = end.to_bytes(4, "little")
+        small[0x20 + 2 * 4:HEADER] = bytes(HEADER - 0x20 - 2 * 4)
+        small = bytes(small)
+
+        def use():
+            image = d88.open(small)
+            for track in image.disks[0].tracks:
+                for record in track.records:
+                    record.data
+            image.disks[0].file_system
+            d88.cut(small)
+            d88.inspect(small, listing=True)
+            with self.assertRaises(d88.NotAnImageError):
+                d88.open(b"not an image")
+
+        class MallInfo2(ctypes.Structure):
+            _fields_ = [(name, ctypes.c_size_t) for name in (
+                "arena", "ordblks", "smblks", "hblks", "hblkhd", "usmblks", "fsmblks", "uordblks",
+                "fordblks", "keepcost")]
+
+        def allocated_bytes():
+            # The bytes the C library's allocator has given out and not had
+            # back (glibc's mallinfo2): the module's own, and the
+            # interpreter's larger objects.
+            mallinfo2 = ctypes.CDLL(None).mallinfo2
+            mallinfo2.restype = MallInfo2
+            info = mallinfo2()
+            return info.uordblks + info.hblkhd
+
+        for _ in range(1000):  # the caches filled first
+            use()
+        before = allocated_bytes()
+        for _ in range(9000):
+            use()
+        # 9,000 uses: a leak of 8 bytes a use would pass this bound.
+        self.assertLess(allocated_bytes() - before, 64 << 10)
 
     def test_file_systems_give_the_files_d88info_lists(self):
         # An FM Towns disk (FAT12) and an FM-7 disk (F-BASIC), both real.

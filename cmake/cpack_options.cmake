@@ -19,3 +19,11 @@ if(CPACK_GENERATOR STREQUAL "TGZ")
   set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY OFF)
   list(TRANSFORM CPACK_INSTALL_CMAKE_PROJECTS REPLACE "^ALL$" Unspecified)
 endif()
+
+# CPack puts the project's one summary above each .deb's description; each
+# component's description begins with its own synopsis instead (the
+# CPACK_DEBIAN_<COMPONENT>_DESCRIPTION lines), which it leaves alone when
+# the summary is its default.
+if(CPACK_GENERATOR STREQUAL "DEB")
+  set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${CPACK_DEFAULT_PACKAGE_DESCRIPTION_SUMMARY}")
+endif()

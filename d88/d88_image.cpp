@@ -524,9 +524,9 @@ SharedWalks D88Image::walkTracks(const std::vector<int>& tracks) {
   std::vector<TrackEnd> endAfter;
   std::vector<WalkStep> steps;
   StraightRuns straight(steps);
-  // Room for as many records as the disk's bytes could hold, up to a few
-  // million: memory that isn't filled is never touched.
-  constexpr std::int64_t kMostRecordsReserved = 4 << 20;
+  // Room for as many records as the disk's bytes could hold, up to the
+  // most the walks read: memory that isn't filled is never touched.
+  constexpr std::int64_t kMostRecordsReserved = SharedWalks::kMostRecords;
   const auto reserved = static_cast<std::size_t>(
       std::clamp<std::int64_t>((std::min(recordsEnd, fileSize()) - diskOffset) / kSectorHeaderSize,
                                0, kMostRecordsReserved));
@@ -542,6 +542,10 @@ SharedWalks D88Image::walkTracks(const std::vector<int>& tracks) {
     }
     const int known = byOffset.find(at);
     if (known >= 0) return known;
+    if (records.size() >= static_cast<std::size_t>(SharedWalks::kMostRecords)) {
+      *end = TrackEnd::kRecordLimit;
+      return -1;
+    }
     // The stream moves only forward inside a walk; a walk that starts
     // before where the last one read positions it again.
     TrackRecord header;

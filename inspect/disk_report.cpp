@@ -210,6 +210,7 @@ TrackSummary summarizeTrack(const DiskRecords& disk, const StretchesFacts& facts
 }
 
 void findRecordProblems(DiskFindings& findings, const TrackSummary& t, const DiskGeometry& layout) {
+  if (t.end == d88::TrackEnd::kRecordLimit) findings.recordLimit(t.track);
   if (t.swappedCount != 0) findings.countSwapped(t.track, t.swappedCount, t.statedCount);
   if (t.track == layout.fillerTrack) {
     findings.fillerTrack(t.track, t.commonC, t.commonH, t.records,

@@ -5,6 +5,8 @@
 #include <map>
 #include <tuple>
 
+#include "d88/d88_image.h"
+
 namespace {
 
 std::string number(std::int64_t value) { return std::to_string(value); }
@@ -43,6 +45,11 @@ std::string trackMessage(FindingCode code, int cause, const std::string& where, 
       if (cause == 0) return where + ": the records disagree on their count";
       return one ? where + ": " + firstDetail
                  : where + ": fewer records than their count says (" + groupDetail + ")";
+    case FindingCode::kRecordLimit:
+      return where + ": " + (one ? "its walk stops" : "their walks stop") +
+             " where the disk's walks reach " + number(d88::SharedWalks::kMostRecords) +
+             " records, the most that are read of one disk; no disk holds so many, and what lies "
+             "beyond is not read";
     case FindingCode::kRecordTruncated:
       return where + ": " + recordsDo(records, "is", "are") + " cut short by the end of the file";
     case FindingCode::kLengthMismatch:
@@ -112,6 +119,8 @@ const char* findingCodeName(FindingCode code) {
       return "id-mismatch";
     case FindingCode::kCountMismatch:
       return "count-mismatch";
+    case FindingCode::kRecordLimit:
+      return "record-limit";
     case FindingCode::kRecordTruncated:
       return "record-truncated";
     case FindingCode::kLengthMismatch:
@@ -266,6 +275,8 @@ void DiskFindings::countSwapped(int track, int stored, int meant) {
 }
 
 void DiskFindings::unusedAllOnes(int track) { addTrack(FindingCode::kUnusedAllOnes, 0, track, 0); }
+
+void DiskFindings::recordLimit(int track) { addTrack(FindingCode::kRecordLimit, 0, track, 0); }
 
 void DiskFindings::rpmFlag(int track, int value) {
   if (!wordsNeeded(FindingCode::kRpmFlag, value, track)) {

@@ -94,6 +94,23 @@ Bytes withShortHeader(const DiskLayout& disk) {
   return bytes;
 }
 
+Bytes runawayDisk(int records, int tracks) {
+  constexpr std::size_t kHeader = format::kDiskHeaderSize;
+  constexpr std::size_t kRecord = format::kSectorHeaderSize;
+  Bytes bytes(kHeader + kRecord * static_cast<std::size_t>(records), 0);
+  putFixed32(bytes, kDiskSizeField, static_cast<std::uint32_t>(bytes.size()));
+  for (int t = 0; t < tracks; ++t) {
+    putFixed32(bytes, kTrackTableField + 4 * t, static_cast<std::uint32_t>(kHeader + kRecord * t));
+  }
+  for (int i = 0; i < records; ++i) {
+    const std::size_t at = kHeader + kRecord * static_cast<std::size_t>(i);
+    bytes[at + 2] = static_cast<std::uint8_t>(i);
+    bytes[at + 3] = 1;
+    putFixed16(bytes, at + kSectorCountField, i < tracks ? 65535 : 1);
+  }
+  return bytes;
+}
+
 Bytes withRawTrackTable(const DiskLayout& disk, const std::vector<std::uint32_t>& rawEntries) {
   constexpr std::size_t kFullHeader = format::kDiskHeaderSize;
   constexpr std::size_t kRawHeader = format::kRawTableHeaderSize;

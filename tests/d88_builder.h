@@ -64,6 +64,13 @@ Bytes withShortHeader(const DiskLayout& disk);
 // grow by the 656 bytes of the second table.
 Bytes withRawTrackTable(const DiskLayout& disk, const std::vector<std::uint32_t>& rawEntries);
 
+// One disk of `records` bare record headers after its 688-byte header (C 0
+// H 0 R = the record's index mod 256, N 1, no data), tracks 0..`tracks` - 1
+// starting at records 0..`tracks` - 1. The first `tracks` records count
+// 65,535 and the rest 1, so that no count ends a walk: each runs on to the
+// end of the file.
+Bytes runawayDisk(int records, int tracks);
+
 // The 17-byte label that marks the game's system disk at bytes 1..17 of the
 // boot sector (track 0, C 0 H 0 R 1 N 1).
 extern const std::string kSystemLabel;

@@ -886,6 +886,32 @@ TEST_F(D88ImageTest, WalksAFileAsTheyWalkMemory) {
 
 // --- Walks that share records -----------------------------------------------
 
+TEST_F(D88ImageTest, WalksOfADiskStopAtTheMostRecordsRead) {
+  constexpr int kMost = d88::SharedWalks::kMostRecords;
+  // Tracks 0..19 at records 0..19 of a run that no count ends, 1,000
+  // records longer than the walks read; track 20 at a record past those,
+  // track 21 at record 100, one that the walks read, given a count that
+  // doesn't end its walk at once.
+  Bytes bytes = runawayDisk(kMost + 1000, 20);
+  putFixed32(bytes, kTrackTableField + 4 * 20, 688 + 16 * (kMost + 500));
+  putFixed32(bytes, kTrackTableField + 4 * 21, 688 + 16 * 100);
+  putFixed16(bytes, 688 + 16 * 100 + kSectorCountField, 65535);
+  openAndSelect(bytes);
+  std::vector<int> tracks(22);
+  for (int t = 0; t < 22; ++t) tracks[t] = t;
+  const d88::SharedWalks walks = image.walkTracks(tracks);
+  EXPECT_EQ(walks.records.size(), static_cast<std::size_t>(kMost));
+  for (int t = 0; t < 20; ++t) {
+    SCOPED_TRACE(t);
+    EXPECT_EQ(walks.walks[t].end, d88::TrackEnd::kRecordLimit);
+    EXPECT_EQ(walks.walks[t].length, kMost - t);
+  }
+  EXPECT_EQ(walks.walks[20].end, d88::TrackEnd::kRecordLimit);
+  EXPECT_EQ(walks.walks[20].length, 0);
+  EXPECT_EQ(walks.walks[21].end, d88::TrackEnd::kRecordLimit);
+  EXPECT_EQ(walks.walks[21].length, kMost - 100);
+}
+
 // A disk header of `size` bytes whose table holds `entries`, then raw record
 // headers: each {offset from the disk, R, count, data length}.
 struct RawRecord {

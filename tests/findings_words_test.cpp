@@ -433,4 +433,20 @@ TEST(FindingsWordsTest, EachFindingIsToldInItsSentence) {
   }
 }
 
+TEST(FindingsWordsTest, WalksCutByTheMostRecordsReadAreNamed) {
+  // Three tracks whose walks no count ends, over more records than are read.
+  const Bytes bytes = runawayDisk(d88::SharedWalks::kMostRecords + 10, 3);
+  d88::D88Image image;
+  ASSERT_TRUE(image.openBytes(bytes.data(), bytes.size()));
+  const DiskReport report = inspectDisk(image, 0);
+  std::vector<std::string> told;
+  for (const Finding& finding : report.findings) {
+    if (finding.code == FindingCode::kRecordLimit) told.push_back(finding.message);
+  }
+  EXPECT_EQ(told, std::vector<std::string>{
+                      "tracks 0 to 2 (3): their walks stop where the disk's walks reach 1048576 "
+                      "records, the most that are read of one disk; no disk holds so many, and "
+                      "what lies beyond is not read"});
+}
+
 }  // namespace

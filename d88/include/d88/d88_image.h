@@ -65,6 +65,7 @@ enum class TrackEnd {
   kCountReached,    // after the record at position count - 1: the regular end
   kHeaderCutShort,  // the file ends inside a record's header (or before it)
   kDiskEnd,         // the next record would start at or past the next disk's header
+  kRecordLimit,     // walkTracks() only: the disk's walks hold SharedWalks::kMostRecords
 };
 
 // The records that the walks of a disk's tracks visit, each held once
@@ -73,6 +74,12 @@ enum class TrackEnd {
 // same way from there, until each one's count (or the file, or the disk)
 // ends it.
 struct SharedWalks {
+  // The most records the walks of one disk read: far more than any disk
+  // holds (164 tracks of a few dozen sectors), so that only a crafted file,
+  // whose walks could pass 164 x 65,535 headers of 16 bytes, reaches it. A
+  // walk that would read one more ends there, with kRecordLimit.
+  static constexpr int kMostRecords = 1 << 20;
+
   // One record as its header stores it, with the record a walk visits after
   // it.
   struct Record {
@@ -245,7 +252,9 @@ class D88Image {
   // walkTrack() does, reading each record once however many of the walks
   // visit it. A track that isn't present, or that `tracks` doesn't name, has
   // a walk of kAbsent. Memory use grows with the records visited, 24 bytes
-  // each: at most 164 x 65,535 of them.
+  // each: at most SharedWalks::kMostRecords of them; a walk that would read
+  // a record past those ends with kRecordLimit (records read before still
+  // take the walks that meet them on).
   SharedWalks walkTracks(const std::vector<int>& tracks);
 
   // The same search as readSector(), which also fills `*record` with the

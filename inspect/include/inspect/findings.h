@@ -23,6 +23,7 @@ enum class FindingCode {
   kSizeFieldShort,     // a record runs past the end the size field gives
   kShortHeader,        // a 672-byte header with a 160-entry table
   kTrackOutsideDisk,   // a table entry pointing outside the disk
+  kRecordLimit,        // tracks cut short where the disk's walks reached the most records read
   kMediaMismatch,      // the media byte and the tracks' layout disagree
   kFmOverfull,         // FM tracks holding more than an FM track of the media carries
   kIdMismatch,         // a track's records name another cylinder or head
@@ -93,6 +94,9 @@ class DiskFindings {
   void countSwapped(int track, int stored, int meant);
   // The table entry of `track` is 0xFFFFFFFF, read as unused.
   void unusedAllOnes(int track);
+  // `track`'s walk ends where the disk's walks reached the most records
+  // that are read of one disk (d88::SharedWalks::kMostRecords).
+  void recordLimit(int track);
   // `track`'s records hold `value` at byte 0x0D, the rpm flag of a 1.44 MB
   // disk.
   void rpmFlag(int track, int value);

@@ -128,6 +128,17 @@ function understatedSizes(zip, size) {
   return bytes;
 }
 
+// `zip` with its first member marked encrypted: bit 0 of the flags in its
+// local header (byte 6) and in its central directory entry (byte 8). Its
+// data stays as it is; a reader must not read it.
+function encryptedFirst(zip) {
+  const bytes = Buffer.from(zip);
+  const entry = bytes.readUInt32LE(bytes.length - 22 + 16);
+  bytes.writeUInt16LE(bytes.readUInt16LE(6) | 1, 6);
+  bytes.writeUInt16LE(bytes.readUInt16LE(entry + 8) | 1, entry + 8);
+  return bytes;
+}
+
 // The sample with `name` in its header's 17-byte name field.
 function renamedSample(sample, name) {
   const renamed = Buffer.from(sample);
@@ -340,6 +351,11 @@ async function main() {
   // A stored member of 70 MiB whose size fields say 1 byte, before an image.
   fs.writeFileSync(path.join(work, "understated.zip"), understatedSizes(
     zipSync({ "BIG.D88": new Uint8Array(70 << 20), "GAME.D88": sample }, { level: 0 }), 1));
+  fs.writeFileSync(path.join(work, "locked.zip"),
+                   encryptedFirst(zipSync({ "LOCKED.D88": sample, "GAME.D88": sample }, { level: 6 })));
+  // A deflated member that inflates to more than its size fields say.
+  fs.writeFileSync(path.join(work, "overlong.zip"),
+                   understatedSizes(zipSync({ "A.D88": sample, "B.D88": sample }, { level: 6 }), 40000));
   fs.copyFileSync(path.join(opt.images, "vaeg-sgpdemo.d88"), path.join(work, "vaeg-sgpdemo.d88"));
   fs.copyFileSync(path.join(opt.images, "townsemu-util.d77"), path.join(work, "townsemu-util.d77"));
   const collection = collectionFolder(work, truncatedSample(sample, 40000));
@@ -580,7 +596,8 @@ async function main() {
     // stored one with that much data) is named with the tools' finding and
     // not decompressed, and the images after it are read, a second member
     // of one name too.
-    await check("a ZIP member of over 64 MiB is skipped with its finding; the members around it are read", async () => {
+    await check("a ZIP member of over 64 MiB or encrypted is skipped with its finding; the members around it are read; " +
+                "one whose bytes fail their CRC ends the reading", async () => {
       const before = await page.locator("section.image").count();
       await page.setInputFiles("#pick", path.join(work, "bomb.zip"));
       await sectionsDone(page, "section.image", before + 4);
@@ -604,6 +621,21 @@ async function main() {
       const understated = (await page.locator("section.image .verdict").allInnerTexts()).slice(before + 4);
       assert.deepEqual(understated, ["Skipped: the member holds more than 64 MiB and was not read",
                                      "System disk found: all seven files complete"]);
+      // An encrypted member is skipped and the one after it read, as the
+      // tools do; a member whose bytes fail their CRC (cut to the size
+      // fields) ends the reading, as the tools' "wrong size" does.
+      await page.setInputFiles("#pick", path.join(work, "locked.zip"));
+      await sectionsDone(page, "section.image", before + 8);
+      await page.waitForFunction(() => document.body.dataset.state === "ready");
+      assert.deepEqual((await page.locator("section.image .verdict").allInnerTexts()).slice(before + 6),
+                       ["Skipped: the member is encrypted and was not read",
+                        "System disk found: all seven files complete"]);
+      await page.setInputFiles("#pick", path.join(work, "overlong.zip"));
+      await sectionsDone(page, "section.image", before + 9);
+      await page.waitForFunction(() => document.body.dataset.state === "ready");
+      assert.deepEqual((await page.locator("section.image .verdict").allInnerTexts()).slice(before + 8),
+                       ["This member can't be decompressed (its bytes don't match the CRC-32 in the " +
+                        "archive's directory): the archive is not read on"]);
       assert.deepEqual(errors, []);
     });
 

@@ -187,8 +187,9 @@ EMSCRIPTEN_KEEPALIVE int d88webIsImageMember(const std::uint8_t* data, int size,
 
 // The bounds on a ZIP archive's members that the tools read it by, and the
 // findings that say a member was not read for them: {"memberLimit",
-// "decompressedLimit", "tooLarge": {"code", "message"}, "stopped": {"code",
-// "message"}}, the last for a reading that stopped in the member `member`.
+// "decompressedLimit", "tooLarge": {"code", "message"}, "encrypted": {"code",
+// "message"}, "stopped": {"code", "message"}}, the last for a reading that
+// stopped in the member `member`.
 EMSCRIPTEN_KEEPALIVE const char* d88webArchiveBounds(const char* member) {
   return keep([&] {
     const auto asJson = [](const Finding& finding) {
@@ -197,6 +198,7 @@ EMSCRIPTEN_KEEPALIVE const char* d88webArchiveBounds(const char* member) {
     return Json{{"memberLimit", kMemberLimit},
                 {"decompressedLimit", kDecompressedLimit},
                 {"tooLarge", asJson(memberTooLargeFinding(kMemberLimit))},
+                {"encrypted", asJson(memberEncryptedFinding())},
                 {"stopped", asJson(decompressedLimitFinding(kDecompressedLimit, member))}}
         .dump();
   });

@@ -71,7 +71,7 @@ _d88edit() {
   local cur=${COMP_WORDS[COMP_CWORD]}
   COMPREPLY=()
   if ((COMP_CWORD == 1)) && [[ $cur != -* ]]; then
-    COMPREPLY=($(compgen -W 'split join set export import' -- "$cur"))
+    COMPREPLY=($(compgen -W 'split join set repair export import' -- "$cur"))
     return 0
   fi
   # -d takes a folder; -o a file, which may be new.
@@ -86,7 +86,7 @@ _d88edit() {
   esac
   if [[ $cur == -* ]] && ! _d88cut_options_ended; then
     COMPREPLY=($(compgen -W '-o --output -d --directory --disk --protect --name --media --geometry
-      --lossy --force
+      --lossy --json --force
       -h --help --version --' -- "$cur"))
     return 0
   fi

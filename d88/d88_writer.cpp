@@ -60,7 +60,7 @@ bool appendDisk(const DiskToWrite& disk, std::size_t index, std::vector<std::uin
       encodeFixed16(bytes.data() + at + format::kCountOffset,
                     static_cast<std::uint32_t>(records.size()));
       bytes[at + format::kDensityOffset] = record.fm ? format::kFmDensity : 0x00;
-      bytes[at + format::kDeletedOffset] = record.deleted ? format::kDeletedMark : 0x00;
+      bytes[at + format::kDeletedOffset] = record.deleted;
       bytes[at + format::kStatusOffset] = record.status;
       encodeFixed16(bytes.data() + at + format::kDataLengthOffset,
                     static_cast<std::uint32_t>(record.data.size()));
@@ -124,7 +124,7 @@ bool readDiskToWrite(D88Image& image, int index, DiskToWrite* disk) {
       record.r = static_cast<std::uint8_t>(each.r);
       record.n = static_cast<std::uint8_t>(each.n);
       record.fm = each.density == format::kFmDensity;
-      record.deleted = format::hasDeletedMark(each.deleted);
+      record.deleted = static_cast<std::uint8_t>(each.deleted);
       record.status = static_cast<std::uint8_t>(each.status);
       record.data.resize(static_cast<std::size_t>(each.dataPresent));
       const int got = image.readFileBytes(each.headerOffset + format::kSectorHeaderSize,

@@ -2,13 +2,16 @@
 // over an input. `split IMAGE -d DIR` writes each disk of IMAGE to a file of
 // its own; `join IMAGE... -o OUT` writes the disks of the IMAGEs, in order,
 // as one chain; `set IMAGE -o OUT` writes IMAGE with a disk's write
-// protection, name or media byte changed. Every file is written in the
-// canonical layout (d88/d88_writer.h) and whole (output/whole_file.h).
+// protection, name or media byte changed; `repair IMAGE -o OUT` writes it
+// with its structure mended (repair.h), each change said. Every file is
+// written in the canonical layout (d88/d88_writer.h) and whole
+// (output/whole_file.h).
 
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <system_error>
@@ -22,6 +25,7 @@
 #include "d88/raw_image.h"
 #include "output/safe_name.h"
 #include "output/whole_file.h"
+#include "repair.h"
 #include "text/command_option.h"
 #include "text/escaped_text.h"
 #include "text/shift_jis.h"
@@ -44,13 +48,14 @@ struct Request {
   bool nameGiven = false;
   std::string geometry;  // --geometry, as given
   bool lossy = false;
+  bool json = false;
   std::string command;
   std::vector<std::string> images;
 };
 
 inline constexpr CommandOption<Request> kEditOptions[] = {
-    {"-o", "--output", nullptr, "join, set, export, import: the file to write", &Request::output,
-     "OUT"},
+    {"-o", "--output", nullptr, "join, set, repair, export, import: the file to write",
+     &Request::output, "OUT"},
     {"-d", "--directory", nullptr, "split: the folder to write the disks' files into",
      &Request::folder, "DIR"},
     {"", "--disk", nullptr, "set: only disk N (0 to 63), not every disk; export: disk N",
@@ -64,6 +69,7 @@ inline constexpr CommandOption<Request> kEditOptions[] = {
      "export, import: the raw image's cylinders/heads/sectors per track/bytes per sector",
      &Request::geometry, "C/H/S/BYTES"},
     {"", "--lossy", &Request::lossy, "export: write the raw image though it loses something"},
+    {"", "--json", &Request::json, "repair: the changes as one JSON document"},
     {"", "--force", &Request::force, "replace files that are there"},
     {"-h", "--help", &Request::help, "show this help"},
     {"", "--version", &Request::version, "show the version"},
@@ -74,6 +80,7 @@ constexpr char kUsage[] =
     "       d88edit join IMAGE... -o OUT [--force]\n"
     "       d88edit set IMAGE -o OUT [--disk N] [--protect on|off] [--name TEXT]\n"
     "                   [--media 2D|2DD|2HD|1D|1DD] [--force]\n"
+    "       d88edit repair IMAGE -o OUT [--json] [--force]\n"
     "       d88edit export IMAGE -o OUT [--disk N] [--geometry C/H/S/BYTES] [--lossy] [--force]\n"
     "       d88edit import RAW -o OUT [--geometry C/H/S/BYTES] [--media TYPE] [--name TEXT]\n"
     "                   [--force]\n";
@@ -85,6 +92,10 @@ constexpr char kHelp[] =
     "  join   the disks of the IMAGEs, in order, as one file OUT (at most 64)\n"
     "  set    IMAGE as OUT with every disk's (or disk N's) write protection,\n"
     "         name or media byte changed, a line for each change\n"
+    "  repair IMAGE as OUT with its structure mended (size fields, header,\n"
+    "         track table, counts, bytes on no track), a line for each change;\n"
+    "         sector IDs, data, statuses and deleted marks are kept, and with\n"
+    "         no change OUT holds IMAGE's bytes\n"
     "  export a disk of IMAGE as a raw sector image OUT (its sectors one after\n"
     "         another), refused with what it would lose unless --lossy\n"
     "  import a raw sector image RAW as the D88 disk of its sectors, OUT\n"
@@ -150,6 +161,11 @@ bool parseCommandLine(const std::vector<std::string>& args, Request* request) {
       error("set takes at least one of --protect, --name and --media");
       return false;
     }
+  } else if (request->command == "repair") {
+    if (request->images.size() != 1 || request->output.empty() || !request->folder.empty()) {
+      error("repair takes one IMAGE and -o OUT");
+      return false;
+    }
   } else if (request->command == "export" || request->command == "import") {
     if (request->images.size() != 1 || request->output.empty() || !request->folder.empty()) {
       error(request->command + " takes one " + (request->command == "export" ? "IMAGE" : "RAW") +
@@ -194,6 +210,10 @@ class InputImage {
   }
 
   int diskCount() { return image().diskCount(); }
+
+  // Whether the file is a raw sector image, read as the D88 disk of its
+  // sectors.
+  bool raw() const { return raw_; }
 
   // The disks, for a caller that reads one itself.
   d88::D88Image& disks() { return image(); }
@@ -537,6 +557,75 @@ int importRaw(const Request& request) {
   return 0;
 }
 
+// The words of `change`'s line: "OUT disk 0 track 5: " and its message.
+std::string changeLine(const std::string& out, const RepairChange& change) {
+  std::string line = out;
+  if (change.disk >= 0) line += " disk " + std::to_string(change.disk);
+  if (change.track >= 0) line += " track " + std::to_string(change.track);
+  return line + ": " + change.message;
+}
+
+int repairImage(const Request& request) {
+  const std::string& path = request.images.front();
+  InputImage opened;
+  if (!opened.open(path)) return kExitFailure;
+  if (opened.raw()) {
+    error(escapedPath(path) + ": a raw sector image has no D88 layout to mend (import makes one)");
+    return kExitFailure;
+  }
+  d88::D88Image& image = opened.disks();
+  if (image.fileSize() > (std::int64_t{1} << 31) - 1) {
+    error(escapedPath(path) + ": repair reads images of under 2 GiB");
+    return kExitFailure;
+  }
+  std::vector<std::uint8_t> input(static_cast<std::size_t>(image.fileSize()));
+  if (image.readFileBytes(0, input.data(), static_cast<int>(input.size())) !=
+      static_cast<int>(input.size())) {
+    error(escapedPath(path) + ": it can't be read in full");
+    return kExitFailure;
+  }
+  Repair repair;
+  std::string why;
+  if (!planRepair(image, &repair, &why)) {
+    error(escapedPath(path) + ": " + why);
+    return kExitFailure;
+  }
+  std::optional<std::vector<std::uint8_t>> bytes = d88::writeD88(repair.disks, &why);
+  if (!bytes) {
+    error(escapedPath(path) + ": " + why);
+    return kExitFailure;
+  }
+  finishRepair(input, *bytes, &repair);
+  // Nothing to change: the output is the input's bytes, whatever the
+  // writer would make of them.
+  if (repair.changes.empty()) *bytes = input;
+  if (!writeOutput(request.output, *bytes, request.images, request.force)) return kExitFailure;
+  if (request.json) {
+    nlohmann::ordered_json changes = nlohmann::ordered_json::array();
+    for (const RepairChange& change : repair.changes) {
+      changes.push_back(
+          {{"disk", change.disk >= 0 ? nlohmann::ordered_json(change.disk) : nullptr},
+           {"track", change.track >= 0 ? nlohmann::ordered_json(change.track) : nullptr},
+           {"change", change.code},
+           {"message", change.message}});
+    }
+    const nlohmann::ordered_json document = {
+        {"image", path}, {"output", request.output}, {"changes", changes}};
+    say(stdout,
+        document.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n");
+    return 0;
+  }
+  const std::string out = escapedPath(request.output);
+  for (const RepairChange& change : repair.changes) say(stdout, changeLine(out, change) + "\n");
+  say(stdout,
+      out + ": " +
+          (repair.changes.empty() ? "nothing to change: the bytes of " + escapedPath(path)
+                                  : std::to_string(repair.changes.size()) +
+                                        (repair.changes.size() == 1 ? " change" : " changes")) +
+          "\n");
+  return 0;
+}
+
 int join(const Request& request) {
   // The chain is made a disk at a time: its memory is the file's and one
   // disk's.
@@ -596,6 +685,7 @@ int main(int argc, char** argv) {
                      : request.command == "join"   ? join(request)
                      : request.command == "export" ? exportRaw(request)
                      : request.command == "import" ? importRaw(request)
+                     : request.command == "repair" ? repairImage(request)
                                                    : set(request);
   if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
     std::fputs("d88edit: cannot write to standard output\n", stderr);

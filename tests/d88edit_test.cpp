@@ -1,12 +1,15 @@
 // d88edit end to end: split writes each disk of a chain to a file of its
 // own and join chains them again byte for byte; a variant is laid out anew
 // and said to be; nothing is written over an input or a file that is there
-// unless --force; a join of more than 64 disks writes nothing.
+// unless --force; a join of more than 64 disks writes nothing; repair
+// writes each variant as the canonical disk it stands for, says each change
+// and leaves a canonical image's bytes as they are.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
@@ -264,6 +267,156 @@ TEST_F(D88editTest, WhatIsNoImageOrNoCommandIsRefused) {
     EXPECT_EQ(result.exitStatus, 2) << c.error;
     EXPECT_EQ(result.err.substr(0, result.err.find("Usage:")), c.error);
   }
+}
+
+// A disk of two tracks, each four records of 256 bytes, one of them deleted
+// and one with a CRC error: what repair must keep.
+DiskLayout twoTracks() {
+  DiskLayout disk;
+  disk.name = "REPAIR";
+  for (int t = 0; t < 2; ++t) {
+    for (std::uint8_t r = 1; r <= 4; ++r) {
+      SectorRecord record;
+      record.h = static_cast<std::uint8_t>(t);
+      record.r = r;
+      record.data = Bytes(256, static_cast<std::uint8_t>(0x10 * t + r));
+      disk.tracks[t].push_back(record);
+    }
+  }
+  disk.tracks[0][1].deleted = 0x10;
+  disk.tracks[1][2].status = 0xB0;
+  return disk;
+}
+
+// Two tracks of 16 records: a count of 16 stored byte-swapped is 0x1000.
+DiskLayout sixteenRecords() {
+  DiskLayout disk;
+  for (int t = 0; t < 2; ++t) {
+    for (std::uint8_t r = 1; r <= 16; ++r) {
+      SectorRecord record;
+      record.h = static_cast<std::uint8_t>(t);
+      record.r = r;
+      record.data = Bytes(128, r);
+      record.n = 0;
+      disk.tracks[t].push_back(record);
+    }
+  }
+  return disk;
+}
+
+struct RepairCase {
+  const char* name;
+  Bytes image;                       // a variant
+  Bytes repaired;                    // the canonical disk it stands for
+  std::vector<std::string> changes;  // the codes repair says, in order
+};
+
+std::vector<RepairCase> repairCases() {
+  const DiskLayout disk = twoTracks();
+  const Bytes canonical = buildDisk(disk);
+  std::vector<RepairCase> cases;
+  cases.push_back({"the canonical disk", canonical, canonical, {}});
+  cases.push_back({"a 672-byte header",
+                   withShortHeader(disk),
+                   canonical,
+                   {"header", "size-field", "track-table"}});
+  cases.push_back({"a raw-track table",
+                   withRawTrackTable(disk, {0x540}),
+                   canonical,
+                   {"header", "size-field", "track-table"}});
+  Bytes trailing = canonical;
+  trailing.insert(trailing.end(), 100, 0xAA);
+  cases.push_back({"bytes after the disk", trailing, canonical, {"trailing"}});
+  Bytes allOnes = canonical;
+  for (int t = 2; t < 164; ++t) putFixed32(allOnes, kTrackTableField + 4 * t, 0xFFFFFFFF);
+  cases.push_back({"unused entries of 0xFFFFFFFF", allOnes, canonical, {"unused-entries"}});
+  Bytes odd = canonical;
+  odd[0x10] = 'X';                // the name field's last byte, where its zero belongs
+  odd[0x12] = 0x01;               // a reserved byte
+  odd[0x1A] = 0x01;               // write protection, as some writers store it
+  odd[688 + 272 + 0x0D] = 0x01;   // the second record's reserved byte 0x0D
+  odd[688 + 2 * 272 + 6] = 0x01;  // the third record's density byte
+  odd[688 + 3 * 272 + 7] = 0x80;  // the fourth record's deleted-mark byte
+  Bytes protectedDisk = canonical;
+  protectedDisk[0x1A] = 0x10;
+  protectedDisk[688 + 3 * 272 + 7] = 0x80;  // kept: the mark as stored
+  cases.push_back({"odd header and record bytes",
+                   odd,
+                   protectedDisk,
+                   {"name", "reserved", "write-protect", "density", "reserved"}});
+  DiskLayout swapped = sixteenRecords();
+  for (SectorRecord& record : swapped.tracks[0]) record.count = 0x1000;
+  cases.push_back(
+      {"byte-swapped counts", buildDisk(swapped), buildDisk(sixteenRecords()), {"count"}});
+  DiskLayout disagree = disk;
+  disagree.tracks[1][3].count = 9;
+  cases.push_back({"a count that disagrees", buildDisk(disagree), canonical, {"count"}});
+  DiskLayout sized = disk;
+  sized.sizeField = static_cast<std::uint32_t>(canonical.size() + 4096);
+  Bytes padded = buildDisk(sized);
+  padded.resize(canonical.size() + 4096, 0);
+  cases.push_back(
+      {"a size field over bytes on no track", padded, canonical, {"size-field", "dropped"}});
+  // Track 1's records stored before track 0's.
+  Bytes outOfOrder = canonical;
+  const std::size_t track = 4 * 272;
+  std::copy(canonical.begin() + 688, canonical.begin() + 688 + track,
+            outOfOrder.begin() + 688 + track);
+  std::copy(canonical.begin() + 688 + track, canonical.end(), outOfOrder.begin() + 688);
+  putFixed32(outOfOrder, kTrackTableField, static_cast<std::uint32_t>(688 + track));
+  putFixed32(outOfOrder, kTrackTableField + 4, 688);
+  cases.push_back({"tracks stored out of order", outOfOrder, canonical, {"track-table"}});
+  return cases;
+}
+
+TEST_F(D88editTest, RepairWritesTheCanonicalDiskAndSaysEachChange) {
+  // A disk's content fingerprint and its findings' codes, as d88info gives them.
+  const auto inspected = [&](const std::string& file) {
+    const ProcessResult info = runProcess({kD88infoPath, "--json", file}, work.path());
+    const nlohmann::json report = nlohmann::json::parse(info.out);
+    std::vector<std::string> codes;
+    for (const auto& finding : report["findings"]) codes.push_back(finding["code"]);
+    return std::make_pair(report["disks"][0]["contentSha256"].get<std::string>(), codes);
+  };
+  for (const RepairCase& c : repairCases()) {
+    SCOPED_TRACE(c.name);
+    writeFile(work.file("in.d88"), c.image);
+    const ProcessResult repair = run({"repair", "in.d88", "-o", "out.d88", "--json", "--force"});
+    ASSERT_EQ(repair.exitStatus, 0) << repair.err;
+    const nlohmann::json document = nlohmann::json::parse(repair.out);
+    std::vector<std::string> said;
+    for (const auto& change : document["changes"]) said.push_back(change["change"]);
+    EXPECT_EQ(said, c.changes);
+    EXPECT_EQ(readFile(work.file("out.d88")), c.repaired);
+    // The same content, and nothing left to mend: only the marks kept.
+    const auto [content, findings] = inspected("out.d88");
+    EXPECT_EQ(inspected("in.d88").first, content);
+    for (const std::string& code : findings) {
+      EXPECT_TRUE(code == "deleted-data" || code == "crc-error") << code;
+    }
+  }
+  // With nothing to change the output is the input, and said to be.
+  writeFile(work.file("in.d88"), buildDisk(twoTracks()));
+  EXPECT_EQ(run({"repair", "in.d88", "-o", "same.d88"}).out,
+            "same.d88: nothing to change: the bytes of in.d88\n");
+}
+
+TEST_F(D88editTest, RepairSaysEachChangeInALine) {
+  Bytes image = buildDisk(twoTracks());
+  image.insert(image.end(), 100, 0xAA);
+  putFixed32(image, kTrackTableField + 4 * 5, 0xFFFFFFFF);
+  writeFile(work.file("in.d88"), image);
+  const ProcessResult repair = run({"repair", "in.d88", "-o", "out.d88"});
+  ASSERT_EQ(repair.exitStatus, 0) << repair.err;
+  EXPECT_EQ(repair.out,
+            "out.d88 disk 0: 1 unused entry of 0xFFFFFFFF written as 0\n"
+            "out.d88: 100 bytes after the last disk left out\n"
+            "out.d88: 2 changes\n");
+  // A raw sector image has no layout to mend; the input is never the output.
+  writeFile(work.file("disk.2d"), rawImageOf(sampleSystemDisk(), 80));
+  EXPECT_EQ(run({"repair", "disk.2d", "-o", "out2.d88"}).exitStatus, 1);
+  EXPECT_EQ(run({"repair", "in.d88", "-o", "in.d88", "--force"}).exitStatus, 1);
+  EXPECT_EQ(readFile(work.file("in.d88")), image);
 }
 
 }  // namespace

@@ -25,8 +25,11 @@ namespace d88 {
 // One sector record to write: its identifier, its marks and its data.
 struct RecordToWrite {
   std::uint8_t c = 0, h = 0, r = 1, n = 1;
-  bool fm = false;                 // single density (density byte 0x40), else MFM (0x00)
-  bool deleted = false;            // the deleted-data mark (0x10)
+  bool fm = false;  // single density (density byte 0x40), else MFM (0x00)
+  // The deleted-data mark's byte as stored: 0, or the mark, which writers
+  // store as 0x10 and readers take from any value but 0. It is written as
+  // given, so that a copy keeps the byte the content fingerprint hashes.
+  std::uint8_t deleted = 0;
   std::uint8_t status = 0;         // the controller's status, 0 when read cleanly
   std::vector<std::uint8_t> data;  // at most 65,535 bytes; often 128 << n of them
 };

@@ -1,0 +1,258 @@
+#include "repair.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstdio>
+#include <set>
+#include <utility>
+
+#include "d88/coding.h"
+#include "d88/format.h"
+#include "inspect/disk_report.h"
+#include "inspect/findings.h"
+
+namespace {
+
+namespace format = d88::format;
+
+std::string hexText(int value) {
+  char text[8];
+  std::snprintf(text, sizeof text, "0x%02X", static_cast<unsigned>(value));
+  return text;
+}
+
+std::string records(std::int64_t count) {
+  return std::to_string(count) + (count == 1 ? " record" : " records");
+}
+
+// The values a field held, as the line about it names them: "0x1000", or
+// "0x1000, 0x0010 and 2 more" for several.
+std::string valuesText(const std::set<int>& values, bool hex) {
+  std::string text;
+  int shown = 0;
+  for (const int value : values) {
+    if (shown == 2) {
+      text += " and " + std::to_string(values.size() - 2) + " more";
+      break;
+    }
+    if (shown > 0) text += ", ";
+    text += hex ? hexText(value) : std::to_string(value);
+    ++shown;
+  }
+  return text;
+}
+
+// What changes in the header fields and the track table of one disk, from
+// `stored` (its header as the file holds it) to `written`.
+void compareHeader(int disk, const std::uint8_t* stored, const std::uint8_t* written,
+                   int tableTracks, bool shortHeader, bool rawTable,
+                   std::vector<RepairChange>* changes) {
+  const auto add = [&](const char* code, const std::string& message) {
+    changes->push_back({disk, -1, code, message});
+  };
+  if (shortHeader) {
+    add("header",
+        "the 672-byte header, whose table holds 160 tracks, written as the 688-byte one of 164");
+  }
+  if (rawTable) {
+    add("header", "the table of raw-track offsets at 0x2B0 left out: the header is 688 bytes");
+  }
+  const int nameEnd = format::kNameOffset + format::kNameFieldSize - 1;
+  if (stored[nameEnd] != 0) {
+    add("name", "the name field's last byte (0x10), " + hexText(stored[nameEnd]) +
+                    ", written as 0, the zero that ends the name");
+  }
+  std::set<int> reserved;
+  for (int at = nameEnd + 1; at < format::kWriteProtectOffset; ++at) {
+    if (stored[at] != 0) reserved.insert(at);
+  }
+  if (!reserved.empty() && !(rawTable && reserved == std::set<int>{format::kRawTableFlagOffset})) {
+    add("reserved", "the reserved bytes 0x11 to 0x19 (" + std::to_string(reserved.size()) +
+                        " not 0) written as 0");
+  }
+  const int protect = stored[format::kWriteProtectOffset];
+  if (protect != written[format::kWriteProtectOffset]) {
+    add("write-protect", "the write-protect byte " + hexText(protect) + " written as " +
+                             hexText(written[format::kWriteProtectOffset]) +
+                             ", the value writers store for it");
+  }
+  const std::uint32_t size = d88::decodeFixed32(stored + format::kDiskSizeOffset);
+  const std::uint32_t newSize = d88::decodeFixed32(written + format::kDiskSizeOffset);
+  if (size != newSize) {
+    add("size-field", "the size field " + std::to_string(size) + " written as " +
+                          std::to_string(newSize) + ", the disk's size");
+  }
+  int allOnes = 0, moved = 0;
+  for (int track = 0; track < format::kTrackCount; ++track) {
+    const std::uint32_t was =
+        track < tableTracks ? d88::decodeFixed32(stored + format::kTrackTableOffset + 4 * track)
+                            : 0;
+    const std::uint32_t now = d88::decodeFixed32(written + format::kTrackTableOffset + 4 * track);
+    if (was == now) continue;
+    if (was == format::kUnusedEntryAllOnes && now == 0) {
+      ++allOnes;
+    } else {
+      ++moved;
+    }
+  }
+  if (allOnes > 0) {
+    add("unused-entries", std::to_string(allOnes) +
+                              (allOnes == 1 ? " unused entry" : " unused entries") +
+                              " of 0xFFFFFFFF written as 0");
+  }
+  if (moved > 0) {
+    add("track-table", std::to_string(moved) + (moved == 1 ? " track offset" : " track offsets") +
+                           " changed: the tracks laid out one after another in the table's order");
+  }
+}
+
+// What changes in the record headers of one track: `stored`, its records'
+// headers as the file holds them, against `written`, the records to write.
+void compareRecords(int disk, int track, const std::vector<std::array<std::uint8_t, 16>>& stored,
+                    const std::vector<d88::RecordToWrite>& written,
+                    std::vector<RepairChange>* changes) {
+  std::set<int> counts, densities;
+  int countChanged = 0, densityChanged = 0, reservedChanged = 0, lengthChanged = 0;
+  for (std::size_t i = 0; i < stored.size(); ++i) {
+    const std::uint8_t* bytes = stored[i].data();
+    const d88::RecordToWrite& record = written[i];
+    const auto count = static_cast<int>(d88::decodeFixed16(bytes + format::kCountOffset));
+    if (count != static_cast<int>(written.size())) {
+      ++countChanged;
+      counts.insert(count);
+    }
+    if (bytes[format::kDensityOffset] != (record.fm ? format::kFmDensity : 0)) {
+      ++densityChanged;
+      densities.insert(bytes[format::kDensityOffset]);
+    }
+    if (std::any_of(bytes + format::kStatusOffset + 1, bytes + format::kDataLengthOffset,
+                    [](std::uint8_t b) { return b != 0; })) {
+      ++reservedChanged;
+    }
+    if (d88::decodeFixed16(bytes + format::kDataLengthOffset) != record.data.size()) {
+      ++lengthChanged;
+    }
+  }
+  const auto add = [&](const char* code, const std::string& message) {
+    changes->push_back({disk, track, code, message});
+  };
+  if (countChanged > 0) {
+    add("count", records(countChanged) + "' count (" + valuesText(counts, false) + ") written as " +
+                     std::to_string(written.size()) + ", the records of the track");
+  }
+  if (densityChanged > 0) {
+    add("density", records(densityChanged) + "' density byte (" + valuesText(densities, true) +
+                       ") written as 0x00 (MFM) or 0x40 (FM), as it is read");
+  }
+  if (reservedChanged > 0) {
+    add("reserved", records(reservedChanged) + "' reserved bytes 0x09 to 0x0D written as 0");
+  }
+  if (lengthChanged > 0) {
+    add("data-length",
+        records(lengthChanged) + "' data length written as the bytes the file holds of their data");
+  }
+}
+
+bool hasFinding(const DiskReport& report, FindingCode code) {
+  return std::any_of(report.findings.begin(), report.findings.end(),
+                     [code](const Finding& finding) { return finding.code == code; });
+}
+
+}  // namespace
+
+bool planRepair(d88::D88Image& image, Repair* repair, std::string* why) {
+  std::int64_t chainEnd = 0;
+  for (int index = 0; index < image.diskCount(); ++index) {
+    const DiskReport report = inspectDisk(image, index);
+    d88::DiskToWrite disk;
+    if (!report.headerRead || !d88::readDiskToWrite(image, index, &disk)) {
+      *why = "disk " + std::to_string(index) + "'s header can't be read";
+      return false;
+    }
+    const std::vector<std::uint8_t> header(image.diskHeader(),
+                                           image.diskHeader() + format::kDiskHeaderSize);
+    const bool shortHeader = hasFinding(report, FindingCode::kShortHeader);
+    const bool rawTable = hasFinding(report, FindingCode::kRawTrackTable);
+    const int tableTracks = shortHeader ? format::kShortHeaderTracks : format::kTrackCount;
+    if (disk.tracks.size() > static_cast<std::size_t>(tableTracks)) {
+      disk.tracks.resize(static_cast<std::size_t>(tableTracks));
+    }
+    // Each track's records as d88info reads them: the first of the reader's
+    // walk, as many as the report's walk holds.
+    std::vector<int> taken(disk.tracks.size(), 0);
+    for (const TrackSummary& summary : report.tracks) {
+      if (static_cast<std::size_t>(summary.track) < taken.size()) {
+        taken[static_cast<std::size_t>(summary.track)] = summary.records;
+      }
+    }
+    std::vector<RepairChange> trackChanges;
+    std::set<std::pair<std::int64_t, int>> distinct;  // each record's offset and bytes
+    std::int64_t recordsWritten = 0;
+    for (std::size_t track = 0; track < disk.tracks.size(); ++track) {
+      std::vector<d88::RecordToWrite>& records = disk.tracks[track];
+      records.resize(std::min(records.size(), static_cast<std::size_t>(taken[track])));
+      const int t = static_cast<int>(track);
+      if (records.empty()) {
+        if (image.trackPresent(t)) {
+          trackChanges.push_back({index, t, "track-absent",
+                                  "no record read on it: written as an absent track, entry 0"});
+        }
+        continue;
+      }
+      std::vector<std::array<std::uint8_t, 16>> stored;
+      image.walkTrack(t, [&](const d88::TrackRecord& record) {
+        if (stored.size() == records.size()) return false;
+        std::array<std::uint8_t, 16> bytes{};
+        image.readFileBytes(record.headerOffset, bytes.data(), format::kSectorHeaderSize);
+        stored.push_back(bytes);
+        distinct.emplace(record.headerOffset, format::kSectorHeaderSize + record.dataPresent);
+        return true;
+      });
+      recordsWritten += static_cast<std::int64_t>(records.size());
+      compareRecords(index, t, stored, records, &trackChanges);
+    }
+    std::vector<std::uint8_t> written;
+    if (!d88::appendD88Disk(disk, static_cast<std::size_t>(index), &written, why)) return false;
+    compareHeader(index, header.data(), written.data(), tableTracks, shortHeader, rawTable,
+                  &repair->changes);
+    repair->changes.insert(repair->changes.end(), trackChanges.begin(), trackChanges.end());
+
+    // The bytes of the disk that no record of the output comes from.
+    const std::int64_t offset = image.diskFileOffset(index);
+    const std::int64_t held = std::min(image.diskExtent(), image.fileSize() - offset);
+    std::int64_t carried = shortHeader ? format::kShortHeaderSize
+                           : rawTable  ? format::kRawTableHeaderSize
+                                       : format::kDiskHeaderSize;
+    for (const auto& [at, bytes] : distinct) carried += bytes;
+    if (held > carried) {
+      repair->changes.push_back(
+          {index, -1, "dropped",
+           std::to_string(held - carried) +
+               " bytes of the disk on no track's records left out (between or after its tracks)"});
+    }
+    const auto shared = recordsWritten - static_cast<std::int64_t>(distinct.size());
+    if (shared > 0) {
+      repair->changes.push_back({index, -1, "shared",
+                                 records(shared) +
+                                     " that the walks of several tracks share written again for "
+                                     "each track after the first"});
+    }
+    chainEnd = std::max(chainEnd, offset + held);
+    repair->disks.push_back(std::move(disk));
+  }
+  if (image.fileSize() > chainEnd) {
+    repair->changes.push_back(
+        {-1, -1, "trailing",
+         std::to_string(image.fileSize() - chainEnd) + " bytes after the last disk left out"});
+  }
+  return true;
+}
+
+void finishRepair(const std::vector<std::uint8_t>& input, const std::vector<std::uint8_t>& output,
+                  Repair* repair) {
+  if (input != output && repair->changes.empty()) {
+    repair->changes.push_back(
+        {-1, -1, "layout", "the disks' records laid out anew in the canonical layout"});
+  }
+}

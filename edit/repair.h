@@ -1,0 +1,45 @@
+// d88edit repair: each disk of a D88 image in the canonical layout, its
+// records as d88info reads them, and every change on the way said. Sector
+// identifiers, data, statuses and deleted marks are kept; what changes is
+// the layout around them: size fields, the header's form and reserved
+// bytes, the track table, each record's count, density byte, reserved bytes
+// and data length, and bytes that lie on no track. A record count stored
+// with its two bytes swapped (0x1000 for 16) is read as its writer meant
+// it, as d88info reads it, so that the walk of such a track ends where its
+// records do.
+
+#ifndef D88_EDIT_REPAIR_H_
+#define D88_EDIT_REPAIR_H_
+
+#include <string>
+#include <vector>
+
+#include "d88/d88_image.h"
+#include "d88/d88_writer.h"
+
+// One change that repair makes.
+struct RepairChange {
+  int disk = -1;     // -1: the file as a whole
+  int track = -1;    // -1: the disk as a whole
+  std::string code;  // "size-field", "count", ...: the kind of change, for JSON
+  std::string message;
+};
+
+struct Repair {
+  std::vector<d88::DiskToWrite> disks;  // to be written by d88::writeD88()
+  std::vector<RepairChange> changes;
+};
+
+// Reads every disk of the D88 file open in `image` for repair, with the
+// changes that writing them canonically makes, all but the one that only
+// the whole output tells (see finishRepair()). False, with `*why`, when a
+// disk's header can't be read.
+bool planRepair(d88::D88Image& image, Repair* repair, std::string* why);
+
+// Adds to `repair` what only the bytes tell: when `output` differs from
+// `input` and no change says why, a change that says the disks were laid
+// out anew. Nothing listed then means `output` is `input`.
+void finishRepair(const std::vector<std::uint8_t>& input, const std::vector<std::uint8_t>& output,
+                  Repair* repair);
+
+#endif  // D88_EDIT_REPAIR_H_

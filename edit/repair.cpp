@@ -1,4 +1,4 @@
-#include "repair.h"
+#include "edit/repair.h"
 
 #include <algorithm>
 #include <array>

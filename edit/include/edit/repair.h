@@ -8,8 +8,8 @@
 // it, as d88info reads it, so that the walk of such a track ends where its
 // records do.
 
-#ifndef D88_EDIT_REPAIR_H_
-#define D88_EDIT_REPAIR_H_
+#ifndef EDIT_REPAIR_H_
+#define EDIT_REPAIR_H_
 
 #include <string>
 #include <vector>
@@ -42,4 +42,4 @@ bool planRepair(d88::D88Image& image, Repair* repair, std::string* why);
 void finishRepair(const std::vector<std::uint8_t>& input, const std::vector<std::uint8_t>& output,
                   Repair* repair);
 
-#endif  // D88_EDIT_REPAIR_H_
+#endif  // EDIT_REPAIR_H_

@@ -584,45 +584,31 @@ int repairImage(const Request& request) {
     error(escapedPath(path) + ": it can't be read in full");
     return kExitFailure;
   }
-  Repair repair;
+  std::vector<std::uint8_t> bytes;
+  std::vector<RepairChange> changes;
   std::string why;
-  if (!planRepair(image, &repair, &why)) {
+  if (!repairFile(image, input.data(), input.size(), &bytes, &changes, &why)) {
     error(escapedPath(path) + ": " + why);
     return kExitFailure;
   }
-  std::optional<std::vector<std::uint8_t>> bytes = d88::writeD88(repair.disks, &why);
-  if (!bytes) {
-    error(escapedPath(path) + ": " + why);
-    return kExitFailure;
-  }
-  finishRepair(input, *bytes, &repair);
-  // Nothing to change: the output is the input's bytes, whatever the
-  // writer would make of them.
-  if (repair.changes.empty()) *bytes = input;
-  if (!writeOutput(request.output, *bytes, request.images, request.force)) return kExitFailure;
+  if (!writeOutput(request.output, bytes, request.images, request.force)) return kExitFailure;
   if (request.json) {
-    nlohmann::ordered_json changes = nlohmann::ordered_json::array();
-    for (const RepairChange& change : repair.changes) {
-      changes.push_back(
-          {{"disk", change.disk >= 0 ? nlohmann::ordered_json(change.disk) : nullptr},
-           {"track", change.track >= 0 ? nlohmann::ordered_json(change.track) : nullptr},
-           {"change", change.code},
-           {"message", change.message}});
-    }
-    const nlohmann::ordered_json document = {
-        {"image", path}, {"output", request.output}, {"changes", changes}};
-    say(stdout,
-        document.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n");
+    // The document around the changes' JSON, as d88info writes its own:
+    // the paths as given, on one line.
+    const nlohmann::ordered_json paths = {{"image", path}, {"output", request.output}};
+    std::string document =
+        paths.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+    document.pop_back();
+    say(stdout, document + ",\"changes\":" + changesJson(changes) + "}\n");
     return 0;
   }
   const std::string out = escapedPath(request.output);
-  for (const RepairChange& change : repair.changes) say(stdout, changeLine(out, change) + "\n");
-  say(stdout,
-      out + ": " +
-          (repair.changes.empty() ? "nothing to change: the bytes of " + escapedPath(path)
-                                  : std::to_string(repair.changes.size()) +
-                                        (repair.changes.size() == 1 ? " change" : " changes")) +
-          "\n");
+  for (const RepairChange& change : changes) say(stdout, changeLine(out, change) + "\n");
+  say(stdout, out + ": " +
+                  (changes.empty() ? "nothing to change: the bytes of " + escapedPath(path)
+                                   : std::to_string(changes.size()) +
+                                         (changes.size() == 1 ? " change" : " changes")) +
+                  "\n");
   return 0;
 }
 

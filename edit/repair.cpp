@@ -4,6 +4,8 @@
 #include <array>
 #include <cstdint>
 #include <cstdio>
+#include <nlohmann/json.hpp>
+#include <optional>
 #include <set>
 #include <utility>
 
@@ -26,6 +28,11 @@ std::string records(std::int64_t count) {
   return std::to_string(count) + (count == 1 ? " record" : " records");
 }
 
+// "1 record's", "2 records'".
+std::string recordsOf(std::int64_t count) {
+  return std::to_string(count) + (count == 1 ? " record's" : " records'");
+}
+
 // The values a field held, as the line about it names them: "0x1000", or
 // "0x1000, 0x0010 and 2 more" for several.
 std::string valuesText(const std::set<int>& values, bool hex) {
@@ -46,7 +53,7 @@ std::string valuesText(const std::set<int>& values, bool hex) {
 // What changes in the header fields and the track table of one disk, from
 // `stored` (its header as the file holds it) to `written`.
 void compareHeader(int disk, const std::uint8_t* stored, const std::uint8_t* written,
-                   int tableTracks, bool shortHeader, bool rawTable,
+                   int tableTracks, bool shortHeader, bool rawTable, const std::vector<int>& absent,
                    std::vector<RepairChange>* changes) {
   const auto add = [&](const char* code, const std::string& message) {
     changes->push_back({disk, -1, code, message});
@@ -83,18 +90,29 @@ void compareHeader(int disk, const std::uint8_t* stored, const std::uint8_t* wri
     add("size-field", "the size field " + std::to_string(size) + " written as " +
                           std::to_string(newSize) + ", the disk's size");
   }
-  int allOnes = 0, moved = 0;
+  // The entries that change: 0xFFFFFFFF for an unused track, entries of
+  // tracks that are not there (outside the disk) and of tracks on which no
+  // record is read (said with those tracks) written as 0, and the offsets of
+  // the tracks written.
+  int allOnes = 0, outside = 0, moved = 0;
   for (int track = 0; track < format::kTrackCount; ++track) {
     const std::uint32_t was =
         track < tableTracks ? d88::decodeFixed32(stored + format::kTrackTableOffset + 4 * track)
                             : 0;
     const std::uint32_t now = d88::decodeFixed32(written + format::kTrackTableOffset + 4 * track);
     if (was == now) continue;
-    if (was == format::kUnusedEntryAllOnes && now == 0) {
-      ++allOnes;
-    } else {
+    if (now != 0) {
       ++moved;
+    } else if (was == format::kUnusedEntryAllOnes) {
+      ++allOnes;
+    } else if (std::find(absent.begin(), absent.end(), track) == absent.end()) {
+      ++outside;
     }
+  }
+  if (outside > 0) {
+    add("outside-entries",
+        std::to_string(outside) + (outside == 1 ? " entry" : " entries") +
+            " that point to no track (outside the disk or the file) written as 0");
   }
   if (allOnes > 0) {
     add("unused-entries", std::to_string(allOnes) +
@@ -138,19 +156,20 @@ void compareRecords(int disk, int track, const std::vector<std::array<std::uint8
     changes->push_back({disk, track, code, message});
   };
   if (countChanged > 0) {
-    add("count", records(countChanged) + "' count (" + valuesText(counts, false) + ") written as " +
-                     std::to_string(written.size()) + ", the records of the track");
+    add("count", recordsOf(countChanged) + " count (" + valuesText(counts, false) +
+                     ") written as " + std::to_string(written.size()) +
+                     ", the records of the track");
   }
   if (densityChanged > 0) {
-    add("density", records(densityChanged) + "' density byte (" + valuesText(densities, true) +
+    add("density", recordsOf(densityChanged) + " density byte (" + valuesText(densities, true) +
                        ") written as 0x00 (MFM) or 0x40 (FM), as it is read");
   }
   if (reservedChanged > 0) {
-    add("reserved", records(reservedChanged) + "' reserved bytes 0x09 to 0x0D written as 0");
+    add("reserved", recordsOf(reservedChanged) + " reserved bytes 0x09 to 0x0D written as 0");
   }
   if (lengthChanged > 0) {
-    add("data-length",
-        records(lengthChanged) + "' data length written as the bytes the file holds of their data");
+    add("data-length", recordsOf(lengthChanged) +
+                           " data length written as the bytes the file holds of their data");
   }
 }
 
@@ -187,6 +206,7 @@ bool planRepair(d88::D88Image& image, Repair* repair, std::string* why) {
       }
     }
     std::vector<RepairChange> trackChanges;
+    std::vector<int> absent;                          // present tracks on which no record is read
     std::set<std::pair<std::int64_t, int>> distinct;  // each record's offset and bytes
     std::int64_t recordsWritten = 0;
     for (std::size_t track = 0; track < disk.tracks.size(); ++track) {
@@ -194,10 +214,7 @@ bool planRepair(d88::D88Image& image, Repair* repair, std::string* why) {
       records.resize(std::min(records.size(), static_cast<std::size_t>(taken[track])));
       const int t = static_cast<int>(track);
       if (records.empty()) {
-        if (image.trackPresent(t)) {
-          trackChanges.push_back({index, t, "track-absent",
-                                  "no record read on it: written as an absent track, entry 0"});
-        }
+        if (image.trackPresent(t)) absent.push_back(t);
         continue;
       }
       std::vector<std::array<std::uint8_t, 16>> stored;
@@ -214,9 +231,19 @@ bool planRepair(d88::D88Image& image, Repair* repair, std::string* why) {
     }
     std::vector<std::uint8_t> written;
     if (!d88::appendD88Disk(disk, static_cast<std::size_t>(index), &written, why)) return false;
-    compareHeader(index, header.data(), written.data(), tableTracks, shortHeader, rawTable,
+    compareHeader(index, header.data(), written.data(), tableTracks, shortHeader, rawTable, absent,
                   &repair->changes);
     repair->changes.insert(repair->changes.end(), trackChanges.begin(), trackChanges.end());
+    if (!absent.empty()) {
+      const bool one = absent.size() == 1;
+      const std::string where = one ? "track " + std::to_string(absent.front())
+                                    : "tracks " + std::to_string(absent.front()) + " to " +
+                                          std::to_string(absent.back()) + " (" +
+                                          std::to_string(absent.size()) + ")";
+      repair->changes.push_back({index, -1, "track-absent",
+                                 where + ": no record read on " + (one ? "it" : "them") +
+                                     ": written as absent (entry 0)"});
+    }
 
     // The bytes of the disk that no record of the output comes from.
     const std::int64_t offset = image.diskFileOffset(index);
@@ -249,10 +276,37 @@ bool planRepair(d88::D88Image& image, Repair* repair, std::string* why) {
   return true;
 }
 
-void finishRepair(const std::vector<std::uint8_t>& input, const std::vector<std::uint8_t>& output,
-                  Repair* repair) {
-  if (input != output && repair->changes.empty()) {
-    repair->changes.push_back(
+bool repairFile(d88::D88Image& image, const std::uint8_t* input, std::size_t size,
+                std::vector<std::uint8_t>* output, std::vector<RepairChange>* changes,
+                std::string* why) {
+  Repair repair;
+  if (!planRepair(image, &repair, why)) return false;
+  std::optional<std::vector<std::uint8_t>> written = d88::writeD88(repair.disks, why);
+  if (!written) return false;
+  const bool same = std::equal(written->begin(), written->end(), input, input + size);
+  if (!same && repair.changes.empty()) {
+    repair.changes.push_back(
         {-1, -1, "layout", "the disks' records laid out anew in the canonical layout"});
   }
+  // Nothing to change: the output is the input's bytes, whatever the
+  // writer would make of them.
+  if (repair.changes.empty()) {
+    output->assign(input, input + size);
+  } else {
+    *output = std::move(*written);
+  }
+  *changes = std::move(repair.changes);
+  return true;
+}
+
+std::string changesJson(const std::vector<RepairChange>& changes) {
+  using Json = nlohmann::ordered_json;
+  Json list = Json::array();
+  for (const RepairChange& change : changes) {
+    list.push_back({{"disk", change.disk >= 0 ? Json(change.disk) : Json(nullptr)},
+                    {"track", change.track >= 0 ? Json(change.track) : Json(nullptr)},
+                    {"change", change.code},
+                    {"message", change.message}});
+  }
+  return list.dump(-1, ' ', false, Json::error_handler_t::replace);
 }

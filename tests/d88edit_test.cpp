@@ -330,6 +330,9 @@ std::vector<RepairCase> repairCases() {
   Bytes allOnes = canonical;
   for (int t = 2; t < 164; ++t) putFixed32(allOnes, kTrackTableField + 4 * t, 0xFFFFFFFF);
   cases.push_back({"unused entries of 0xFFFFFFFF", allOnes, canonical, {"unused-entries"}});
+  Bytes outside = canonical;
+  putFixed32(outside, kTrackTableField + 4 * 7, 0x7FFF0000);  // past the size field
+  cases.push_back({"an entry outside the disk", outside, canonical, {"outside-entries"}});
   Bytes odd = canonical;
   odd[0x10] = 'X';                // the name field's last byte, where its zero belongs
   odd[0x12] = 0x01;               // a reserved byte

@@ -18,7 +18,7 @@ declare -A may=(
   [info]="info inspect fs plan text archive output d88"
   [tool]="plan text archive output d88"
   [edit]="edit inspect fs plan text output d88"
-  [web]="info inspect fs plan text archive d88"
+  [web]="info edit inspect fs plan text archive d88"
   [python]="info inspect fs plan text d88"
   [examples]="d88"
 )

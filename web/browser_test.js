@@ -324,10 +324,10 @@ async function seriousViolations(page) {
 
 async function main() {
   const opt = options();
-  for (const tool of ["info/d88info", "tool/d88cut", "tests/make_sample_image"]) {
+  for (const tool of ["info/d88info", "tool/d88cut", "edit/d88edit", "tests/make_sample_image"]) {
     if (!fs.existsSync(path.join(opt.native, tool))) {
       console.log(`skipped: the browser test compares the page with the native tools; build them first: ` +
-                  `cmake --build ${opt.native} --target d88info d88cut make_sample_image (${tool} is missing)`);
+                  `cmake --build ${opt.native} --target d88info d88cut d88edit make_sample_image (${tool} is missing)`);
       process.exit(kSkipped);
     }
   }
@@ -482,6 +482,26 @@ async function main() {
           });
         });
       }
+      await check(`${file}: a repaired copy where d88edit repair changes something, as it writes it`, async () => {
+        const made = spawnSync(path.join(opt.native, "edit", "d88edit"),
+                               ["repair", file, "-o", "repaired.d88", "--force"], { cwd: work, encoding: "utf8" });
+        assert.equal(made.status, 0, made.stderr);
+        const lines = made.stdout.trim().split("\n").slice(0, -1).map((line) => line.replace(/^repaired\.d88 ?/, "")
+          .replace(/^: /, ""));
+        const buttons = await shown.section.locator("a[data-repaired]").all();
+        if (lines.length === 0) {
+          assert.equal(buttons.length, 0);
+          return;
+        }
+        assert.equal(buttons.length, 1);
+        // Their text, folded away or not.
+        assert.deepEqual(await shown.section.locator("ul.changes li").allTextContents(), lines);
+        const [saved] = await Promise.all([page.waitForEvent("download"), buttons[0].click()]);
+        assert.equal(saved.suggestedFilename(), file.replace(/\.d88$/, "-repaired.d88"));
+        const savedPath = path.join(work, "saved-repaired.d88");
+        await saved.saveAs(savedPath);
+        assert.deepEqual(fs.readFileSync(savedPath), fs.readFileSync(path.join(work, "repaired.d88")));
+      });
       await check(`${file}: the warnings are d88cut's`, () => {
         for (const line of expected.stderr.split("\n").filter((l) => /: only |no system disk/.test(l))) {
           assert.ok(shown.text.includes(line), `missing: ${line}`);

@@ -2,8 +2,9 @@
 // image in the module's memory and asks for what d88info and d88cut make of
 // it: whether a file is an image at all, the JSON document of
 // `d88info --json`, the text listing, the cells of one disk's map, the seven
-// files that `d88cut` would write, the files of a disk's file system,
-// whether a ZIP member is a disk image and the bounds a ZIP is read within.
+// files that `d88cut` would write, the files of a disk's file system, each
+// disk as a file of its own, the image repaired, whether a ZIP member is a
+// disk image and the bounds a ZIP is read within.
 // Each
 // returns a text that stays valid until the next call, or null when the
 // module ran out of memory on the way; the page then says so in words.
@@ -23,6 +24,7 @@
 #include "d88/file_signature.h"
 #include "d88/image_file_check.h"
 #include "d88/raw_image.h"
+#include "edit/repair.h"
 #include "fs/file_system.h"
 #include "info/listing.h"
 #include "inspect/disk_map.h"
@@ -39,6 +41,7 @@ std::string lastText;                 // what the last call returned
 std::vector<std::uint8_t> cut;        // the files of the last d88webCut(), one after another
 std::vector<std::uint8_t> diskFiles;  // the files of the last d88webDiskFiles(), one after another
 std::vector<std::uint8_t> diskImage;  // the file of the last d88webDiskImage()
+std::vector<std::uint8_t> repaired;   // the file of the last d88webRepair()
 
 // Runs `make` and keeps its text for the caller; null when memory ran out.
 template <typename Make>
@@ -248,6 +251,31 @@ EMSCRIPTEN_KEEPALIVE int d88webDiskImage(const std::uint8_t* data, int size, int
 }
 
 EMSCRIPTEN_KEEPALIVE const std::uint8_t* d88webDiskImageBytes() { return diskImage.data(); }
+
+// The image repaired as `d88edit repair` repairs it: {"changes": [...],
+// "length"} with the changes of `d88edit repair --json` and the repaired
+// file's length, its bytes at d88webRepairBytes(); {"changes": null} for a
+// raw sector image (which has no D88 layout to mend) or bytes that hold no
+// image, {"failed": why} when a disk can't be read or written.
+EMSCRIPTEN_KEEPALIVE const char* d88webRepair(const std::uint8_t* data, int size) {
+  return keep([&] {
+    repaired.clear();
+    repaired.shrink_to_fit();
+    d88::D88Image image;
+    image.openBytes(data, static_cast<std::size_t>(size));
+    const d88::ImageFileCheck check = d88::checkImageFile(image);
+    if (!check.isImage || check.raw || image.diskCount() == 0) return std::string(R"({"changes":null})");
+    std::vector<RepairChange> changes;
+    std::string why;
+    if (!repairFile(image, data, static_cast<std::size_t>(size), &repaired, &changes, &why)) {
+      return Json{{"failed", why}}.dump();
+    }
+    return R"({"changes":)" + changesJson(changes) + R"(,"length":)" +
+           std::to_string(repaired.size()) + "}";
+  });
+}
+
+EMSCRIPTEN_KEEPALIVE const std::uint8_t* d88webRepairBytes() { return repaired.data(); }
 
 // The bytes of the files of the last d88webCut().
 EMSCRIPTEN_KEEPALIVE const std::uint8_t* d88webCutBytes() { return cut.data(); }

@@ -48,3 +48,14 @@ export function diskFiles(source: Source, disk: number): DiskFile[];
 
 /** Disk `disk` as a D88 file of its own, as `d88edit split` writes it. */
 export function diskImage(source: Source, disk: number): Uint8Array;
+
+/** One change that repair makes. */
+export interface RepairChange {
+  disk: number | null;
+  track: number | null;
+  change: string;
+  message: string;
+}
+
+/** The image repaired as `d88edit repair` repairs it; a NotAnImageError for bytes with no D88 image. */
+export function repair(source: Source, options?: { name?: string }): { changes: RepairChange[]; bytes: Uint8Array };

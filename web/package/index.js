@@ -131,3 +131,18 @@ export function diskImage(source, disk) {
     return copyOut(engine._d88webDiskImageBytes(), size);
   });
 }
+
+// The image repaired as `d88edit repair` repairs it: `changes`, the
+// changes of `d88edit repair --json` ({ disk, track, change, message },
+// disk and track null where the change is the file's or the disk's), and
+// `bytes`, the repaired file (the input's own bytes when nothing changes).
+// A NotAnImageError for bytes that hold no D88 image, a raw sector image
+// among them (it has no D88 layout to mend).
+export function repair(source, { name = bytesName } = {}) {
+  return withImage(source, (at, length) => {
+    const made = JSON.parse(text("d88webRepair", at, length));
+    if (made.failed) throw new RangeError(`${name}: ${made.failed}`);
+    if (made.changes === null) throw new NotAnImageError(`${name} holds no D88 image to repair`);
+    return { changes: made.changes, bytes: copyOut(engine._d88webRepairBytes(), made.length) };
+  });
+}

@@ -2,8 +2,9 @@
 // runner: for the real images and for fixtures made from the sample image
 // (a chain, a cut-short disk, a raw sector image, bytes that are no image),
 // inspect() gives d88info's JSON document, listingText() its text, cut()
-// d88cut's files and warnings, diskImage() d88edit split's files and
-// diskFiles() the files whose SHA-1 d88info lists; and the tarball that
+// d88cut's files and warnings, diskImage() d88edit split's files, repair()
+// d88edit repair's, and diskFiles() the files whose SHA-1 d88info lists;
+// and the tarball that
 // `npm pack` makes installs into a folder of its own and works there.
 //
 //   D88_PACKAGE=build/web/package D88_NATIVE=build/web/native \
@@ -123,6 +124,25 @@ test("diskImage() gives the files d88edit split writes, and refuses a disk that 
   written.forEach((bytes, disk) => assert.deepEqual(Buffer.from(d88.diskImage(chain, disk)), bytes, `disk ${disk}`));
   assert.throws(() => d88.diskImage(chain, 2), RangeError);
   assert.throws(() => d88.diskImage(chain, 0.5), TypeError);
+});
+
+test("repair() gives the file and the changes d88edit repair gives", () => {
+  let changed = 0;
+  for (const name of images) {
+    if (d88.fileKind(bytesOf(name)) !== "image" || name.endsWith(".2d")) {
+      assert.throws(() => d88.repair(bytesOf(name)), d88.NotAnImageError, name);
+      continue;
+    }
+    const out = path.join(work, "repaired.d88");
+    const made = spawnSync(tool("edit/d88edit"), ["repair", name, "-o", out, "--json", "--force"],
+                           { cwd: work, encoding: "utf8" });
+    assert.equal(made.status, 0, made.stderr);
+    const given = d88.repair(bytesOf(name));
+    assert.deepEqual(given.changes, JSON.parse(made.stdout).changes, name);
+    assert.deepEqual(Buffer.from(given.bytes), fs.readFileSync(out), name);
+    if (given.changes.length > 0) ++changed;
+  }
+  assert.ok(changed > 0, "no fixture had anything to mend");
 });
 
 test("diskFiles() gives each file's bytes, whose SHA-1 d88info lists", () => {

@@ -11,6 +11,8 @@
 #ifndef EDIT_REPAIR_H_
 #define EDIT_REPAIR_H_
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -36,10 +38,18 @@ struct Repair {
 // disk's header can't be read.
 bool planRepair(d88::D88Image& image, Repair* repair, std::string* why);
 
-// Adds to `repair` what only the bytes tell: when `output` differs from
-// `input` and no change says why, a change that says the disks were laid
-// out anew. Nothing listed then means `output` is `input`.
-void finishRepair(const std::vector<std::uint8_t>& input, const std::vector<std::uint8_t>& output,
-                  Repair* repair);
+// The D88 file that `image` holds, whose bytes are the `size` at `input`,
+// repaired: `*output` the file to write and `*changes` each change. With no
+// change `*output` is the input's bytes; when the canonical layout changes
+// bytes no other change names, a change says the disks were laid out anew.
+// False, with `*why`, when a disk can't be read or written.
+bool repairFile(d88::D88Image& image, const std::uint8_t* input, std::size_t size,
+                std::vector<std::uint8_t>* output, std::vector<RepairChange>* changes,
+                std::string* why);
+
+// `changes` as the JSON of `d88edit repair --json` and of the page: an
+// array of {"disk", "track" (null for the file's or the disk's own),
+// "change", "message"}, on one line.
+std::string changesJson(const std::vector<RepairChange>& changes);
 
 #endif  // EDIT_REPAIR_H_

@@ -584,10 +584,13 @@ int repairImage(const Request& request) {
     error(escapedPath(path) + ": it can't be read in full");
     return kExitFailure;
   }
+  // Read from memory from here on: the file once, its bytes in place.
+  d88::D88Image held;
+  held.openBytes(input.data(), input.size());
   std::vector<std::uint8_t> bytes;
   std::vector<RepairChange> changes;
   std::string why;
-  if (!repairFile(image, input.data(), input.size(), &bytes, &changes, &why)) {
+  if (!repairFile(held, input.data(), input.size(), &bytes, &changes, &why)) {
     error(escapedPath(path) + ": " + why);
     return kExitFailure;
   }

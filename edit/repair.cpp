@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <nlohmann/json.hpp>
-#include <optional>
 #include <set>
 #include <utility>
 
@@ -229,10 +228,11 @@ bool planRepair(d88::D88Image& image, Repair* repair, std::string* why) {
       recordsWritten += static_cast<std::int64_t>(records.size());
       compareRecords(index, t, stored, records, &trackChanges);
     }
-    std::vector<std::uint8_t> written;
-    if (!d88::appendD88Disk(disk, static_cast<std::size_t>(index), &written, why)) return false;
-    compareHeader(index, header.data(), written.data(), tableTracks, shortHeader, rawTable, absent,
-                  &repair->changes);
+    const std::size_t start = repair->file.size();
+    if (!d88::appendD88Disk(disk, static_cast<std::size_t>(index), &repair->file, why))
+      return false;
+    compareHeader(index, header.data(), repair->file.data() + start, tableTracks, shortHeader,
+                  rawTable, absent, &repair->changes);
     repair->changes.insert(repair->changes.end(), trackChanges.begin(), trackChanges.end());
     if (!absent.empty()) {
       const bool one = absent.size() == 1;
@@ -266,7 +266,7 @@ bool planRepair(d88::D88Image& image, Repair* repair, std::string* why) {
                                      "each track after the first"});
     }
     chainEnd = std::max(chainEnd, offset + held);
-    repair->disks.push_back(std::move(disk));
+    if (repair->keepDisks) repair->disks.push_back(std::move(disk));
   }
   if (image.fileSize() > chainEnd) {
     repair->changes.push_back(
@@ -280,10 +280,9 @@ bool repairFile(d88::D88Image& image, const std::uint8_t* input, std::size_t siz
                 std::vector<std::uint8_t>* output, std::vector<RepairChange>* changes,
                 std::string* why) {
   Repair repair;
+  repair.file.reserve(size);
   if (!planRepair(image, &repair, why)) return false;
-  std::optional<std::vector<std::uint8_t>> written = d88::writeD88(repair.disks, why);
-  if (!written) return false;
-  const bool same = std::equal(written->begin(), written->end(), input, input + size);
+  const bool same = std::equal(repair.file.begin(), repair.file.end(), input, input + size);
   if (!same && repair.changes.empty()) {
     repair.changes.push_back(
         {-1, -1, "layout", "the disks' records laid out anew in the canonical layout"});
@@ -293,7 +292,7 @@ bool repairFile(d88::D88Image& image, const std::uint8_t* input, std::size_t siz
   if (repair.changes.empty()) {
     output->assign(input, input + size);
   } else {
-    *output = std::move(*written);
+    *output = std::move(repair.file);
   }
   *changes = std::move(repair.changes);
   return true;

@@ -55,13 +55,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const d88::ImageFileCheck check = d88::checkImageFile(image, nullptr);
   if (!check.isImage || check.raw || image.diskCount() == 0) return 0;
   Repair repair;
+  repair.keepDisks = true;
   std::string why;
   if (!planRepair(image, &repair, &why)) return 0;
-  const auto written = d88::writeD88(repair.disks, &why);
-  if (!written) return 0;
+  std::string writerWhy;
+  require(d88::writeD88(repair.disks, &writerWhy) == repair.file,
+          "the file is the writer's of the disks repair took");
 
   d88::D88Image output;
-  require(output.openBytes(written->data(), written->size()), "the output opens");
+  require(output.openBytes(repair.file.data(), repair.file.size()), "the output opens");
   require(output.diskCount() == static_cast<int>(repair.disks.size()),
           "the output holds the disks repair took");
   DiskReport last;

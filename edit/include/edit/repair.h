@@ -28,7 +28,9 @@ struct RepairChange {
 };
 
 struct Repair {
-  std::vector<d88::DiskToWrite> disks;  // to be written by d88::writeD88()
+  bool keepDisks = false;               // set by the caller: keep `disks` too
+  std::vector<std::uint8_t> file;       // the disks written in the canonical layout
+  std::vector<d88::DiskToWrite> disks;  // what `file` holds, when kept
   std::vector<RepairChange> changes;
 };
 

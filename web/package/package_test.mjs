@@ -5,10 +5,12 @@
 // d88cut's files and warnings, diskImage() d88edit split's files, repair()
 // d88edit repair's, and diskFiles() the files whose SHA-1 d88info lists;
 // and the tarball that
-// `npm pack` makes installs into a folder of its own and works there.
+// `npm pack` makes installs into a folder of its own and works there. An
+// .mjs file, so that Node 18 takes it as an ES module without a
+// package.json that says so.
 //
 //   D88_PACKAGE=build/web/package D88_NATIVE=build/web/native \
-//   D88_IMAGES=tests/images node --test web/package/package_test.js
+//   D88_IMAGES=tests/images node --test web/package/package_test.mjs
 
 import assert from "node:assert/strict";
 import { execFileSync, spawnSync } from "node:child_process";

@@ -482,6 +482,23 @@ async function main() {
           });
         });
       }
+      await check(`${file}: a raw image of each disk that d88edit export writes without --lossy, its bytes`, async () => {
+        for (const disk of expected.report.disks) {
+          const raw = path.join(work, "exported.raw");
+          fs.rmSync(raw, { force: true });
+          const made = spawnSync(path.join(opt.native, "edit", "d88edit"),
+                                 ["export", file, "-o", raw, "--disk", String(disk.index)], { cwd: work });
+          const buttons = await shown.section.locator(`a[data-raw-disk="${disk.index}"]`).all();
+          // A raw image's own disk is the file given: none is offered.
+          const offered = made.status === 0 && expected.report.format !== "raw";
+          assert.equal(buttons.length, offered ? 1 : 0, `disk ${disk.index}`);
+          if (!offered) continue;
+          const [saved] = await Promise.all([page.waitForEvent("download"), buttons[0].click()]);
+          const savedPath = path.join(work, "saved.raw");
+          await saved.saveAs(savedPath);
+          assert.deepEqual(fs.readFileSync(savedPath), fs.readFileSync(raw), `disk ${disk.index}`);
+        }
+      });
       await check(`${file}: a repaired copy where d88edit repair changes something, as it writes it`, async () => {
         const made = spawnSync(path.join(opt.native, "edit", "d88edit"),
                                ["repair", file, "-o", "repaired.d88", "--force"], { cwd: work, encoding: "utf8" });

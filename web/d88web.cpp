@@ -23,6 +23,7 @@
 #include "d88/d88_writer.h"
 #include "d88/file_signature.h"
 #include "d88/image_file_check.h"
+#include "d88/raw_export.h"
 #include "d88/raw_image.h"
 #include "edit/repair.h"
 #include "fs/file_system.h"
@@ -42,6 +43,7 @@ std::vector<std::uint8_t> cut;        // the files of the last d88webCut(), one 
 std::vector<std::uint8_t> diskFiles;  // the files of the last d88webDiskFiles(), one after another
 std::vector<std::uint8_t> diskImage;  // the file of the last d88webDiskImage()
 std::vector<std::uint8_t> repaired;   // the file of the last d88webRepair()
+std::vector<std::uint8_t> rawExport;  // the raw image of the last d88webRawDisk()
 
 // Runs `make` and keeps its text for the caller; null when memory ran out.
 template <typename Make>
@@ -276,6 +278,32 @@ EMSCRIPTEN_KEEPALIVE const char* d88webRepair(const std::uint8_t* data, int size
 }
 
 EMSCRIPTEN_KEEPALIVE const std::uint8_t* d88webRepairBytes() { return repaired.data(); }
+
+// Disk `disk` as a raw sector image, as `d88edit export` writes it in the
+// geometry its tracks take: {"geometry": "C/H/S/BYTES", "losses": [what the
+// raw image can't hold, a sentence each], "length"}, its bytes at
+// d88webRawDiskBytes() only when nothing is lost ("length" 0 otherwise);
+// null when the disk can't be read or its tracks have no raw image's shape.
+EMSCRIPTEN_KEEPALIVE const char* d88webRawDisk(const std::uint8_t* data, int size, int disk) {
+  return keep([&] {
+    rawExport.clear();
+    rawExport.shrink_to_fit();
+    d88::D88Image image;
+    std::vector<std::uint8_t> storage;
+    openDisks(image, data, size, &storage);
+    if (!image.selectDisk(disk)) return std::string("null");
+    const std::optional<d88::RawGeometry> geometry = d88::rawGeometryOfDisk(image);
+    if (!geometry) return std::string("null");
+    d88::RawExport raw = d88::exportRaw(image, *geometry);
+    if (raw.losses.empty()) rawExport = std::move(raw.bytes);
+    return Json{{"geometry", d88::geometryText(*geometry)},
+                {"losses", raw.losses},
+                {"length", rawExport.size()}}
+        .dump();
+  });
+}
+
+EMSCRIPTEN_KEEPALIVE const std::uint8_t* d88webRawDiskBytes() { return rawExport.data(); }
 
 // The bytes of the files of the last d88webCut().
 EMSCRIPTEN_KEEPALIVE const std::uint8_t* d88webCutBytes() { return cut.data(); }

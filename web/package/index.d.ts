@@ -59,3 +59,6 @@ export interface RepairChange {
 
 /** The image repaired as `d88edit repair` repairs it; a NotAnImageError for bytes with no D88 image. */
 export function repair(source: Source, options?: { name?: string }): { changes: RepairChange[]; bytes: Uint8Array };
+
+/** Disk `disk` as a raw sector image, as `d88edit export` writes it; `bytes` null when something would be lost. */
+export function rawImage(source: Source, disk: number): { geometry: string; losses: string[]; bytes: Uint8Array | null };

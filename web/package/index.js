@@ -146,3 +146,19 @@ export function repair(source, { name = bytesName } = {}) {
     return { changes: made.changes, bytes: copyOut(engine._d88webRepairBytes(), made.length) };
   });
 }
+
+// Disk `disk` as a raw sector image, in the geometry its tracks take, as
+// `d88edit export` writes it: `geometry` ("40/2/16/256"), `losses` (what
+// the raw image can't hold, a sentence each) and `bytes`, the raw image,
+// only when nothing is lost (null otherwise, as d88edit refuses without
+// --lossy). A RangeError for a disk the image doesn't hold or whose tracks
+// have no raw image's shape.
+export function rawImage(source, disk) {
+  diskNumber(disk);
+  return withImage(source, (at, length) => {
+    const made = JSON.parse(text("d88webRawDisk", at, length, ["number"], [disk]));
+    if (made === null) throw new RangeError(`disk ${disk} has no raw sector image's shape`);
+    const bytes = made.losses.length === 0 ? copyOut(engine._d88webRawDiskBytes(), made.length) : null;
+    return { geometry: made.geometry, losses: made.losses, bytes };
+  });
+}

@@ -128,6 +128,24 @@ test("diskImage() gives the files d88edit split writes, and refuses a disk that 
   assert.throws(() => d88.diskImage(chain, 0.5), TypeError);
 });
 
+test("rawImage() gives what d88edit export writes, or what it would lose", () => {
+  const raw = path.join(work, "exported.raw");
+  for (const name of ["sample.d88", "short.d88", "vaeg-sgpdemo.d88"]) {
+    fs.rmSync(raw, { force: true });
+    const made = spawnSync(tool("edit/d88edit"), ["export", name, "-o", raw], { cwd: work, encoding: "utf8" });
+    const given = d88.rawImage(bytesOf(name), 0);
+    if (made.status === 0) {
+      assert.deepEqual(given.losses, [], name);
+      assert.deepEqual(Buffer.from(given.bytes), fs.readFileSync(raw), name);
+    } else {
+      assert.equal(given.bytes, null, name);
+      for (const loss of given.losses) assert.ok(made.stderr.includes(loss), `${name}: ${loss}`);
+      assert.ok(given.losses.length > 0, name);
+    }
+  }
+  assert.throws(() => d88.rawImage(bytesOf("sample.d88"), 1), RangeError);
+});
+
 test("repair() gives the file and the changes d88edit repair gives", () => {
   let changed = 0;
   for (const name of images) {

@@ -4,7 +4,7 @@
 
 namespace {
 
-using namespace byte_fat;
+using namespace cluster_chains;
 
 constexpr int kSystemTrack = 2;  // C 1 H 0: the table and the directory
 constexpr int kFatRecord = 1;
@@ -12,7 +12,9 @@ constexpr int kFirstEntry = 5;  // the table's byte of cluster 0
 // The directory: records 4..16 of track 2, then 1..16 of track 3.
 constexpr int kDirectoryFirstRecord = 4;
 constexpr int kDirectoryEndTrack = 4;
-constexpr Layout kLayout = {4, 2 * (80 - 4), 1};
+constexpr int kTrackRecords = 16;
+// Clusters of half a track from C 2 H 0 on; 0xC0 ends a chain with one record used.
+constexpr byte_fat::Table kTable = {{4, 2 * (80 - 4), 8, kTrackRecords}, 1};
 
 // A directory entry: 32 bytes.
 constexpr int kEntryBytes = 32;
@@ -45,23 +47,21 @@ std::optional<FileSystem> readFBasic(d88::D88Image& image) {
   if (fat[0] != 0x00 || fat[1] != 0xFF || fat[2] != 0xFF || fat[3] != 0xFF || fat[4] != 0xFF) {
     return std::nullopt;
   }
-  std::optional<std::vector<std::uint8_t>> entries = soundTable(kLayout, fat + kFirstEntry);
-  if (!entries) return std::nullopt;
+  std::optional<std::vector<Link>> links = byte_fat::soundLinks(kTable, fat + kFirstEntry);
+  if (!links) return std::nullopt;
   FileSystem result;
   result.kind = "F-BASIC";
   result.sectorBytes = kSectorBytes;
-  result.clusterBytes = kClusterSectors * kSectorBytes;
-  Chains chains(kLayout, std::move(*entries));
+  result.clusterBytes = kTable.layout.clusterRecords * kSectorBytes;
+  Chains chains(kTable.layout, std::move(*links));
   bool ended = false;
   int index = 0;
   for (int track = kSystemTrack; track < kDirectoryEndTrack && !ended; ++track) {
-    for (int r = track == kSystemTrack ? kDirectoryFirstRecord : 1; r <= kTrackSectors && !ended;
+    for (int r = track == kSystemTrack ? kDirectoryFirstRecord : 1; r <= kTrackRecords && !ended;
          ++r) {
       std::uint8_t record[kSectorBytes];
       if (!readRecord(image, track, r, record)) {
-        result.damage.push_back("directory record C " + std::to_string(track / 2) + " H " +
-                                std::to_string(track % 2) + " R " + std::to_string(r) +
-                                " is missing or short");
+        result.damage.push_back(missingDirectoryRecord(track, r));
         continue;
       }
       for (int at = 0; at < kSectorBytes; at += kEntryBytes, ++index) {
@@ -88,6 +88,7 @@ std::optional<FileSystem> readFBasic(d88::D88Image& image) {
   }
   result.freeBytes = chains.freeBytes();
   // The boot record, the ID record, the table and the directory: tracks 0..3.
-  result.systemSectors = wholeTracks(0, kLayout.firstTrack);
+  result.systemSectors =
+      recordRuns({0, 0, 0, kTrackRecords}, 0, kTable.layout.firstTrack * kTrackRecords);
   return result;
 }

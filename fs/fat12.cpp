@@ -204,6 +204,7 @@ struct Reading {
                                    d88::decodeFixed16(entry + kTimeOffset));
       const std::uint32_t start = d88::decodeFixed16(entry + kClusterOffset);
       const bool folder = (attributes & kFolder) != 0;
+      file.folder = folder;
       file.size = folder ? 0 : d88::decodeFixed32(entry + kSizeOffset);
       std::vector<std::uint32_t> clusters;
       if (start != kFreeCluster || folder) clusters = chain(start, file.shownBytes, &file.damage);

@@ -4,6 +4,7 @@
 
 #include "f_basic.h"
 #include "fat12.h"
+#include "hu_basic.h"
 #include "n88_basic.h"
 
 void appendRun(std::vector<SectorRun>* runs, const SectorRun& next) {
@@ -18,7 +19,7 @@ void appendRun(std::vector<SectorRun>* runs, const SectorRun& next) {
 std::optional<FileSystem> readFileSystem(d88::D88Image& image) {
   // A FAT12 boot sector is the surest sign; the BASICs' tables are told
   // by their bytes alone.
-  for (const auto read : {readFat12, readN88Basic, readFBasic}) {
+  for (const auto read : {readFat12, readN88Basic, readFBasic, readHuBasic}) {
     std::optional<FileSystem> found = read(image);
     if (found) return found;
   }

@@ -1,15 +1,28 @@
 #include "n88_basic.h"
 
+#include <algorithm>
+
 #include "byte_fat.h"
 
 namespace {
 
-using namespace byte_fat;
+using namespace cluster_chains;
 
-constexpr int kSystemTrack = 37;  // C 18 H 1
+// Where a disk's system track lies and how large its clusters are.
+struct Form {
+  int systemTrack;  // the track index (2 * C + H)
+  byte_fat::Table table;
+};
+
+// 2D: 40 cylinders, clusters of half a track; the system track C 18 H 1.
+// 2DD: 80 cylinders, clusters of a whole track; the system track C 40 H 0.
+constexpr Form kForms[] = {
+    {37, {{0, 2 * 40 * 2, 8, 16}, 0}},
+    {80, {{0, 2 * 80, 16, 16}, 0}},
+};
+
 constexpr int kDirectoryRecords = 12;
 constexpr int kFatRecords[] = {14, 15, 16};
-constexpr Layout kLayout = {0, 2 * 80, 0};
 
 // A directory entry: 16 bytes.
 constexpr int kEntryBytes = 16;
@@ -31,39 +44,49 @@ std::string attributesText(std::uint8_t attributes) {
   return text;
 }
 
-}  // namespace
+// The clusters that hold the system track, which the table must keep.
+std::vector<int> systemClusters(const Form& form) {
+  const Layout& layout = form.table.layout;
+  const int first = (form.systemTrack - layout.firstTrack) * layout.trackRecords;
+  std::vector<int> clusters;
+  for (int record = first; record < first + layout.trackRecords; record += layout.clusterRecords) {
+    clusters.push_back(record / layout.clusterRecords);
+  }
+  return clusters;
+}
 
-std::optional<FileSystem> readN88Basic(d88::D88Image& image) {
+std::optional<FileSystem> readForm(d88::D88Image& image, const Form& form) {
+  const Layout& layout = form.table.layout;
   std::uint8_t fat[kSectorBytes];
-  if (!readRecord(image, kSystemTrack, kFatRecords[0], fat)) return std::nullopt;
-  std::optional<std::vector<std::uint8_t>> entries = soundTable(kLayout, fat);
-  if (!entries) return std::nullopt;
-  if ((*entries)[kSystemTrack * 2] != kReserved || (*entries)[kSystemTrack * 2 + 1] != kReserved) {
-    return std::nullopt;
+  if (!readRecord(image, form.systemTrack, kFatRecords[0], fat)) return std::nullopt;
+  std::optional<std::vector<Link>> links = byte_fat::soundLinks(form.table, fat);
+  if (!links) return std::nullopt;
+  for (const int cluster : systemClusters(form)) {
+    if ((*links)[static_cast<std::size_t>(cluster)].kind != Link::Kind::kSystem) {
+      return std::nullopt;
+    }
   }
   FileSystem result;
   result.kind = "N88-BASIC";
   result.sectorBytes = kSectorBytes;
-  result.clusterBytes = kClusterSectors * kSectorBytes;
+  result.clusterBytes = layout.clusterRecords * kSectorBytes;
   for (const int r : {kFatRecords[1], kFatRecords[2]}) {
     std::uint8_t copy[kSectorBytes];
-    if (readRecord(image, kSystemTrack, r, copy) &&
-        !std::equal(copy, copy + kLayout.clusters, fat)) {
+    if (readRecord(image, form.systemTrack, r, copy) &&
+        !std::equal(copy, copy + layout.clusters, fat)) {
       result.damage.push_back("the copies of the FAT differ");
       break;
     }
   }
-  Chains chains(kLayout, std::move(*entries));
+  Chains chains(layout, std::move(*links));
   bool ended = false;
-  int index = 0;
   for (int r = 1; r <= kDirectoryRecords && !ended; ++r) {
     std::uint8_t record[kSectorBytes];
-    if (!readRecord(image, kSystemTrack, r, record)) {
-      result.damage.push_back("directory record R " + std::to_string(r) + " is missing or short");
-      index += kSectorBytes / kEntryBytes;
+    if (!readRecord(image, form.systemTrack, r, record)) {
+      result.damage.push_back(missingDirectoryRecord(form.systemTrack, r));
       continue;
     }
-    for (int at = 0; at < kSectorBytes; at += kEntryBytes, ++index) {
+    for (int at = 0; at < kSectorBytes; at += kEntryBytes) {
       const std::uint8_t* entry = record + at;
       if (entry[0] == kUnused) {
         ended = true;
@@ -84,6 +107,17 @@ std::optional<FileSystem> readN88Basic(d88::D88Image& image) {
     }
   }
   result.freeBytes = chains.freeBytes();
-  result.systemSectors = wholeTracks(kSystemTrack, kSystemTrack + 1);
+  result.systemSectors = {
+      {form.systemTrack, form.systemTrack / 2, form.systemTrack % 2, 1, layout.trackRecords}};
   return result;
+}
+
+}  // namespace
+
+std::optional<FileSystem> readN88Basic(d88::D88Image& image) {
+  for (const Form& form : kForms) {
+    std::optional<FileSystem> found = readForm(image, form);
+    if (found) return found;
+  }
+  return std::nullopt;
 }

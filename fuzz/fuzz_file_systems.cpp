@@ -5,7 +5,12 @@
 //      512 bytes), for FAT12;
 //   1: a raw 2D disk (40 cylinders, 2 heads, 16 sectors of 256 bytes) from
 //      C 1 H 0 R 1 on, F-BASIC's table and directory;
-//   2: the same disk from C 18 H 1 R 1 on, N88-BASIC's system track.
+//   2: the same disk from C 18 H 1 R 1 on, N88-BASIC's system track;
+//   3: the same disk from C 0 H 0 R 15 on, Hu-BASIC's table and directory;
+//   4: a raw 2DD disk (80 cylinders, 16 sectors of 256 bytes) from C 40 H 0
+//      R 1 on, N88-BASIC's system track there;
+//   5: a raw 2HD disk (77 cylinders, 26 sectors of 256 bytes) from C 0 H 1
+//      R 3 on, Hu-BASIC's table and directory there.
 // Whatever the boot sector, tables and folders say, the reading ends, every
 // file's sectors lie where the file system can put them, and its bytes are
 // no more than the disk holds.
@@ -13,6 +18,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <optional>
 #include <vector>
 
@@ -32,13 +38,16 @@ constexpr Shape kShapes[] = {
     {"40/2/9/512", 0, 0x00},
     {"40/2/16/256", 2 * 16 * 256, 0xE5},
     {"40/2/16/256", 37 * 16 * 256, 0xE5},
+    {"40/2/16/256", 14 * 256, 0xE5},
+    {"80/2/16/256", 80 * 16 * 256, 0xE5},
+    {"77/2/26/256", 28 * 256, 0xE5},
 };
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
-  const Shape& shape = kShapes[data[0] % 3];
+  const Shape& shape = kShapes[data[0] % std::size(kShapes)];
   ++data;
   --size;
   const std::optional<d88::RawGeometry> geometry = d88::parseGeometry(shape.geometry);
@@ -55,6 +64,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       fileSystem->freeBytes >= 0 && fileSystem->freeBytes <= static_cast<std::int64_t>(raw.size()),
       "free space within the disk");
   const bool fat12 = fileSystem->kind == "FAT12";
+  // Hu-BASIC's directory gives a machine-code or BASIC file's size.
+  const bool sized = fileSystem->kind == "Hu-BASIC";
+  const int tracks = geometry->cylinders * geometry->heads;
   for (const DiskFile& file : fileSystem->files) {
     std::int64_t held = 0;
     for (const SectorRun& run : file.sectors) {
@@ -66,14 +78,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             run.count >= 1 && run.r >= 1 && run.r + run.count - 1 <= 63 && run.c < 85 && run.h < 2,
             "a file's sectors lie where a parameter block can put them");
       } else {
-        // A BASIC's clusters are halves of the disk's 80 tracks.
-        require(run.count >= 1 && run.r >= 1 && run.r + run.count - 1 <= 16 && run.track < 80 &&
-                    run.c == run.track / 2 && run.h == run.track % 2,
+        // A BASIC's clusters are records of the disk's tracks.
+        require(run.count >= 1 && run.r >= 1 && run.r + run.count - 1 <= geometry->sectors &&
+                    run.track < tracks && run.c == run.track / 2 && run.h == run.track % 2,
                 "a file's sectors lie on the disk's tracks");
         held += run.count * 256;
       }
     }
-    require(fat12 || file.size == held, "a BASIC's file is its sectors");
+    require(fat12 || (sized && file.size <= 0xFFFF) || file.size == held,
+            "a BASIC's file is its sectors, or its 16-bit size");
     // Whatever its size says (up to 4 GiB), the bytes read are its
     // sectors' at most, and with those missing they make its size.
     std::int64_t missing = -1;

@@ -135,10 +135,10 @@ std::string Extraction::extractDisk(const std::string& imagePath, const std::str
     if (!askedNames_.empty()) {
       // Only the files named; their folders are made on the way.
       const auto asked = askedNames_.find(folded(utf8FromShiftJis(file.shownBytes)));
-      if (asked == askedNames_.end() || file.attributes.find('d') != std::string::npos) continue;
+      if (asked == askedNames_.end() || file.folder) continue;
       asked->second.second = true;
     }
-    if (file.attributes.find('d') != std::string::npos) {
+    if (file.folder) {
       makeFolders(folderOf(file.shownBytes, folderOf));
       continue;
     }

@@ -195,6 +195,8 @@ Json fileSystemJson(const DiskFiles& files) {
                     {"attributes", file.attributes},
                     {"size", file.size},
                     {"modified", file.modified.empty() ? Json(nullptr) : Json(file.modified)},
+                    {"loadAddress", file.loadAddress ? Json(*file.loadAddress) : Json(nullptr)},
+                    {"runAddress", file.runAddress ? Json(*file.runAddress) : Json(nullptr)},
                     {"sha1", files.facts[i].sha1},
                     {"missingBytes", files.facts[i].missingBytes},
                     {"sectors", sectors},

@@ -271,6 +271,13 @@ std::string runsText(const std::vector<SectorRun>& runs) {
   return text.empty() ? "no sectors" : text;
 }
 
+// "0x3000": a machine address as the machines' manuals write them.
+std::string addressText(int address) {
+  char text[16];
+  std::snprintf(text, sizeof text, "0x%04X", static_cast<unsigned>(address));
+  return text;
+}
+
 // The file system's line and a line for each file.
 std::string filesText(const DiskReport& disk) {
   if (!disk.files) return "  file system    none recognised\n";
@@ -286,8 +293,10 @@ std::string filesText(const DiskReport& disk) {
     const FileFacts& facts = disk.files->facts[i];
     out << "    " << utf8FromShiftJis(file.shownBytes) << ": " << file.size << " bytes"
         << (file.attributes.empty() ? "" : ", " + file.attributes)
-        << (file.modified.empty() ? "" : ", " + file.modified) << ", sha1 " << facts.sha1 << ", "
-        << runsText(file.sectors);
+        << (file.modified.empty() ? "" : ", " + file.modified);
+    if (file.loadAddress) out << ", load " << addressText(*file.loadAddress);
+    if (file.runAddress) out << ", run " << addressText(*file.runAddress);
+    out << ", sha1 " << facts.sha1 << ", " << runsText(file.sectors);
     if (facts.missingBytes > 0)
       out << "; " << facts.missingBytes << " bytes missing, read as zeros";
     for (const std::string& damage : file.damage) out << "; " << damage;

@@ -395,11 +395,20 @@ PYBIND11_MODULE(d88, module) {
       .def_property_readonly("name_bytes", &File::nameBytes, "the same as stored, padding dropped")
       .def_property_readonly(
           "attributes", [](const File& file) { return file.entry().attributes; },
-          "r read-only, h hidden, s system, a archive, d folder")
+          "FAT12's r read-only, h hidden, s system, a archive, d folder; the BASICs' words")
+      .def_property_readonly(
+          "is_folder", [](const File& file) { return file.entry().folder; },
+          "a folder, whose files follow it")
       .def_property_readonly("size", [](const File& file) { return file.entry().size; })
       .def_property_readonly(
           "modified", [](const File& file) { return file.entry().modified; },
           "\"1990-01-02 12:34:56\", or \"\" where none is stored")
+      .def_property_readonly(
+          "load_address", [](const File& file) { return file.entry().loadAddress; },
+          "where a machine-code file is loaded, where the format stores it (Hu-BASIC), else None")
+      .def_property_readonly(
+          "run_address", [](const File& file) { return file.entry().runAddress; },
+          "where a machine-code file is run from, where the format stores it, else None")
       .def_property_readonly("sectors", &File::sectors,
                              "its runs of sectors in order: (track, c, h, r, count)")
       .def_property_readonly("damage", [](const File& file) { return file.entry().damage; })

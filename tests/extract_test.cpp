@@ -116,6 +116,38 @@ TEST_F(Extract, WritesEachFileWholeUnderASafeNameAndSalvagesTheDamaged) {
                                                "disk0", "fat.img"}));
 }
 
+// A Hu-BASIC file whose attributes' words hold a "d" (read-only) is a
+// file, not a folder: a raw 2D image (40 cylinders, 2 heads, 16 records of
+// 256 bytes) with the table in record 14, the directory from record 16 and
+// GAME.Bin in cluster 2 (records 32..33, 0x81).
+TEST_F(Extract, ABasicFileIsWrittenWhateverItsAttributesSay) {
+  Bytes raw(40 * 2 * 16 * 256, 0xE5);
+  const std::size_t table = 14 * 256, directory = 16 * 256, cluster2 = 32 * 256;
+  std::fill_n(raw.begin() + table, 256, 0x00);
+  std::fill_n(raw.begin() + directory, 16 * 256, 0xFF);
+  raw[table] = 0x01;      // cluster 0 -> 1
+  raw[table + 1] = 0x8F;  // cluster 1 ends the system's chain
+  raw[table + 2] = 0x81;  // cluster 2: records 0..1 used
+  // Binary and read-only (0x41), the name and extension, no password
+  // (0x20), 300 bytes, loaded at 0x3000, run at 0x3010; no date (0xFF).
+  const char entry[] = "\x41GAME         Bin\x20\x2C\x01\x00\x30\x10\x30";
+  std::copy(entry, entry + 0x18, raw.begin() + directory);
+  raw[directory + 0x1E] = 2;  // the first cluster: 2, and 0 above its low seven bits
+  raw[directory + 0x1F] = 0;
+  for (std::size_t i = 0; i < 300; ++i) raw[cluster2 + i] = static_cast<std::uint8_t>(i * 3);
+  writeFile(work.file("hu.2d"), raw);
+  const ProcessResult listing = runInfo({"--files", "hu.2d"});
+  EXPECT_NE(
+      listing.out.find("    GAME.Bin: 300 bytes, binary read-only, load 0x3000, run 0x3010, "),
+      std::string::npos)
+      << listing.out;
+  const ProcessResult result = runInfo({"--extract", "out", "hu.2d"});
+  ASSERT_EQ(result.exitStatus, 0) << result.err;
+  EXPECT_EQ(result.out, "hu.2d disk 0: GAME.Bin -> " + shown("out/hu.2d/disk0/GAME.Bin") + "\n");
+  EXPECT_EQ(readFile(work.file("out/hu.2d/disk0/GAME.Bin")),
+            Bytes(raw.begin() + cluster2, raw.begin() + cluster2 + 300));
+}
+
 TEST_F(Extract, AFileThereIsLeftAloneUnlessForced) {
   writeFile(work.file("fat.img"), disk());
   std::filesystem::create_directories(work.file("out/fat.img/disk0"));

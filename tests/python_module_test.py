@@ -10,6 +10,7 @@ import hashlib
 import json
 import os
 import pathlib
+import struct
 import subprocess
 import tempfile
 import unittest
@@ -162,20 +163,40 @@ class ModuleTest(unittest.TestCase):
         self.assertLess(allocated_bytes() - before, 64 << 10)
 
     def test_file_systems_give_the_files_d88info_lists(self):
-        # An FM Towns disk (FAT12) and an FM-7 disk (F-BASIC), both real.
-        for name in ("townsemu-util.d77", "77avemu-demo.d77"):
-            with self.subTest(image=name):
-                path = os.path.join(os.environ["D88_IMAGES"], name)
-                printed = subprocess.run([os.environ["D88INFO"], "--json", "--files", path],
-                                         check=True, capture_output=True).stdout
-                listed = json.loads(printed)["disks"][0]["fileSystem"]
-                file_system = d88.open(path).disks[0].file_system
-                self.assertEqual((file_system.kind, file_system.label, file_system.free_bytes),
-                                 (listed["kind"], listed["label"], listed["freeBytes"]))
-                self.assertEqual([(file.name, file.size, hashlib.sha1(file.data).hexdigest())
-                                  for file in file_system.files],
-                                 [(file["name"], file["size"], file["sha1"]) for file in listed["files"]])
+        # An FM Towns disk (FAT12) and an FM-7 disk (F-BASIC), both real,
+        # and a raw 2D Hu-BASIC disk: the table in record 14 (cluster 0 ->
+        # 1, 1 the system chain's end, 2 an end using records 0..1), the
+        # directory from record 16 with GAME.Bin, machine code and
+        # read-only, 300 bytes loaded at 0x3000 and run at 0x3010,
+        # 1986-07-15 21:05, in cluster 2.
+        hu = bytearray(b"\xE5" * (80 * 16 * 256))
+        hu[14 * 256:15 * 256] = bytes([0x01, 0x8F, 0x81]) + bytes(253)
+        hu[16 * 256:32 * 256] = b"\xFF" * (16 * 256)
+        hu[16 * 256:16 * 256 + 32] = (b"\x41GAME         Bin\x20" + struct.pack("<HHH", 300, 0x3000, 0x3010)
+                                      + bytes([0x86, 0x72, 0x15, 0x21, 0x05, 0x00, 0x02, 0x00]))
+        with tempfile.TemporaryDirectory() as folder:
+            hu_path = os.path.join(folder, "hu.2d")
+            with open(hu_path, "wb") as out:
+                out.write(hu)
+            for path in [os.path.join(os.environ["D88_IMAGES"], name)
+                         for name in ("townsemu-util.d77", "77avemu-demo.d77")] + [hu_path]:
+                self.file_system_is_as_listed(path)
         self.assertIsNone(d88.open(self.sample).disks[0].file_system)
+
+    def file_system_is_as_listed(self, path):
+        with self.subTest(image=os.path.basename(path)):
+            printed = subprocess.run([os.environ["D88INFO"], "--json", "--files", path],
+                                     check=True, capture_output=True).stdout
+            listed = json.loads(printed)["disks"][0]["fileSystem"]
+            file_system = d88.open(path).disks[0].file_system
+            self.assertEqual((file_system.kind, file_system.label, file_system.free_bytes),
+                             (listed["kind"], listed["label"], listed["freeBytes"]))
+            self.assertEqual([(file.name, file.size, file.attributes, file.modified or None,
+                               file.load_address, file.run_address,
+                               hashlib.sha1(file.data).hexdigest()) for file in file_system.files],
+                             [(file["name"], file["size"], file["attributes"], file["modified"],
+                               file["loadAddress"], file["runAddress"], file["sha1"])
+                              for file in listed["files"]])
 
     def test_disks_written_as_d88edit_writes_them(self):
         sample = d88.open(self.sample).disks[0]

@@ -224,7 +224,7 @@ EMSCRIPTEN_KEEPALIVE const char* d88webDiskFiles(const std::uint8_t* data, int s
     if (!fileSystem) return list.dump();
     for (std::size_t index = 0; index < fileSystem->files.size(); ++index) {
       const DiskFile& file = fileSystem->files[index];
-      if (file.attributes.find('d') != std::string::npos) continue;
+      if (file.folder) continue;
       std::int64_t missing = 0;
       const std::vector<std::uint8_t> bytes = readFileBytes(image, *fileSystem, file, &missing);
       list.push_back({{"index", index}, {"offset", diskFiles.size()}, {"length", bytes.size()}});

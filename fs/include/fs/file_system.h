@@ -33,9 +33,16 @@ struct DiskFile {
   // The name to show, as bytes of the disk's character set: "GAMES/RUN.BAS",
   // the padding dropped.
   std::string shownBytes;
-  std::string attributes;  // "r" read-only, "h" hidden, "s" system, "a" archive, "d" folder
+  // In the file system's words: FAT12's letters ("r" read-only, "h" hidden,
+  // "s" system, "a" archive, "d" folder), the BASICs' types and flags
+  // ("machine write-protected").
+  std::string attributes;
+  bool folder = false;  // a folder, whose files follow it (its bytes are not a file's)
   std::int64_t size = 0;
-  std::string modified;            // "1990-01-02 12:34:56", or empty where none is stored
+  std::string modified;  // "1990-01-02 12:34:56" ("1990-01-02 12:34" without seconds), or empty
+  // Where a machine-code file is loaded and run from, where the format
+  // stores them (Hu-BASIC).
+  std::optional<int> loadAddress, runAddress;
   std::vector<SectorRun> sectors;  // in the file's order
   // Sentences about damage to this file: "its cluster chain loops at cluster
   // 12". Its bytes are still read as far as they are there.

@@ -54,6 +54,11 @@ void Extraction::fail(const std::string& path, const std::string& reason) {
   failed_ = true;
 }
 
+void Extraction::failWrite(const std::string& path, const WholeFileResult& result) {
+  fail(path, result.reason +
+                 (result.outcome == WholeFileOutcome::kExists ? " (--force replaces it)" : ""));
+}
+
 bool Extraction::makeFolders(const std::string& relative) {
   if (madeFolders_.count(relative) != 0) return true;
   std::error_code error;
@@ -129,8 +134,12 @@ std::string Extraction::extractDisk(const std::string& imagePath, const std::str
     return folders[shownPath] = parent + "/" + names_[parent].take(safeDiskName(leaf));
   };
 
-  std::string lines;
   const WholeFileRules rules{imagePath.c_str(), force_};
+  WholeFileBatch batch;
+  struct Waiting {
+    std::string path, line;
+  };
+  std::vector<Waiting> waiting;
   for (const DiskFile& file : fileSystem.files) {
     if (!askedNames_.empty()) {
       // Only the files named; their folders are made on the way.
@@ -154,13 +163,9 @@ std::string Extraction::extractDisk(const std::string& imagePath, const std::str
     if (!makeFolders(parent)) continue;
     std::int64_t missing = 0;
     const std::vector<std::uint8_t> bytes = readFileBytes(image, fileSystem, file, &missing);
-    const WholeFileResult result = writeWholeFile(path, bytes.data(), bytes.size(), rules);
-    if (result.outcome == WholeFileOutcome::kExists) {
-      fail(path, result.reason + " (--force replaces it)");
-      continue;
-    }
+    const WholeFileResult result = batch.add(path, bytes.data(), bytes.size(), rules);
     if (!result.written()) {
-      fail(path, result.reason);
+      failWrite(path, result);
       continue;
     }
     // A damaged file is written with every byte that is there, the rest
@@ -179,8 +184,19 @@ std::string Extraction::extractDisk(const std::string& imagePath, const std::str
       add("written as the " + std::to_string(bytes.size()) +
           " bytes its sectors hold, not its size of " + std::to_string(file.size));
     }
-    lines += shown + ": " + utf8FromShiftJis(file.shownBytes) + " -> " + escapedPath(path) +
-             (salvage.empty() ? "" : " (damaged: " + salvage + ")") + "\n";
+    waiting.push_back({path, shown + ": " + utf8FromShiftJis(file.shownBytes) + " -> " +
+                                 escapedPath(path) +
+                                 (salvage.empty() ? "" : " (damaged: " + salvage + ")") + "\n"});
+  }
+  // The files are written together: their lines once each has its name.
+  const std::vector<WholeFileResult> results = batch.finish();
+  std::string lines;
+  for (std::size_t i = 0; i < waiting.size(); ++i) {
+    if (results[i].written()) {
+      lines += waiting[i].line;
+    } else {
+      failWrite(waiting[i].path, results[i]);
+    }
   }
   return lines;
 }

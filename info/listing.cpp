@@ -54,10 +54,18 @@ void writeListingTo(Sink& sink, d88::D88Image& image, const std::string& imagePa
   DiskReport last;
   InspectScratch scratch;
   for (int index = 0; index < disks; ++index) {
-    last = inspectDisk(disksImage, index, scratch,
-                       fileCheck.raw ? Fingerprints::kContentOnly : fingerprints);
+    if (form == Form::kExtract) {
+      // It shows nothing of the disk but its files, which it reads itself.
+      last = DiskReport{};
+      last.index = index;
+      last.headerRead = disksImage.selectDisk(index);
+    } else {
+      last = inspectDisk(disksImage, index, scratch,
+                         fileCheck.raw ? Fingerprints::kContentOnly : fingerprints);
+    }
     if (options.files && last.headerRead) {
-      last.files = inspectFiles(disksImage);
+      last.files = inspectFiles(
+          disksImage, form == Form::kExtract ? FileReading::kListedOnly : FileReading::kHashed);
       if (last.files) addFileSystemFinding(&last);
     }
     if (fileCheck.raw) {

@@ -6,13 +6,17 @@
 #include "inspect/disk_report.h"
 #include "inspect/findings.h"
 
-std::shared_ptr<const DiskFiles> inspectFiles(d88::D88Image& image) {
+std::shared_ptr<const DiskFiles> inspectFiles(d88::D88Image& image, FileReading reading) {
   std::optional<FileSystem> fileSystem = readFileSystem(image);
   if (!fileSystem) return nullptr;
   auto files = std::make_shared<DiskFiles>();
   files->fileSystem = std::move(*fileSystem);
   for (const DiskFile& file : files->fileSystem.files) {
     FileFacts facts;
+    if (reading == FileReading::kListedOnly) {
+      files->facts.push_back(facts);
+      continue;
+    }
     const std::vector<std::uint8_t> bytes =
         readFileBytes(image, files->fileSystem, file, &facts.missingBytes);
     Digest digest({DigestKind::kSha1});

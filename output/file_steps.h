@@ -23,18 +23,34 @@ struct ExistingFile {
 // Looks at what `path` names now; nothing there gives the defaults.
 ExistingFile existingFile(const char* path);
 
+// How writeNewFile() leaves the bytes: on the device (fsync,
+// FlushFileBuffers), or on their way there, the device's writes begun where
+// the system can begin them alone (Linux), so that flushFile() of many
+// files in turn waits for writes that overlap.
+enum class Flush { kNow, kStarted };
+
+// The most temporary files that may exist at once (writeNewFile() refuses
+// one more with EMFILE).
+constexpr int kMostTemporaryFiles = 64;
+
 // Creates the file `path`, which must not exist yet under any kind of name (a
 // link there is not followed), with the permission bits `mode`, or when
 // `mode` is negative those a plain create gives (0666 less the umask on
 // POSIX; Windows has none); writes the `length` bytes at `data`, flushes
-// them to the device (fsync, FlushFileBuffers) and closes it. Returns 0, or
-// the error of the step that failed; a file that was created is then removed
-// again. EEXIST means the name is taken.
+// them as `flush` says and closes it. Returns 0, or the error of the step
+// that failed; a file that was created is then removed again. EEXIST means
+// the name is taken.
 // From its creation until moveFile() or removeFile() is called with `path`,
-// the file is the run's temporary file: a SIGINT, SIGTERM or SIGHUP then
-// removes it and ends the process with that signal, as the signal would have
-// without it (a signal ignored when the process started stays ignored).
-int writeNewFile(const char* path, const std::uint8_t* data, std::size_t length, int mode);
+// the file is one of the run's temporary files: a SIGINT, SIGTERM or SIGHUP
+// then removes them and ends the process with that signal, as the signal
+// would have without them (a signal ignored when the process started stays
+// ignored).
+int writeNewFile(const char* path, const std::uint8_t* data, std::size_t length, int mode,
+                 Flush flush = Flush::kNow);
+
+// Brings the bytes of the file `path`, written with Flush::kStarted, to the
+// device. Returns 0 or an error.
+int flushFile(const char* path);
 
 // Gives the file `from` the name `to` in one step. With `replace`, what `to`
 // names (a file, a symbolic link, a FIFO), though not a directory (EISDIR),

@@ -18,15 +18,18 @@ namespace {
 // is removed first.
 constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
-// The run's temporary file, for the signal handler: its path is copied here
-// before the file is created, and `temporaryExists` is set, with the signals
-// blocked, only while the file exists under that name. The handler reads
-// them and calls unlink, nothing else that isn't async-signal-safe.
-char temporaryPath[PATH_MAX];
-volatile std::sig_atomic_t temporaryExists = 0;
+// The run's temporary files, for the signal handler: a file's path is
+// copied into a free slot when the file is created, and the slot's
+// `temporaryExists` is set, with the signals blocked, only while the file
+// exists under that name. The handler reads them and calls unlink, nothing
+// else that isn't async-signal-safe.
+char temporaryPath[kMostTemporaryFiles][PATH_MAX];
+volatile std::sig_atomic_t temporaryExists[kMostTemporaryFiles] = {};
 
 extern "C" void removeTemporaryAndEnd(int signal) {
-  if (temporaryExists != 0) ::unlink(temporaryPath);
+  for (int slot = 0; slot < kMostTemporaryFiles; ++slot) {
+    if (temporaryExists[slot] != 0) ::unlink(temporaryPath[slot]);
+  }
   // End as the signal would have: the default action, taken as soon as the
   // handler returns and the signal is unblocked.
   struct sigaction fallback = {};
@@ -70,8 +73,17 @@ class EndingSignalsBlocked {
   sigset_t previous;
 };
 
-bool isTemporary(const char* path) {
-  return temporaryExists != 0 && std::strcmp(path, temporaryPath) == 0;
+// The slot of the temporary file `path`, or -1.
+int temporarySlot(const char* path) {
+  for (int slot = 0; slot < kMostTemporaryFiles; ++slot) {
+    if (temporaryExists[slot] != 0 && std::strcmp(path, temporaryPath[slot]) == 0) return slot;
+  }
+  return -1;
+}
+
+// Forgets the temporary file `path`, which has gone or has its name now.
+void forgetTemporary(const char* path) {
+  if (const int slot = temporarySlot(path); slot >= 0) temporaryExists[slot] = 0;
 }
 
 // Gives `from` the name `to` unless `to` is taken. renameat2 refuses a
@@ -99,17 +111,21 @@ ExistingFile existingFile(const char* path) {
   return existing;
 }
 
-int writeNewFile(const char* path, const std::uint8_t* data, std::size_t length, int mode) {
-  if (std::strlen(path) >= sizeof temporaryPath) return ENAMETOOLONG;
+int writeNewFile(const char* path, const std::uint8_t* data, std::size_t length, int mode,
+                 Flush flush) {
+  if (std::strlen(path) >= PATH_MAX) return ENAMETOOLONG;
   handleEndingSignals();
   int fd = -1;
   {
     const EndingSignalsBlocked blocked;
+    int slot = 0;
+    while (slot < kMostTemporaryFiles && temporaryExists[slot] != 0) ++slot;
+    if (slot == kMostTemporaryFiles) return EMFILE;
     // O_EXCL with O_CREAT refuses any existing name, a dangling link too.
     fd = ::open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode < 0 ? 0666 : 0600);
     if (fd < 0) return errno;
-    std::strcpy(temporaryPath, path);
-    temporaryExists = 1;
+    std::strcpy(temporaryPath[slot], path);
+    temporaryExists[slot] = 1;
   }
   int error = 0;
   // The umask has no say over the bits of the file being replaced.
@@ -124,10 +140,23 @@ int writeNewFile(const char* path, const std::uint8_t* data, std::size_t length,
     }
   }
   // Before the rename: a file system that doesn't order the two could
-  // otherwise leave the name on an empty file after a power loss.
-  if (error == 0 && ::fsync(fd) != 0) error = errno;
+  // otherwise leave the name on an empty file after a power loss. Started
+  // only, the writes go on while the next files are written; a file system
+  // that can't start them (EINVAL, ENOSYS) leaves them all to flushFile().
+  if (error == 0 && flush == Flush::kNow && ::fsync(fd) != 0) error = errno;
+  if (error == 0 && flush == Flush::kStarted) {
+    ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+  }
   if (::close(fd) != 0 && error == 0) error = errno;
   if (error != 0) removeFile(path);
+  return error;
+}
+
+int flushFile(const char* path) {
+  const int fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  if (fd < 0) return errno;
+  int error = ::fsync(fd) != 0 ? errno : 0;
+  if (::close(fd) != 0 && error == 0) error = errno;
   return error;
 }
 
@@ -138,14 +167,14 @@ int moveFile(const char* from, const char* to, bool replace) {
   } else if (const int error = moveWithoutReplacing(from, to); error != 0) {
     return error;
   }
-  if (isTemporary(from)) temporaryExists = 0;
+  forgetTemporary(from);
   return 0;
 }
 
 void removeFile(const char* path) {
   const EndingSignalsBlocked blocked;
   ::unlink(path);
-  if (isTemporary(path)) temporaryExists = 0;
+  forgetTemporary(path);
 }
 
 std::string errorText(int error) { return std::strerror(error); }

@@ -84,7 +84,7 @@ ExistingFile existingFile(const char* path) {
   return existing;
 }
 
-int writeNewFile(const char* path, const std::uint8_t* data, std::size_t length, int) {
+int writeNewFile(const char* path, const std::uint8_t* data, std::size_t length, int, Flush flush) {
   const std::wstring name = widePath(path);
   // CREATE_NEW refuses any existing name. No sharing: nobody else opens the
   // file while it is written.
@@ -105,10 +105,21 @@ int writeNewFile(const char* path, const std::uint8_t* data, std::size_t length,
     }
   }
   // The bytes reach the disk before the new file takes the old one's name,
-  // so that a crash leaves the old file or the whole new one.
-  if (error == 0 && !FlushFileBuffers(file)) error = lastError();
+  // so that a crash leaves the old file or the whole new one. Windows can't
+  // begin the writes alone: flushFile() does it all.
+  if (error == 0 && flush == Flush::kNow && !FlushFileBuffers(file)) error = lastError();
   if (!CloseHandle(file) && error == 0) error = lastError();
   if (error != 0) DeleteFileW(name.c_str());
+  return error;
+}
+
+int flushFile(const char* path) {
+  // FlushFileBuffers needs a handle that may write.
+  const HANDLE file = CreateFileW(widePath(path).c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return lastError();
+  int error = FlushFileBuffers(file) ? 0 : lastError();
+  if (!CloseHandle(file) && error == 0) error = lastError();
   return error;
 }
 

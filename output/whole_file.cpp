@@ -6,6 +6,7 @@
 #include <random>
 #include <string>
 #include <system_error>
+#include <utility>
 
 #include "file_steps.h"
 
@@ -28,11 +29,11 @@ std::string temporaryName(const std::string& path, std::mt19937& random) {
 // Writes the bytes to a new temporary file beside `path`; returns its name,
 // or an empty name with `*error` set.
 std::string writeTemporaryFile(const std::string& path, const std::uint8_t* data,
-                               std::size_t length, int mode, int* error) {
+                               std::size_t length, int mode, Flush flush, int* error) {
   static std::mt19937 random{std::random_device{}()};
   for (int attempt = 0; attempt < kTemporaryNameAttempts; ++attempt) {
     std::string temporary = temporaryName(path, random);
-    *error = writeNewFile(temporary.c_str(), data, length, mode);
+    *error = writeNewFile(temporary.c_str(), data, length, mode, flush);
     if (*error == 0) return temporary;
     if (*error != EEXIST) return "";
   }
@@ -43,21 +44,21 @@ WholeFileResult failed(WholeFileOutcome outcome, std::string reason) {
   return WholeFileResult{outcome, std::move(reason)};
 }
 
-}  // namespace
-
-WholeFileResult writeWholeFile(const std::string& path, const std::uint8_t* data,
-                               std::size_t length, const WholeFileRules& rules) {
+// What the rules say of writing `path` before any byte is written: a result
+// that is not written, or a written one with `*mode` the bits the new file
+// takes.
+WholeFileResult checkTarget(const std::string& path, const WholeFileRules& rules, int* mode) {
+  const ExistingFile existing = existingFile(path.c_str());
   // Renaming over the image would take it away from under the reader, and
-  // where it is a link the image would be lost. Both names are UTF-8 on
-  // Windows, which u8path reads as such.
+  // where it is a link the image would be lost; a name with nothing at it
+  // is no image. Both names are UTF-8 on Windows, which u8path reads as
+  // such.
   std::error_code notComparable;  // either file missing: they can't be one
-  if (rules.notOver != nullptr &&
+  if (existing.present && rules.notOver != nullptr &&
       std::filesystem::equivalent(std::filesystem::u8path(path),
                                   std::filesystem::u8path(rules.notOver), notComparable)) {
     return failed(WholeFileOutcome::kIsInput, "it is the image being read");
   }
-
-  const ExistingFile existing = existingFile(path.c_str());
   if (existing.present && !rules.replace) {
     return failed(WholeFileOutcome::kExists, errorText(EEXIST));
   }
@@ -66,15 +67,75 @@ WholeFileResult writeWholeFile(const std::string& path, const std::uint8_t* data
   if (existing.writeError != 0) {
     return failed(WholeFileOutcome::kFailed, std::strerror(existing.writeError));
   }
-  int error = 0;
-  const std::string temporary = writeTemporaryFile(path, data, length, existing.mode, &error);
-  if (!temporary.empty()) {
-    error = moveFile(temporary.c_str(), path.c_str(), rules.replace);
-    if (error != 0) removeFile(temporary.c_str());
-  }
-  if (error == EEXIST && !rules.replace) {
-    return failed(WholeFileOutcome::kExists, errorText(EEXIST));
-  }
+  *mode = existing.mode;
+  return {};
+}
+
+// The result of the steps' `error`: a name taken while the bytes were
+// written is kExists where the rules keep it.
+WholeFileResult resultOf(int error, bool replace) {
+  if (error == EEXIST && !replace) return failed(WholeFileOutcome::kExists, errorText(EEXIST));
   if (error != 0) return failed(WholeFileOutcome::kFailed, errorText(error));
   return {};
+}
+
+// Gives the written `temporary` the name `path`, or removes it.
+int moveOrRemove(const std::string& temporary, const std::string& path, bool replace) {
+  const int error = moveFile(temporary.c_str(), path.c_str(), replace);
+  if (error != 0) removeFile(temporary.c_str());
+  return error;
+}
+
+}  // namespace
+
+WholeFileResult writeWholeFile(const std::string& path, const std::uint8_t* data,
+                               std::size_t length, const WholeFileRules& rules) {
+  int mode = -1;
+  if (WholeFileResult checked = checkTarget(path, rules, &mode); !checked.written()) {
+    return checked;
+  }
+  int error = 0;
+  const std::string temporary = writeTemporaryFile(path, data, length, mode, Flush::kNow, &error);
+  if (!temporary.empty()) error = moveOrRemove(temporary, path, rules.replace);
+  return resultOf(error, rules.replace);
+}
+
+WholeFileBatch::~WholeFileBatch() {
+  for (const Pending& file : pending_) removeFile(file.temporary.c_str());
+}
+
+WholeFileResult WholeFileBatch::add(const std::string& path, const std::uint8_t* data,
+                                    std::size_t length, const WholeFileRules& rules) {
+  int mode = -1;
+  if (WholeFileResult checked = checkTarget(path, rules, &mode); !checked.written()) {
+    return checked;
+  }
+  if (pending_.size() == kMostPending) flushPending();
+  int error = 0;
+  std::string temporary = writeTemporaryFile(path, data, length, mode, Flush::kStarted, &error);
+  if (temporary.empty()) return resultOf(error, rules.replace);
+  pending_.push_back({std::move(temporary), path, rules.replace});
+  return {};
+}
+
+void WholeFileBatch::flushPending() {
+  // Each file reaches the device before any takes its name; the writes
+  // begun in add() overlap.
+  std::vector<int> errors;
+  for (const Pending& file : pending_) errors.push_back(flushFile(file.temporary.c_str()));
+  for (std::size_t i = 0; i < pending_.size(); ++i) {
+    const Pending& file = pending_[i];
+    if (errors[i] == 0) {
+      errors[i] = moveOrRemove(file.temporary, file.path, file.replace);
+    } else {
+      removeFile(file.temporary.c_str());
+    }
+    done_.push_back(resultOf(errors[i], file.replace));
+  }
+  pending_.clear();
+}
+
+std::vector<WholeFileResult> WholeFileBatch::finish() {
+  flushPending();
+  return std::exchange(done_, {});
 }

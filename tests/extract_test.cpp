@@ -5,13 +5,16 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "d88info_harness.h"
 #include "fat12_fixture.h"
 #include "output/safe_name.h"
+#include "test_paths.h"
 
 namespace {
 
@@ -162,6 +165,55 @@ TEST_F(Extract, AFileThereIsLeftAloneUnlessForced) {
   const ProcessResult forced = runInfo({"--extract", "out", "--force", "fat.img"});
   EXPECT_EQ(forced.exitStatus, 0) << forced.err;
   EXPECT_EQ(readFile(work.file("out/fat.img/disk0/GAME.BAS")), game);
+}
+
+// The files and folders under `root`, by their paths below it.
+std::set<std::string> filesUnder(const std::filesystem::path& root) {
+  std::set<std::string> found;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+    found.insert(entry.path().lexically_relative(root).generic_string());
+  }
+  return found;
+}
+
+// The fault shim loaded into the command (POSIX): a signal in the middle
+// of a write, or every fsync failing.
+ProcessOptions withShim(std::vector<std::string> settings) {
+  const char* sanitizerOptions = std::getenv("ASAN_OPTIONS");
+  settings.push_back(std::string("LD_PRELOAD=") + kSignalShimPath);
+  settings.push_back(std::string("ASAN_OPTIONS=") + (sanitizerOptions ? sanitizerOptions : "") +
+                     ":verify_asan_link_order=0");
+  ProcessOptions options;
+  options.environment = settings;
+  return options;
+}
+
+// The files are written together, several temporary files at once before
+// they are renamed: a signal while the second is written removes both, and
+// a flush that fails leaves each name as it was.
+TEST_F(Extract, ASignalOrAFailedFlushLeavesNoTemporaryFile) {
+  if (!kHaveSignals) GTEST_SKIP() << "no fault shim";
+  writeFile(work.file("fat.img"), disk());
+  const ProcessResult signalled =
+      runInfo({"--extract", "out", "fat.img"},
+              withShim({"D88_SHIM_SIGNAL=15", "D88_SHIM_SIGNAL_AT_WRITE=2"}));
+  EXPECT_EQ(signalled.signal, 15);
+  EXPECT_EQ(filesUnder(work.file("out")), (std::set<std::string>{"fat.img", "fat.img/disk0"}));
+  const ProcessResult failed =
+      runInfo({"--extract", "out", "fat.img"}, withShim({"D88_SHIM_FAIL_FSYNC=1"}));
+  EXPECT_EQ(failed.exitStatus, 1);
+  EXPECT_EQ(failed.out, "");
+  EXPECT_EQ(failed.err, "d88info: cannot write " + shown("out/fat.img/disk0/GAME.BAS") +
+                            ": Input/output error\n"
+                            "d88info: cannot write " +
+                            shown("out/fat.img/disk0/_CON.TXT") +
+                            ": Input/output error\n"
+                            "d88info: cannot write " +
+                            shown("out/fat.img/disk0/_x1B[2J.TXT") +
+                            ": Input/output error\n"
+                            "d88info: cannot write " +
+                            shown("out/fat.img/disk0/BROKEN.DAT") + ": Input/output error\n");
+  EXPECT_EQ(filesUnder(work.file("out")), (std::set<std::string>{"fat.img", "fat.img/disk0"}));
 }
 
 TEST_F(Extract, NothingIsWrittenThroughALinkOutOfTheFolder) {

@@ -372,4 +372,52 @@ TEST_F(RawImages, FilesWrittenByMtoolsComeBackFromBothForms) {
   EXPECT_EQ(runInfo({"--check", disk}).exitStatus, 0);
 }
 
+// The same at the PC-98's 2HD geometry (77 cylinders, 8 sectors of 1,024
+// bytes) and the MSX's one-sided 1DD (80 cylinders, 9 sectors of 512
+// bytes, whose length a two-sided 360 KB disk shares): the D88 disk is
+// made with the geometry the boot sector gives.
+TEST_F(RawImages, FilesWrittenByMtoolsComeBackAtPc98AndMsxGeometries) {
+  if (std::string(kMformatPath).empty()) {
+    GTEST_SKIP() << "mtools is not on this machine (Debian: mtools)";
+  }
+  const std::string mtools = std::filesystem::path(kMformatPath).parent_path().string();
+  struct Case {
+    const char* name;
+    std::vector<std::string> format;
+    const char* geometry;
+  };
+  const Case cases[] = {
+      {"pc98", {"-t", "77", "-h", "2", "-s", "8", "-S", "3"}, "77/2/8/1024"},
+      {"msx1dd", {"-t", "80", "-h", "1", "-s", "9"}, "80/1/9/512"},
+  };
+  Bytes big(70000);
+  for (std::size_t i = 0; i < big.size(); ++i) big[i] = static_cast<std::uint8_t>(i * 13 + i / 251);
+  for (const Case& c : cases) {
+    const std::string disk = work.file(std::string(c.name) + ".img");
+    const auto tool = [&](std::vector<std::string> argv) {
+      argv[0] = mtools + "/" + argv[0];
+      const ProcessResult result = runProcess(argv, work.path());
+      ASSERT_EQ(result.exitStatus, 0) << argv[0] << ": " << result.err;
+    };
+    std::vector<std::string> format = {"mformat", "-C", "-i", disk};
+    format.insert(format.end(), c.format.begin(), c.format.end());
+    format.push_back("::");
+    tool(format);
+    tool({"mmd", "-i", disk, "::DATA"});
+    writeFile(work.file("source"), big);
+    tool({"mcopy", "-i", disk, work.file("source"), "::DATA/BIG.BIN"});
+    const Bytes raw = readFile(disk);
+    const std::optional<d88::RawGeometry> geometry = d88::parseGeometry(c.geometry);
+    ASSERT_TRUE(geometry);
+    const std::vector<std::uint8_t> d88 = d88::d88FromRaw(raw.data(), raw.size(), *geometry);
+    const std::string d88Path = work.file(std::string(c.name) + ".d88");
+    writeFile(d88Path, Bytes(d88.begin(), d88.end()));
+    const ProcessResult extracted = runInfo({"--extract", "out", disk, d88Path});
+    ASSERT_EQ(extracted.exitStatus, 0) << c.name << ": " << extracted.err;
+    for (const std::string& image : {std::string(c.name) + ".img", std::string(c.name) + ".d88"}) {
+      EXPECT_EQ(readFile(work.file("out/" + image + "/disk0/DATA/BIG.BIN")), big) << image;
+    }
+  }
+}
+
 }  // namespace

@@ -13,6 +13,7 @@
 #include "d88/d88_image.h"
 #include "inspect/disk_report.h"
 #include "output/safe_name.h"
+#include "output/whole_file.h"
 
 class Extraction {
  public:
@@ -48,6 +49,7 @@ class Extraction {
   // False, said, when a part can't be made.
   bool makeFolders(const std::string& relative);
   void fail(const std::string& path, const std::string& reason);
+  void failWrite(const std::string& path, const WholeFileResult& result);
 
   std::string dir_;
   bool force_ = false;

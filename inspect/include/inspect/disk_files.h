@@ -14,7 +14,7 @@
 #include "fs/file_system.h"
 
 struct FileFacts {
-  std::string sha1;               // of the file's bytes, zeros for those missing
+  std::string sha1;  // of the file's bytes, zeros for those missing; empty where not asked for
   std::int64_t missingBytes = 0;  // bytes that missing or short sectors don't hold
 };
 
@@ -23,9 +23,14 @@ struct DiskFiles {
   std::vector<FileFacts> facts;  // one for each of fileSystem.files, in its order
 };
 
+// Whether inspectFiles() reads each file for its SHA-1 and missing bytes,
+// or leaves the facts empty (for a caller that reads the files itself).
+enum class FileReading { kHashed, kListedOnly };
+
 // The files of the disk selected in `image`; null when no file system is
 // recognised on it.
-std::shared_ptr<const DiskFiles> inspectFiles(d88::D88Image& image);
+std::shared_ptr<const DiskFiles> inspectFiles(d88::D88Image& image,
+                                              FileReading reading = FileReading::kHashed);
 
 // A name of the disk's character set in the words of a finding or a map's
 // legend: printable ASCII as it is, every other byte as \xNN.

@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 struct WholeFileRules {
   // A file the output must never be, under any name (also through a hard or
@@ -47,5 +48,45 @@ struct WholeFileResult {
 // the process as it would have).
 WholeFileResult writeWholeFile(const std::string& path, const std::uint8_t* data,
                                std::size_t length, const WholeFileRules& rules);
+
+// Many files written whole, by the same rules as writeWholeFile(), faster:
+// each file's bytes go to its temporary file as add() is called and the
+// device's writes of them begin; finish() then waits for each to reach the
+// device and gives it its name, in the order added. Waiting for writes that
+// overlap, rather than for one file's before the next is written, is
+// several times faster for many small files. At most
+// WholeFileBatch::kMostPending files wait at once: add() finishes those
+// first when one more comes. Whatever is not finished when the batch ends
+// is removed.
+class WholeFileBatch {
+ public:
+  static constexpr std::size_t kMostPending = 32;
+
+  WholeFileBatch() = default;
+  WholeFileBatch(const WholeFileBatch&) = delete;
+  WholeFileBatch& operator=(const WholeFileBatch&) = delete;
+  ~WholeFileBatch();
+
+  // Writes the bytes for `path` to a temporary file beside it. A result that
+  // is not written (the name taken, the image, a step that failed) is the
+  // file's own; a written one says only that the bytes are waiting, and
+  // finish() says the rest. Earlier files may be finished first, their
+  // results kept for finish().
+  WholeFileResult add(const std::string& path, const std::uint8_t* data, std::size_t length,
+                      const WholeFileRules& rules);
+
+  // Flushes and renames the waiting files; returns a result for each file
+  // whose add() was written, in the order added, since the last finish().
+  std::vector<WholeFileResult> finish();
+
+ private:
+  struct Pending {
+    std::string temporary, path;
+    bool replace = true;
+  };
+  void flushPending();
+  std::vector<Pending> pending_;
+  std::vector<WholeFileResult> done_;
+};
 
 #endif  // OUTPUT_WHOLE_FILE_H_

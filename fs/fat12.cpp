@@ -1,5 +1,6 @@
 #include "fat12.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <set>
@@ -32,6 +33,46 @@ constexpr std::uint32_t kFreeCluster = 0x000, kBadCluster = 0xFF7, kEndOfChain =
 constexpr std::uint32_t kFirstCluster = 2;
 // Folders inside folders are followed this deep.
 constexpr int kDeepestFolder = 16;
+
+// The parameters of the disks whose boot sector holds no parameter block
+// (MS-DOS 1's, and the PC-98's and PC-88VA's 2HD disks): the FAT's first
+// byte, the media byte, says which, with the sectors' size.
+struct MediaParameters {
+  std::uint8_t media;
+  d88::BootParameters parameters;
+};
+
+d88::BootParameters parametersOf(std::uint32_t sectorBytes, std::uint32_t sectorsPerCluster,
+                                 std::uint32_t rootEntries, std::uint32_t totalSectors,
+                                 std::uint32_t media, std::uint32_t sectorsPerFat,
+                                 std::uint32_t sectorsPerTrack, std::uint32_t heads) {
+  d88::BootParameters parameters;
+  parameters.sectorBytes = sectorBytes;
+  parameters.sectorsPerCluster = sectorsPerCluster;
+  parameters.reservedSectors = 1;
+  parameters.fats = 2;
+  parameters.rootEntries = rootEntries;
+  parameters.totalSectors = totalSectors;
+  parameters.mediaDescriptor = media;
+  parameters.sectorsPerFat = sectorsPerFat;
+  parameters.sectorsPerTrack = sectorsPerTrack;
+  parameters.heads = heads;
+  return parameters;
+}
+
+const MediaParameters kMediaParameters[] = {
+    {0xFE, parametersOf(1024, 1, 192, 1232, 0xFE, 2, 8, 2)},  // 2HD: 77 x 2 x 8 x 1,024
+    {0xFE, parametersOf(512, 1, 64, 320, 0xFE, 1, 8, 1)},     // 160 KB: 40 x 1 x 8 x 512
+    {0xFC, parametersOf(512, 1, 64, 360, 0xFC, 2, 9, 1)},     // 180 KB: 40 x 1 x 9 x 512
+    {0xFF, parametersOf(512, 2, 112, 640, 0xFF, 1, 8, 2)},    // 320 KB: 40 x 2 x 8 x 512
+    {0xFD, parametersOf(512, 2, 112, 720, 0xFD, 2, 9, 2)},    // 360 KB: 40 x 2 x 9 x 512
+};
+
+// The parameters of a disk without a parameter block whose sectors are
+// `sectorBytes` long, by its FAT's media byte: only where both copies of the
+// FAT are there, alike, and start with the media byte and 0xFF 0xFF.
+std::optional<d88::BootParameters> mediaParameters(d88::D88Image& image, int sizeCode,
+                                                   std::uint32_t sectorBytes);
 
 std::string trimmed(std::string bytes) {
   while (!bytes.empty() && bytes.back() == ' ') bytes.pop_back();
@@ -246,6 +287,23 @@ struct Reading {
   }
 };
 
+std::optional<d88::BootParameters> mediaParameters(d88::D88Image& image, int sizeCode,
+                                                   std::uint32_t sectorBytes) {
+  for (const MediaParameters& known : kMediaParameters) {
+    if (known.parameters.sectorBytes != sectorBytes) continue;
+    Fat12Disk disk(image, known.parameters, sizeCode);
+    const std::uint32_t perFat = known.parameters.sectorsPerFat;
+    std::vector<std::uint8_t> fats(std::size_t{2} * perFat * sectorBytes);
+    if (!disk.read(1, 2 * perFat, fats.data())) continue;
+    const auto second = fats.begin() + static_cast<std::ptrdiff_t>(perFat * sectorBytes);
+    if (fats[0] == known.media && fats[1] == 0xFF && fats[2] == 0xFF &&
+        std::equal(fats.begin(), second, second)) {
+      return known.parameters;
+    }
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 std::optional<FileSystem> readFat12(d88::D88Image& image) {
@@ -256,8 +314,11 @@ std::optional<FileSystem> readFat12(d88::D88Image& image) {
     got = image.readSector(0, 0, 0, 1, sizeCode, boot, 128 << sizeCode);
   }
   --sizeCode;
-  const std::optional<d88::BootParameters> parameters =
+  std::optional<d88::BootParameters> parameters =
       d88::bootParameters(boot, static_cast<std::size_t>(got));
+  if (!parameters && got > 0) {
+    parameters = mediaParameters(image, sizeCode, static_cast<std::uint32_t>(got));
+  }
   if (!parameters || parameters->sectorBytes != 128u << sizeCode ||
       got != static_cast<int>(parameters->sectorBytes)) {
     return std::nullopt;

@@ -188,6 +188,40 @@ TEST(Fat12, RecognitionIsConservative) {
   }
 }
 
+// A disk whose boot sector holds no parameter block, as MS-DOS 1 and the
+// PC-98's 2HD disks have them, is read by its FAT's media byte: a 360 KB
+// disk (0xFD: 40 x 2 x 9 x 512, two FATs of 2 sectors from sector 1, 112
+// root entries from sector 5, clusters of 2 sectors from sector 12), only
+// while both copies of the FAT agree.
+TEST(Fat12, ADiskWithoutAParameterBlockIsReadByItsMediaByte) {
+  Bytes raw(40 * 2 * 9 * kSector, 0xF6);
+  std::fill_n(raw.begin(), kSector, 0x00);  // a boot sector of code, no jump
+  for (const std::size_t fat : {1 * kSector, 3 * kSector}) {
+    std::fill_n(raw.begin() + static_cast<std::ptrdiff_t>(fat), 2 * kSector, 0x00);
+    raw[fat] = 0xFD;
+    raw[fat + 1] = raw[fat + 2] = 0xFF;
+    raw[fat + 3] = 0xFF;  // cluster 2: the end of a chain (0xFFF)
+    raw[fat + 4] = 0x0F;
+  }
+  std::fill_n(raw.begin() + 5 * kSector, 7 * kSector, 0x00);
+  const char entry[] = "OLD     COM";
+  std::copy(entry, entry + 11, raw.begin() + 5 * kSector);
+  raw[5 * kSector + 0x1A] = 2;    // the first cluster
+  raw[5 * kSector + 0x1C] = 100;  // 100 bytes
+  Read read;
+  readRaw(raw, &read);
+  ASSERT_TRUE(read.fileSystem);
+  ASSERT_EQ(read.fileSystem->files.size(), 1u);
+  EXPECT_EQ(read.fileSystem->files[0].shownBytes, "OLD.COM");
+  ASSERT_EQ(read.fileSystem->files[0].sectors.size(), 1u);
+  EXPECT_EQ(read.fileSystem->files[0].sectors[0].r, 4);  // sector 12: C 0 H 1 R 4
+  EXPECT_EQ(read.fileSystem->freeBytes, (354 - 1) * 1024);
+  raw[3 * kSector + 10] = 0x01;  // the copies differ
+  Read differing;
+  readRaw(raw, &differing);
+  EXPECT_FALSE(differing.fileSystem);
+}
+
 TEST(Fat12, AMissingSectorIsReadAsZerosAndCounted) {
   Bytes raw = emptyDisk();
   setEntry(raw, 0, "FILE    DAT", 0x20, 2, 1000);

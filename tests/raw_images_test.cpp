@@ -221,6 +221,25 @@ TEST_F(RawImages, RealFmTownsDiskListsItsFiles) {
   EXPECT_FALSE(document["disks"][0].contains("fileSystem"));
 }
 
+// The real PC-88VA disk's FAT12, whose boot sector is code with no
+// parameter block: read by its media byte (0xFE on 1,024-byte sectors) as
+// mtools reads the same sectors with the PC-98's parameter block written
+// into the boot sector: 10 files, 965,632 bytes free, and the SHA-1s of what
+// mcopy copies out.
+TEST_F(RawImages, RealPc88VaDiskWithoutAParameterBlockListsItsFiles) {
+  const Json listed = Json::parse(
+      runInfo({"--json", "--files", std::string(kImagesDir) + "/vaeg-sgpdemo.d88"}).out);
+  const Json& fileSystem = listed["disks"][0]["fileSystem"];
+  EXPECT_EQ(fileSystem["kind"], "FAT12");
+  EXPECT_EQ(fileSystem["freeBytes"], 965632);
+  ASSERT_EQ(fileSystem["files"].size(), 10u);
+  EXPECT_EQ(fileSystem["files"][0]["name"], "SGPDEMO1.COM");
+  EXPECT_EQ(fileSystem["files"][0]["sha1"], "0b3760b30aacd139926dc0d74c221fe552534de6");
+  EXPECT_EQ(fileSystem["files"][9]["name"], "SGPD_7D.COM");
+  EXPECT_EQ(fileSystem["files"][9]["sha1"], "a5729e1461e986a6c900304a183824c15ae46ef9");
+  EXPECT_EQ(fileSystem["files"][9]["size"], 64842);
+}
+
 // Images as mtools' mformat writes them, the way DOS formats a disk: each
 // is read by its boot sector, with the geometry mformat was asked for.
 TEST_F(RawImages, DisksFormattedByMtoolsAreReadByTheirBootSector) {

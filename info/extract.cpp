@@ -34,6 +34,8 @@ Extraction::Extraction(std::string dir, bool force, int disk, std::vector<std::s
 
 void Extraction::finish() {
   std::fflush(stdout);
+  for (const auto& [image, errors] : errors_) writeText(stderr, errors);
+  errors_.clear();
   if (disk_ >= 0 && !diskFound_ && !lastImage_.empty()) {
     writeText(stderr, "d88info: " + lastImage_ + " has no disk " + std::to_string(disk_) + "\n");
     failed_ = true;
@@ -48,18 +50,36 @@ void Extraction::finish() {
   }
 }
 
-void Extraction::fail(const std::string& path, const std::string& reason) {
-  std::fflush(stdout);  // the error follows the lines listed before it
-  writeText(stderr, "d88info: cannot write " + escapedPath(path) + ": " + reason + "\n");
+std::string Extraction::fail(const std::string& path, const std::string& reason) {
   failed_ = true;
+  return "d88info: cannot write " + escapedPath(path) + ": " + reason + "\n";
 }
 
-void Extraction::failWrite(const std::string& path, const WholeFileResult& result) {
-  fail(path, result.reason +
-                 (result.outcome == WholeFileOutcome::kExists ? " (--force replaces it)" : ""));
+std::string Extraction::failWrite(const std::string& path, const WholeFileResult& result) {
+  return fail(path,
+              result.reason +
+                  (result.outcome == WholeFileOutcome::kExists ? " (--force replaces it)" : ""));
 }
 
-bool Extraction::makeFolders(const std::string& relative) {
+void Extraction::reserveImageFolder(const std::string& imagePath) {
+  const std::lock_guard<std::mutex> lock(mutex_);
+  imageFolder(imagePath, "");
+}
+
+void Extraction::writeErrors(const std::string& imagePath) {
+  std::string errors;
+  {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    const auto found = errors_.find(imagePath);
+    if (found == errors_.end()) return;
+    errors = std::move(found->second);
+    errors_.erase(found);
+  }
+  std::fflush(stdout);  // the errors follow the lines listed before them
+  writeText(stderr, errors);
+}
+
+bool Extraction::makeFolders(const std::string& relative, std::string* errors) {
   if (madeFolders_.count(relative) != 0) return true;
   std::error_code error;
   fs::path path = fs::u8path(dir_);
@@ -67,7 +87,7 @@ bool Extraction::makeFolders(const std::string& relative) {
     // DIR itself may be anything that leads to a folder: the user named it.
     fs::create_directories(path, error);
     if (error) {
-      fail(dir_, error.message());
+      *errors += fail(dir_, error.message());
       return false;
     }
   }
@@ -80,11 +100,11 @@ bool Extraction::makeFolders(const std::string& relative) {
     if (status.type() == fs::file_type::not_found) {
       fs::create_directory(path, error);
     } else if (!error && status.type() != fs::file_type::directory) {
-      fail(fs::path(path).make_preferred().u8string(), "it is there and is no folder");
+      *errors += fail(fs::path(path).make_preferred().u8string(), "it is there and is no folder");
       return false;
     }
     if (error) {
-      fail(path.u8string(), error.message());
+      *errors += fail(path.u8string(), error.message());
       return false;
     }
     madeFolders_.insert(made);
@@ -111,6 +131,10 @@ std::string Extraction::imageFolder(const std::string& imagePath, const std::str
 
 std::string Extraction::extractDisk(const std::string& imagePath, const std::string& member,
                                     const DiskReport& disk, d88::D88Image& image) {
+  // The names, folders and errors are shared with the images listed
+  // meanwhile; the files are read and written without the lock.
+  std::unique_lock<std::mutex> lock(mutex_);
+  std::string errors;
   lastImage_ = forms::shownName(imagePath, member);
   if (disk_ >= 0 && disk.index != disk_) return "";
   diskFound_ = true;
@@ -148,7 +172,7 @@ std::string Extraction::extractDisk(const std::string& imagePath, const std::str
       asked->second.second = true;
     }
     if (file.folder) {
-      makeFolders(folderOf(file.shownBytes, folderOf));
+      makeFolders(folderOf(file.shownBytes, folderOf), &errors);
       continue;
     }
     const std::size_t slash = file.shownBytes.rfind('/');
@@ -160,12 +184,14 @@ std::string Extraction::extractDisk(const std::string& imagePath, const std::str
     // Shown with the system's own separator throughout: out\\GAME.D88\\disk0 on
     // Windows.
     const std::string path = (fs::u8path(dir_) / fs::u8path(relative)).make_preferred().u8string();
-    if (!makeFolders(parent)) continue;
+    if (!makeFolders(parent, &errors)) continue;
+    lock.unlock();
     std::int64_t missing = 0;
     const std::vector<std::uint8_t> bytes = readFileBytes(image, fileSystem, file, &missing);
     const WholeFileResult result = batch.add(path, bytes.data(), bytes.size(), rules);
+    lock.lock();
     if (!result.written()) {
-      failWrite(path, result);
+      errors += failWrite(path, result);
       continue;
     }
     // A damaged file is written with every byte that is there, the rest
@@ -189,14 +215,17 @@ std::string Extraction::extractDisk(const std::string& imagePath, const std::str
                                  (salvage.empty() ? "" : " (damaged: " + salvage + ")") + "\n"});
   }
   // The files are written together: their lines once each has its name.
+  lock.unlock();
   const std::vector<WholeFileResult> results = batch.finish();
+  lock.lock();
   std::string lines;
   for (std::size_t i = 0; i < waiting.size(); ++i) {
     if (results[i].written()) {
       lines += waiting[i].line;
     } else {
-      failWrite(waiting[i].path, results[i]);
+      errors += failWrite(waiting[i].path, results[i]);
     }
   }
+  if (!errors.empty()) errors_[imagePath] += errors;
   return lines;
 }

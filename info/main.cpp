@@ -441,7 +441,7 @@ int main(int argc, char** argv) {
   listing.colour = options.map && isTerminal(stdout) && (noColour == nullptr || *noColour == '\0');
 
   // --extract writes the files of each disk's file system as the images
-  // are listed, one at a time.
+  // are listed.
   std::optional<Extraction> extraction;
   if (!options.extractDir.empty()) {
     extraction.emplace(options.extractDir, options.force, options.disk, options.fileNames);
@@ -472,7 +472,12 @@ int main(int argc, char** argv) {
   // The forms of a few lines per disk list each image whole on a worker
   // thread, several at once; the others have the next image opened while
   // this one is listed. The listings are written in the images' order.
-  const bool listAhead = options.brief || options.check || options.duplicates;
+  // --extract too, each image's files written by the thread that lists it.
+  const bool listAhead =
+      options.brief || options.check || options.duplicates || extraction.has_value();
+  if (extraction) {
+    for (const FileToRead& file : files) extraction->reserveImageFolder(file.path);
+  }
   const unsigned threads =
       listAhead ? std::clamp(std::thread::hardware_concurrency(), 1u, kMostListingThreads) : 1;
   Workers workers;
@@ -565,6 +570,7 @@ int main(int argc, char** argv) {
     if (!written) {
       return outputFailure(error);
     }
+    if (extraction) extraction->writeErrors(path);
     listed = true;
     // The image is done with: its memory serves the images to come.
     current.image.reset();

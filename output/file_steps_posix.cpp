@@ -1,13 +1,16 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <string>
 
 #include "file_steps.h"
@@ -22,13 +25,31 @@ constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP};
 // copied into a free slot when the file is created, and the slot's
 // `temporaryExists` is set, with the signals blocked, only while the file
 // exists under that name. The handler reads them and calls unlink, nothing
-// else that isn't async-signal-safe.
+// else that isn't async-signal-safe; the threads that write files take
+// `slotsMutex` to change them.
 char temporaryPath[kMostTemporaryFiles][PATH_MAX];
-volatile std::sig_atomic_t temporaryExists[kMostTemporaryFiles] = {};
+std::atomic<int> temporaryExists[kMostTemporaryFiles] = {};
+static_assert(std::atomic<int>::is_always_lock_free, "the signal handler reads it");
+std::mutex slotsMutex;
+// A signal sent to the process may be handled on one thread while another
+// creates a temporary file. `creating` counts the threads between a file's
+// creation and its slot; the handler sets `ending`, waits for them, then
+// removes what the slots hold, and a thread that finds `ending` set once
+// its file is in a slot removes the file itself (the two are sequentially
+// consistent: either the handler sees the slot or the thread sees the
+// flag).
+std::atomic<int> ending{0};
+std::atomic<int> creating{0};
+constexpr int kCreationWaits = 1000;  // of a millisecond each
 
 extern "C" void removeTemporaryAndEnd(int signal) {
+  ending.store(1);
+  for (int wait = 0; wait < kCreationWaits && creating.load() != 0; ++wait) {
+    const struct timespec millisecond = {0, 1000000};
+    ::nanosleep(&millisecond, nullptr);
+  }
   for (int slot = 0; slot < kMostTemporaryFiles; ++slot) {
-    if (temporaryExists[slot] != 0) ::unlink(temporaryPath[slot]);
+    if (temporaryExists[slot].load() != 0) ::unlink(temporaryPath[slot]);
   }
   // End as the signal would have: the default action, taken as soon as the
   // handler returns and the signal is unblocked.
@@ -39,20 +60,22 @@ extern "C" void removeTemporaryAndEnd(int signal) {
   ::raise(signal);
 }
 
-// Sets up the handler, once, for each ending signal that isn't ignored.
+// Sets up the handler, once (whichever thread comes first), for each
+// ending signal that isn't ignored.
 void handleEndingSignals() {
-  static bool handled = false;
-  if (handled) return;
-  handled = true;
-  for (const int signal : kEndingSignals) {
-    struct sigaction current = {};
-    if (::sigaction(signal, nullptr, &current) != 0 || current.sa_handler == SIG_IGN) continue;
-    struct sigaction handler = {};
-    handler.sa_handler = removeTemporaryAndEnd;
-    sigemptyset(&handler.sa_mask);
-    for (const int other : kEndingSignals) sigaddset(&handler.sa_mask, other);
-    ::sigaction(signal, &handler, nullptr);
-  }
+  static const bool handled = [] {
+    for (const int signal : kEndingSignals) {
+      struct sigaction current = {};
+      if (::sigaction(signal, nullptr, &current) != 0 || current.sa_handler == SIG_IGN) continue;
+      struct sigaction handler = {};
+      handler.sa_handler = removeTemporaryAndEnd;
+      sigemptyset(&handler.sa_mask);
+      for (const int other : kEndingSignals) sigaddset(&handler.sa_mask, other);
+      ::sigaction(signal, &handler, nullptr);
+    }
+    return true;
+  }();
+  (void)handled;
 }
 
 // Blocks the ending signals for as long as it lives, so that the temporary
@@ -73,17 +96,16 @@ class EndingSignalsBlocked {
   sigset_t previous;
 };
 
-// The slot of the temporary file `path`, or -1.
-int temporarySlot(const char* path) {
-  for (int slot = 0; slot < kMostTemporaryFiles; ++slot) {
-    if (temporaryExists[slot] != 0 && std::strcmp(path, temporaryPath[slot]) == 0) return slot;
-  }
-  return -1;
-}
-
 // Forgets the temporary file `path`, which has gone or has its name now.
 void forgetTemporary(const char* path) {
-  if (const int slot = temporarySlot(path); slot >= 0) temporaryExists[slot] = 0;
+  const std::lock_guard<std::mutex> lock(slotsMutex);
+  for (int slot = 0; slot < kMostTemporaryFiles; ++slot) {
+    if (temporaryExists[slot].load(std::memory_order_relaxed) != 0 &&
+        std::strcmp(path, temporaryPath[slot]) == 0) {
+      temporaryExists[slot].store(0, std::memory_order_release);
+      return;
+    }
+  }
 }
 
 // Gives `from` the name `to` unless `to` is taken. renameat2 refuses a
@@ -118,14 +140,31 @@ int writeNewFile(const char* path, const std::uint8_t* data, std::size_t length,
   int fd = -1;
   {
     const EndingSignalsBlocked blocked;
+    const std::lock_guard<std::mutex> lock(slotsMutex);
     int slot = 0;
-    while (slot < kMostTemporaryFiles && temporaryExists[slot] != 0) ++slot;
+    while (slot < kMostTemporaryFiles &&
+           temporaryExists[slot].load(std::memory_order_relaxed) != 0) {
+      ++slot;
+    }
     if (slot == kMostTemporaryFiles) return EMFILE;
+    creating.fetch_add(1);
     // O_EXCL with O_CREAT refuses any existing name, a dangling link too.
     fd = ::open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode < 0 ? 0666 : 0600);
-    if (fd < 0) return errno;
-    std::strcpy(temporaryPath[slot], path);
-    temporaryExists[slot] = 1;
+    const int openError = errno;
+    if (fd >= 0) {
+      std::strcpy(temporaryPath[slot], path);
+      temporaryExists[slot].store(1);
+    }
+    const bool endingNow = ending.load() != 0;
+    if (fd >= 0 && endingNow) {
+      // An ending signal is being handled on another thread.
+      ::unlink(path);
+      temporaryExists[slot].store(0);
+      ::close(fd);
+    }
+    creating.fetch_sub(1);
+    if (fd < 0) return openError;
+    if (endingNow) return EINTR;
   }
   int error = 0;
   // The umask has no say over the bits of the file being replaced.

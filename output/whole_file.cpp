@@ -30,7 +30,7 @@ std::string temporaryName(const std::string& path, std::mt19937& random) {
 // or an empty name with `*error` set.
 std::string writeTemporaryFile(const std::string& path, const std::uint8_t* data,
                                std::size_t length, int mode, Flush flush, int* error) {
-  static std::mt19937 random{std::random_device{}()};
+  thread_local std::mt19937 random{std::random_device{}()};
   for (int attempt = 0; attempt < kTemporaryNameAttempts; ++attempt) {
     std::string temporary = temporaryName(path, random);
     *error = writeNewFile(temporary.c_str(), data, length, mode, flush);

@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -189,8 +190,11 @@ ProcessOptions withShim(std::vector<std::string> settings) {
 }
 
 // The files are written together, several temporary files at once before
-// they are renamed: a signal while the second is written removes both, and
-// a flush that fails leaves each name as it was.
+// they are renamed: a signal while the second is written ends the run with
+// no temporary file left (the signal is sent to the process, and is
+// handled on whichever thread the system picks: the files named before it
+// is handled stay, whole), and a flush that fails leaves each name as it
+// was.
 TEST_F(Extract, ASignalOrAFailedFlushLeavesNoTemporaryFile) {
   if (!kHaveSignals) GTEST_SKIP() << "no fault shim";
   writeFile(work.file("fat.img"), disk());
@@ -198,22 +202,24 @@ TEST_F(Extract, ASignalOrAFailedFlushLeavesNoTemporaryFile) {
       runInfo({"--extract", "out", "fat.img"},
               withShim({"D88_SHIM_SIGNAL=15", "D88_SHIM_SIGNAL_AT_WRITE=2"}));
   EXPECT_EQ(signalled.signal, 15);
-  EXPECT_EQ(filesUnder(work.file("out")), (std::set<std::string>{"fat.img", "fat.img/disk0"}));
+  const std::map<std::string, Bytes> whole = {{"fat.img/disk0/GAME.BAS", game},
+                                              {"fat.img/disk0/_CON.TXT", Bytes(4, 'c')}};
+  for (const std::string& name : filesUnder(work.file("out"))) {
+    if (name == "fat.img" || name == "fat.img/disk0") continue;
+    ASSERT_EQ(whole.count(name), 1u) << name << " is left";
+    EXPECT_EQ(readFile(work.file("out/" + name)), whole.at(name)) << name;
+  }
   const ProcessResult failed =
-      runInfo({"--extract", "out", "fat.img"}, withShim({"D88_SHIM_FAIL_FSYNC=1"}));
+      runInfo({"--extract", "out2", "fat.img"}, withShim({"D88_SHIM_FAIL_FSYNC=1"}));
   EXPECT_EQ(failed.exitStatus, 1);
   EXPECT_EQ(failed.out, "");
-  EXPECT_EQ(failed.err, "d88info: cannot write " + shown("out/fat.img/disk0/GAME.BAS") +
-                            ": Input/output error\n"
-                            "d88info: cannot write " +
-                            shown("out/fat.img/disk0/_CON.TXT") +
-                            ": Input/output error\n"
-                            "d88info: cannot write " +
-                            shown("out/fat.img/disk0/_x1B[2J.TXT") +
-                            ": Input/output error\n"
-                            "d88info: cannot write " +
-                            shown("out/fat.img/disk0/BROKEN.DAT") + ": Input/output error\n");
-  EXPECT_EQ(filesUnder(work.file("out")), (std::set<std::string>{"fat.img", "fat.img/disk0"}));
+  std::string err;
+  for (const char* name : {"GAME.BAS", "_CON.TXT", "_x1B[2J.TXT", "BROKEN.DAT"}) {
+    err += "d88info: cannot write " + shown(std::string("out2/fat.img/disk0/") + name) +
+           ": Input/output error\n";
+  }
+  EXPECT_EQ(failed.err, err);
+  EXPECT_EQ(filesUnder(work.file("out2")), (std::set<std::string>{"fat.img", "fat.img/disk0"}));
 }
 
 TEST_F(Extract, NothingIsWrittenThroughALinkOutOfTheFolder) {
@@ -241,6 +247,41 @@ TEST_F(Extract, ImagesOfOneNameGetFoldersOfTheirOwn) {
   ASSERT_EQ(result.exitStatus, 0) << result.err;
   EXPECT_EQ(readFile(work.file("out/fat.img/disk0/GAME.BAS")), game);
   EXPECT_EQ(readFile(work.file("out/FAT~2.IMG/disk0/GAME.BAS")), game);
+}
+
+// Images extracted on several threads at once keep the order they were
+// named in: in their folders' names, their lines and their errors.
+TEST_F(Extract, ManyImagesAtOnceKeepTheirOrder) {
+  const auto folderOf = [](int i) {
+    return i == 0 ? std::string("fat.img") : "fat~" + std::to_string(i + 1) + ".img";
+  };
+  std::vector<std::string> args = {"--extract", "out"};
+  std::string out, err;
+  for (int i = 0; i < 8; ++i) {
+    const std::string image = "d" + std::to_string(i) + "/fat.img";
+    std::filesystem::create_directories(work.file("d" + std::to_string(i)));
+    writeFile(work.file(image), disk());
+    args.push_back(image);
+    const std::string game = "out/" + folderOf(i) + "/disk0/GAME.BAS";
+    if (i % 3 == 2) {
+      // Images 2 and 5 have a GAME.BAS there already.
+      std::filesystem::create_directories(work.file("out/" + folderOf(i) + "/disk0"));
+      writeFile(work.file(game), Bytes(1, 'x'));
+      err += "d88info: cannot write " + shown(game) + ": File exists (--force replaces it)\n";
+    } else {
+      out += image + " disk 0: GAME.BAS -> " + shown(game) + "\n";
+    }
+    out += image + " disk 0: CON.TXT -> " + shown("out/" + folderOf(i) + "/disk0/_CON.TXT") + "\n";
+    out += image + " disk 0: \\x1B[2J.TXT -> " +
+           shown("out/" + folderOf(i) + "/disk0/_x1B[2J.TXT") + "\n";
+    out += image + " disk 0: BROKEN.DAT -> " + shown("out/" + folderOf(i) + "/disk0/BROKEN.DAT") +
+           " (damaged: its size, 3000 bytes, takes 3 clusters, but its chain has 1; "
+           "written as the 1024 bytes its sectors hold, not its size of 3000)\n";
+  }
+  const ProcessResult result = runInfo(args);
+  EXPECT_EQ(result.exitStatus, 1);
+  EXPECT_EQ(result.out, out);
+  EXPECT_EQ(result.err, err);
 }
 
 TEST_F(Extract, OneDiskAndTheFilesNamedOnly) {

@@ -19,6 +19,7 @@
 #include <string_view>
 
 #include "info/listing.h"
+#include "inspect/compare.h"
 #include "inspect/disk_report.h"
 #include "inspect/findings.h"
 #include "text/unicode_text.h"
@@ -84,10 +85,10 @@ class RecordLine {
 
 // The form of one image's listing.
 enum class Form {
-  kText,    // the aligned text, with the records and the map if asked
-  kBrief,   // a line per disk, then the findings about the file as a whole
-  kJson,    // one document on one line
-  kCheck,   // only the findings, a line each (text or JSON)
+  kText,     // the aligned text, with the records and the map if asked
+  kBrief,    // a line per disk, then the findings about the file as a whole
+  kJson,     // one document on one line
+  kCheck,    // only the findings, a line each (text or JSON)
   kNothing,  // the groups of duplicates come after all images
   kExtract   // the files written, a line each (ListingOptions::extract)
 };
@@ -141,6 +142,13 @@ void writeDiskJson(Sink& sink, const DiskReport& disk, const ListingOptions& opt
 // The check form: a finding per line, in text or as a JSON object.
 std::string findingLine(const std::string& imagePath, const std::string& member,
                         const Finding& finding, bool json);
+
+// d88info --compare A B (compare_form.cpp): the pairs and their
+// differences as text lines, a summary line last, or as one JSON document.
+std::string comparisonText(const Comparison& comparison, const std::string& shownA,
+                           const std::string& shownB);
+std::string comparisonJson(const Comparison& comparison, const std::string& pathA,
+                           const std::string& pathB);
 
 }  // namespace forms
 

@@ -23,6 +23,7 @@
 #include "d88/byte_source.h"
 #include "d88/d88_image.h"
 #include "d88/image_file_check.h"
+#include "forms.h"
 #include "info/archive_listing.h"
 #include "info/extract.h"
 #include "info/file_stamp.h"
@@ -30,6 +31,7 @@
 #include "info/listing.h"
 #include "info/platform.h"
 #include "info/progress.h"
+#include "inspect/compare.h"
 #include "options.h"
 #include "text/escaped_text.h"
 #include "text/unicode_text.h"
@@ -158,6 +160,14 @@ bool parseCommandLine(const std::vector<std::string>& args, Options* options) {
       }
       options->imagePaths.resize(1);
     }
+  }
+  if (options->compare &&
+      (extractGiven || options->brief || options->check || options->duplicates || options->map ||
+       options->sectors || options->files || options->imagePaths.size() != 2)) {
+    writeText(stderr,
+              "d88info: --compare takes two images, A B, and none of --brief, --check, "
+              "--duplicates, --map, -s, --files and --extract: --compare [--json] A B\n");
+    return false;
   }
   if (options->force && !extractGiven) {
     writeText(stderr, "d88info: --force is for --extract: it lets it replace files\n");
@@ -419,6 +429,50 @@ PreparedImage takeImage(Workers& workers, std::size_t index) {
 
 }  // namespace
 
+// d88info --compare A B: the pairs of disks and their differences; 0 when
+// the images hold the same content, 1 when they differ, 2 when one can't
+// be read as an image.
+int compareImagesNamed(const Options& options) {
+  struct Side {
+    OpenedImage opened;
+    std::vector<std::uint8_t> rawBytes;
+    d88::D88Image raw;
+    d88::D88Image* disks = nullptr;
+  };
+  Side sides[2];
+  for (int i = 0; i < 2; ++i) {
+    const char* path = options.imagePaths[static_cast<std::size_t>(i)];
+    Side& side = sides[i];
+    side.opened = openImage(path, {});
+    if (!side.opened.opened) {
+      writeText(stderr, "d88info: cannot open " + escapedPath(path) + ": " +
+                            d88::openErrorText(side.opened.openError) + "\n");
+      return kExitUsage;
+    }
+    d88::D88Image& image = *side.opened.image;
+    d88::ImageFileCheck check =
+        d88::checkImageFile(image, options.geometry ? &*options.geometry : nullptr);
+    if (check.raw && !d88::openRawImage(image, *check.raw, &side.rawBytes, &side.raw)) {
+      check = {false, std::nullopt, "", "it can't be read in full"};
+    }
+    if (!check.isImage) {
+      writeText(stderr, "d88info: " + escapedPath(path) + ": not a D88 image: " + check.why + "\n");
+      return kExitUsage;
+    }
+    side.disks = check.raw ? &side.raw : &image;
+  }
+  const Comparison comparison = compareImages(*sides[0].disks, *sides[1].disks);
+  const std::string a = options.imagePaths[0], b = options.imagePaths[1];
+  const std::string text = options.json
+                               ? forms::comparisonJson(comparison, a, b)
+                               : forms::comparisonText(comparison, escapedPath(a), escapedPath(b));
+  errno = 0;
+  if (!writeText(stdout, text) || std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
+    return outputFailure(errno != 0 ? errno : EIO);
+  }
+  return comparison.sameRecords() ? 0 : kExitFailure;
+}
+
 int main(int argc, char** argv) {
   // A reader that has gone (`d88info ... | head -1`) ends the run as it
   // ends cat: by SIGPIPE, quietly, or where SIGPIPE was ignored when the
@@ -434,6 +488,7 @@ int main(int argc, char** argv) {
   }
   if (options.help) return printOnly(usage() + kHelp + optionHelp(kInfoOptions));
   if (options.version) return printOnly("d88info " D88_VERSION "\n");
+  if (options.compare) return compareImagesNamed(options);
 
   ListingOptions& listing = options;
   // NO_COLOR set to anything but the empty string turns colour off.

@@ -18,6 +18,7 @@ struct Options : ListingOptions {
   std::string geometryText;  // as given to --geometry
   std::string extractDir;    // as given to --extract
   bool force = false;        // --extract replaces files already there
+  bool compare = false;      // --compare A B
   std::string diskText;      // as given to --disk
   // --extract --disk N: the disk, and the names of the files to extract
   // (the arguments after the image), none for all.
@@ -31,11 +32,13 @@ inline constexpr CommandOption<Options> kInfoOptions[] = {
     {"", "--json", &Options::json, "write the same facts as JSON, one document per image"},
     {"", "--map", &Options::map, "draw each disk as a grid of its sectors"},
     {"", "--files", &Options::files,
-     "also list the files of each disk's file system (FAT12, N88-BASIC, F-BASIC)"},
+     "also list the files of each disk's file system (FAT12, N88-BASIC, F-BASIC, Hu-BASIC)"},
     {"", "--brief", &Options::brief, "one line per disk"},
     {"", "--duplicates", &Options::duplicates,
      "only the groups of disks that hold the same content"},
     {"", "--check", &Options::check, "only the findings; exit 3 when there is one"},
+    {"", "--compare", &Options::compare,
+     "compare the disks of two images, A B: exit 0 when only their headers differ, else 1"},
     {"", "--geometry", nullptr, "read a file no geometry is known for as a raw sector image",
      &Options::geometryText, "C/H/S/BYTES"},
     {"", "--extract", nullptr,

@@ -71,7 +71,7 @@ _d88edit() {
   local cur=${COMP_WORDS[COMP_CWORD]}
   COMPREPLY=()
   if ((COMP_CWORD == 1)) && [[ $cur != -* ]]; then
-    COMPREPLY=($(compgen -W 'split join set repair export import' -- "$cur"))
+    COMPREPLY=($(compgen -W 'split join merge set repair export import' -- "$cur"))
     return 0
   fi
   # -d takes a folder; -o a file, which may be new.

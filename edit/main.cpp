@@ -1,7 +1,8 @@
 // d88edit COMMAND ...: writes new D88 files from the disks of others, never
 // over an input. `split IMAGE -d DIR` writes each disk of IMAGE to a file of
 // its own; `join IMAGE... -o OUT` writes the disks of the IMAGEs, in order,
-// as one chain; `set IMAGE -o OUT` writes IMAGE with a disk's write
+// as one chain; `merge DUMP... -o OUT` writes the best image several dumps
+// of one make (merge.h); `set IMAGE -o OUT` writes IMAGE with a disk's write
 // protection, name or media byte changed; `repair IMAGE -o OUT` writes it
 // with its structure mended (repair.h), each change said. Every file is
 // written in the canonical layout (d88/d88_writer.h) and whole
@@ -23,6 +24,7 @@
 #include "d88/image_file_check.h"
 #include "d88/raw_export.h"
 #include "d88/raw_image.h"
+#include "edit/merge.h"
 #include "edit/repair.h"
 #include "output/safe_name.h"
 #include "output/whole_file.h"
@@ -54,7 +56,7 @@ struct Request {
 };
 
 inline constexpr CommandOption<Request> kEditOptions[] = {
-    {"-o", "--output", nullptr, "join, set, repair, export, import: the file to write",
+    {"-o", "--output", nullptr, "join, merge, set, repair, export, import: the file to write",
      &Request::output, "OUT"},
     {"-d", "--directory", nullptr, "split: the folder to write the disks' files into",
      &Request::folder, "DIR"},
@@ -78,6 +80,7 @@ inline constexpr CommandOption<Request> kEditOptions[] = {
 constexpr char kUsage[] =
     "Usage: d88edit split IMAGE -d DIR [--force]\n"
     "       d88edit join IMAGE... -o OUT [--force]\n"
+    "       d88edit merge DUMP... -o OUT [--force]\n"
     "       d88edit set IMAGE -o OUT [--disk N] [--protect on|off] [--name TEXT]\n"
     "                   [--media 2D|2DD|2HD|1D|1DD] [--force]\n"
     "       d88edit repair IMAGE -o OUT [--json] [--force]\n"
@@ -90,6 +93,9 @@ constexpr char kHelp[] =
     "  split  each disk of IMAGE to a file of its own in DIR, named from the\n"
     "         image, the disk's index and its name: game-0-SYSTEM.d88\n"
     "  join   the disks of the IMAGEs, in order, as one file OUT (at most 64)\n"
+    "  merge  the best of several dumps of one image as OUT: for each record a\n"
+    "         copy read cleanly, the one most dumps agree on, a line per track\n"
+    "         saying which dump each record came from\n"
     "  set    IMAGE as OUT with every disk's (or disk N's) write protection,\n"
     "         name or media byte changed, a line for each change\n"
     "  repair IMAGE as OUT with its structure mended (size fields, header,\n"
@@ -149,6 +155,11 @@ bool parseCommandLine(const std::vector<std::string>& args, Request* request) {
   } else if (request->command == "join") {
     if (request->images.empty() || request->output.empty() || !request->folder.empty()) {
       error("join takes IMAGE... and -o OUT");
+      return false;
+    }
+  } else if (request->command == "merge") {
+    if (request->images.size() < 2 || request->output.empty() || !request->folder.empty()) {
+      error("merge takes two or more DUMPs and -o OUT");
       return false;
     }
   } else if (request->command == "set") {
@@ -333,10 +344,16 @@ std::optional<std::uint8_t> mediaByte(const std::string& name) {
   return std::nullopt;
 }
 
+// A byte as "0xB0".
+std::string hexByteText(int value) {
+  char hex[8];
+  std::snprintf(hex, sizeof hex, "0x%02X", value & 0xFF);
+  return hex;
+}
+
 std::string mediaWords(int media) {
   const std::string name = d88::format::mediaTypeName(media);
-  char hex[8];
-  std::snprintf(hex, sizeof hex, "0x%02X", media);
+  const std::string hex = hexByteText(media);
   return name.empty() ? hex : name + " (" + hex + ")";
 }
 
@@ -615,6 +632,94 @@ int repairImage(const Request& request) {
   return 0;
 }
 
+// "R 1-4, 6, 9-16": the R of records, runs of consecutive ones joined.
+std::string recordsText(const std::vector<int>& rs) {
+  std::string text;
+  for (std::size_t i = 0; i < rs.size();) {
+    std::size_t end = i + 1;
+    while (end < rs.size() && rs[end] == rs[end - 1] + 1) ++end;
+    text += (text.empty() ? "R " : ", ") + std::to_string(rs[i]) +
+            (end - i > 1 ? "-" + std::to_string(rs[end - 1]) : "");
+    i = end;
+  }
+  return text;
+}
+
+int merge(const Request& request) {
+  std::vector<InputImage> images(request.images.size());
+  std::vector<std::vector<d88::DiskToWrite>> dumps(request.images.size());
+  std::size_t disks = 0;
+  for (std::size_t d = 0; d < images.size(); ++d) {
+    if (!images[d].open(request.images[d])) return kExitFailure;
+    for (int index = 0; index < images[d].diskCount(); ++index) {
+      std::vector<std::uint8_t> stored;
+      if (!images[d].readDisk(index, &dumps[d].emplace_back(), &stored)) return kExitFailure;
+    }
+    disks = std::max(disks, dumps[d].size());
+  }
+  if (disks > kMostDisks) {
+    error("the dumps hold more than the 64 disks a D88 file may chain");
+    return kExitFailure;
+  }
+  const std::string out = escapedPath(request.output);
+  std::vector<d88::DiskToWrite> merged;
+  std::string lines;
+  int conflicts = 0, unclean = 0;
+  for (std::size_t index = 0; index < disks; ++index) {
+    std::vector<const d88::DiskToWrite*> copies;
+    for (const std::vector<d88::DiskToWrite>& dump : dumps) {
+      copies.push_back(index < dump.size() ? &dump[index] : nullptr);
+    }
+    MergedDisk disk = mergeDisk(copies);
+    const std::string where = out + " disk " + std::to_string(index);
+    for (const MergedTrack& track : disk.tracks) {
+      std::string sources;
+      for (std::size_t d = 0; d < dumps.size(); ++d) {
+        std::vector<int> rs;
+        const std::vector<d88::RecordToWrite>& records =
+            disk.disk.tracks[static_cast<std::size_t>(track.track)];
+        for (std::size_t i = 0; i < track.sources.size(); ++i) {
+          if (track.sources[i] == static_cast<int>(d)) rs.push_back(records[i].r);
+        }
+        if (!rs.empty()) {
+          sources += (sources.empty() ? "" : "; ") + recordsText(rs) + " from " +
+                     escapedPath(request.images[d]);
+        }
+      }
+      lines += where + " track " + std::to_string(track.track) + ": " + sources + "\n";
+    }
+    for (const MergeNote& note : disk.notes) {
+      const std::string record = where + " track " + std::to_string(note.track) + ", C " +
+                                 std::to_string(note.c) + " H " + std::to_string(note.h) + " R " +
+                                 std::to_string(note.r) + " N " + std::to_string(note.n);
+      const std::string taken = escapedPath(request.images[static_cast<std::size_t>(note.taken)]);
+      if (note.kind == MergeNote::Kind::kConflict) {
+        ++conflicts;
+        lines += record + ": the clean copies differ; " + taken + "'s taken, as " +
+                 std::to_string(note.agreed) + " of the " + std::to_string(note.clean) +
+                 " clean copies are\n";
+      } else {
+        ++unclean;
+        lines += record + ": no dump holds it clean; " + taken + "'s taken (status " +
+                 hexByteText(note.status) + ")\n";
+      }
+    }
+    merged.push_back(std::move(disk.disk));
+  }
+  std::string why;
+  const std::optional<std::vector<std::uint8_t>> file = d88::writeD88(merged, &why);
+  if (!file) {
+    error(why);
+    return kExitFailure;
+  }
+  if (!writeOutput(request.output, *file, request.images, request.force)) return kExitFailure;
+  say(stdout, lines + out + ": " + std::to_string(disks) + (disks == 1 ? " disk" : " disks") +
+                  " from " + std::to_string(dumps.size()) + " dumps; " + std::to_string(conflicts) +
+                  (conflicts == 1 ? " conflict" : " conflicts") + ", " + std::to_string(unclean) +
+                  (unclean == 1 ? " record" : " records") + " no dump holds clean\n");
+  return 0;
+}
+
 int join(const Request& request) {
   // The chain is made a disk at a time: its memory is the file's and one
   // disk's.
@@ -672,6 +777,7 @@ int main(int argc, char** argv) {
   if (request.version) return say(stdout, "d88edit " D88_VERSION "\n") ? 0 : kExitFailure;
   const int status = request.command == "split"    ? split(request)
                      : request.command == "join"   ? join(request)
+                     : request.command == "merge"  ? merge(request)
                      : request.command == "export" ? exportRaw(request)
                      : request.command == "import" ? importRaw(request)
                      : request.command == "repair" ? repairImage(request)

@@ -3,7 +3,8 @@
 // and said to be; nothing is written over an input or a file that is there
 // unless --force; a join of more than 64 disks writes nothing; repair
 // writes each variant as the canonical disk it stands for, says each change
-// and leaves a canonical image's bytes as they are.
+// and leaves a canonical image's bytes as they are; merge makes the clean
+// disk of damaged dumps.
 
 #include <gtest/gtest.h>
 
@@ -370,6 +371,51 @@ std::vector<RepairCase> repairCases() {
   putFixed32(outOfOrder, kTrackTableField + 4, 688);
   cases.push_back({"tracks stored out of order", outOfOrder, canonical, {"track-table"}});
   return cases;
+}
+
+// Three dumps of the sample system disk, each damaged elsewhere: in the
+// first, track 3's R 3 read with a data error (status 0xB0) and a byte
+// wrong, and track 30's R 2 gone; in the second, track 10's R 1 read with
+// an error; in the third, track 20's R 6 with a missing mark (0xE0) and
+// track 5's R 7 read cleanly but a byte wrong. Of track 31 each lacks a
+// record: the first R 16, the second R 15, the third R 1. Track 12's R 1
+// has an error in all three, as the disk itself has. Merged, they give the
+// clean disk, and d88cut cuts its seven files from it.
+TEST_F(D88editTest, MergeOfDamagedDumpsGivesTheCleanDisk) {
+  DiskLayout clean = sampleSystemDisk();
+  clean.tracks[12][0].status = 0xB0;
+  DiskLayout first = clean, second = clean, third = clean;
+  first.tracks[3][2].status = 0xB0;
+  first.tracks[3][2].data[10] ^= 0xFF;
+  second.tracks[10][0].status = 0xB0;
+  second.tracks[10][0].data[0] ^= 0x55;
+  third.tracks[20][5].status = 0xE0;
+  first.tracks[30].erase(first.tracks[30].begin() + 1);
+  first.tracks[31].pop_back();
+  second.tracks[31].erase(second.tracks[31].begin() + 14);
+  third.tracks[31].erase(third.tracks[31].begin());
+  third.tracks[5][6].data[20] ^= 0x01;
+  writeFile(work.file("a.d88"), buildDisk(first));
+  writeFile(work.file("b.d88"), buildDisk(second));
+  writeFile(work.file("c.d88"), buildDisk(third));
+  const ProcessResult merged = run({"merge", "a.d88", "b.d88", "c.d88", "-o", "m.d88"});
+  ASSERT_EQ(merged.exitStatus, 0) << merged.err;
+  EXPECT_EQ(readFile(work.file("m.d88")), buildDisk(clean));
+  for (const char* line : {
+           "m.d88 disk 0 track 3: R 1-2, 4-16 from a.d88; R 3 from b.d88\n",
+           "m.d88 disk 0 track 10: R 1-16 from a.d88\n",
+           "m.d88 disk 0 track 30: R 1, 3-16 from a.d88; R 2 from b.d88\n",
+           "m.d88 disk 0 track 31: R 1-15 from a.d88; R 16 from b.d88\n",
+           "m.d88 disk 0 track 5, C 2 H 1 R 7 N 1: the clean copies differ; a.d88's taken, as 2 "
+           "of the 3 clean copies are\n",
+           "m.d88 disk 0 track 12, C 6 H 0 R 1 N 1: no dump holds it clean; a.d88's taken "
+           "(status 0xB0)\n",
+           "m.d88: 1 disk from 3 dumps; 1 conflict, 1 record no dump holds clean\n",
+       }) {
+    EXPECT_NE(merged.out.find(line), std::string::npos) << line << merged.out;
+  }
+  const ProcessResult cut = runProcess({kD88cutPath, "m.d88"}, work.path());
+  EXPECT_EQ(cut.exitStatus, 0) << cut.err;
 }
 
 TEST_F(D88editTest, RepairWritesTheCanonicalDiskAndSaysEachChange) {

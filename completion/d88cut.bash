@@ -49,7 +49,7 @@ _d88info() {
     return 0
   fi
   if [[ $cur == -* ]] && ! _d88cut_options_ended; then
-    local options='-s --sectors --json --map --files --brief --duplicates --check --compare --geometry --extract --force --disk -h --help --version --'
+    local options='-s --sectors --json --map --files --brief --duplicates --near --check --compare --geometry --extract --force --disk -h --help --version --'
     COMPREPLY=($(compgen -W "$options" -- "$cur"))
     return 0
   fi

@@ -80,7 +80,15 @@ void writeListingTo(Sink& sink, d88::D88Image& image, const std::string& imagePa
     findings.insert(findings.end(), last.findings.begin(), last.findings.end());
     if (last.headerRead) {
       outcome->disks.push_back({imagePath, index, last.nameBytes, last.fingerprint.contentSha256,
-                                member, last.raw.has_value()});
+                                member, last.raw.has_value(), nullptr, false});
+      if (options.near >= 0) {
+        // A disk's records, hashed again for --near: a drive's disk has
+        // some thousands.
+        constexpr std::size_t kMostNearRecords = std::size_t{1} << 16;
+        DiskEntry& entry = outcome->disks.back();
+        entry.records = std::make_shared<const std::vector<RecordHash>>(
+            recordHashes(disksImage, kMostNearRecords, &entry.tooManyRecords));
+      }
     }
     if (form == Form::kJson) {
       if (index > 0) sink.write(",");

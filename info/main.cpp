@@ -93,6 +93,7 @@ bool parseCommandLine(const std::vector<std::string>& args, Options* options) {
   bool geometryGiven = false;
   bool extractGiven = false;
   bool diskGiven = false;
+  bool nearGiven = false;
   for (std::size_t index = 1; index < args.size(); ++index) {
     const std::string& arg = args[index];
     // "--geometry=40/2/16/256" is "--geometry 40/2/16/256".
@@ -115,6 +116,7 @@ bool parseCommandLine(const std::vector<std::string>& args, Options* options) {
       geometryGiven = geometryGiven || option->value == &Options::geometryText;
       extractGiven = extractGiven || option->value == &Options::extractDir;
       diskGiven = diskGiven || option->value == &Options::diskText;
+      nearGiven = nearGiven || option->value == &Options::nearText;
     } else {
       writeText(stderr, "d88info: unknown option " + arg + "\n");
       return false;
@@ -168,6 +170,18 @@ bool parseCommandLine(const std::vector<std::string>& args, Options* options) {
               "d88info: --compare takes two images, A B, and none of --brief, --check, "
               "--duplicates, --map, -s, --files and --extract: --compare [--json] A B\n");
     return false;
+  }
+  if (nearGiven) {
+    const std::string& text = options->nearText;
+    const bool digits = !text.empty() && text.size() <= 3 &&
+                        text.find_first_not_of("0123456789") == std::string::npos;
+    options->near = digits ? std::stoi(text) : -1;
+    if (!options->duplicates || options->near < 1) {
+      writeText(stderr,
+                "d88info: --near takes a number of records, 1 to 999, and goes with "
+                "--duplicates: --duplicates --near K IMAGE...\n");
+      return false;
+    }
   }
   if (options->force && !extractGiven) {
     writeText(stderr, "d88info: --force is for --extract: it lets it replace files\n");
@@ -636,7 +650,8 @@ int main(int argc, char** argv) {
   progress.clear();
   if (options.duplicates) {
     int error = 0;
-    if (!writeDuplicates(stdout, disks, options.json, &error)) return outputFailure(error);
+    if (!writeDuplicates(stdout, disks, options.json, options.near, &error))
+      return outputFailure(error);
   }
   // The flush before an open error may have been the write that failed.
   errno = 0;

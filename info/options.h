@@ -20,6 +20,7 @@ struct Options : ListingOptions {
   bool force = false;        // --extract replaces files already there
   bool compare = false;      // --compare A B
   std::string diskText;      // as given to --disk
+  std::string nearText;      // as given to --near
   // --extract --disk N: the disk, and the names of the files to extract
   // (the arguments after the image), none for all.
   int disk = -1;
@@ -36,6 +37,9 @@ inline constexpr CommandOption<Options> kInfoOptions[] = {
     {"", "--brief", &Options::brief, "one line per disk"},
     {"", "--duplicates", &Options::duplicates,
      "only the groups of disks that hold the same content"},
+    {"", "--near", nullptr,
+     "with --duplicates: also the groups of disks whose records differ in K at most",
+     &Options::nearText, "K"},
     {"", "--check", &Options::check, "only the findings; exit 3 when there is one"},
     {"", "--compare", &Options::compare,
      "compare the disks of two images, A B: exit 0 when only their headers differ, else 1"},

@@ -1,7 +1,9 @@
 #include "inspect/compare.h"
 
 #include <algorithm>
+#include <functional>
 #include <map>
+#include <string_view>
 #include <tuple>
 #include <unordered_map>
 
@@ -181,6 +183,79 @@ std::vector<std::string> DiskPair::kinds() const {
   if (data) kinds.push_back("data");
   if (records) kinds.push_back("records");
   return kinds;
+}
+
+bool RecordHash::operator<(const RecordHash& other) const {
+  return std::tie(track, c, h, r, n, occurrence) <
+         std::tie(other.track, other.c, other.h, other.r, other.n, other.occurrence);
+}
+
+std::vector<RecordHash> recordHashes(d88::D88Image& image, std::size_t mostRecords, bool* tooMany) {
+  *tooMany = false;
+  std::vector<RecordHash> hashes;
+  std::vector<d88::TrackRecord> walked;
+  std::vector<std::uint8_t> data;
+  // A record read already (tracks that share records) is hashed once.
+  std::unordered_map<std::int64_t, std::uint64_t> byOffset;
+  for (int track = 0; track < kTracks; ++track) {
+    walked.clear();
+    image.walkTrack(track, [&](const d88::TrackRecord& record) {
+      walked.push_back(record);
+      return hashes.size() + walked.size() <= mostRecords;
+    });
+    if (hashes.size() + walked.size() > mostRecords) {
+      *tooMany = true;
+      return {};
+    }
+    const std::size_t first = hashes.size();
+    for (const d88::TrackRecord& record : walked) {
+      const auto [at, added] = byOffset.emplace(record.headerOffset, 0);
+      if (added) {
+        data.resize(static_cast<std::size_t>(record.dataPresent));
+        const int got = data.empty() ? 0
+                                     : image.readFileBytes(
+                                           record.headerOffset + d88::D88Image::kSectorHeaderSize,
+                                           data.data(), record.dataPresent);
+        const std::string_view bytes(reinterpret_cast<const char*>(data.data()),
+                                     static_cast<std::size_t>(std::max(got, 0)));
+        // The deleted mark and the length with the data: a record marked
+        // deleted, or cut short, differs.
+        at->second = std::hash<std::string_view>{}(bytes) ^
+                     (record.deleted != 0 ? 0x9E3779B97F4A7C15ULL : 0) ^
+                     static_cast<std::uint64_t>(record.dataLength) << 40;
+      }
+      hashes.push_back({track, record.c, record.h, record.r, record.n, 0, at->second});
+    }
+    // Records of one identifier are told apart by their order on the walk.
+    std::stable_sort(hashes.begin() + static_cast<std::ptrdiff_t>(first), hashes.end());
+    for (std::size_t i = first + 1; i < hashes.size(); ++i) {
+      RecordHash& previous = hashes[i - 1];
+      RecordHash& record = hashes[i];
+      if (std::tie(previous.c, previous.h, previous.r, previous.n) ==
+          std::tie(record.c, record.h, record.r, record.n)) {
+        record.occurrence = previous.occurrence + 1;
+      }
+    }
+  }
+  return hashes;
+}
+
+std::vector<RecordHash> differingRecords(const std::vector<RecordHash>& a,
+                                         const std::vector<RecordHash>& b, std::size_t most) {
+  std::vector<RecordHash> differing;
+  std::size_t i = 0, j = 0;
+  while ((i < a.size() || j < b.size()) && differing.size() <= most) {
+    if (j == b.size() || (i < a.size() && a[i] < b[j])) {
+      differing.push_back(a[i++]);
+    } else if (i == a.size() || b[j] < a[i]) {
+      differing.push_back(b[j++]);
+    } else {
+      if (a[i].hash != b[j].hash) differing.push_back(a[i]);
+      ++i;
+      ++j;
+    }
+  }
+  return differing;
 }
 
 bool Comparison::sameRecords() const {

@@ -1,7 +1,8 @@
 // d88info --compare A B end to end: disks built by the tests' builder, each
 // changed in one way (a header byte, a status, the order of two records,
 // one sector's data, a record gone), give that kind of difference and no
-// other, in text and JSON, and the exit status cmp gives.
+// other, in text and JSON, and the exit status cmp gives; and --duplicates
+// --near K, which groups the disks whose records differ in K at most.
 
 #include <gtest/gtest.h>
 
@@ -128,6 +129,49 @@ TEST_F(Compare, DisksPairByContentThenByPlace) {
             "a.d88 disk 1 and b.d88 disk 0: the same\n"
             "a.d88 disk 2: no disk of b.d88 to pair with\n"
             "a.d88 and b.d88: differ; 2 pairs of disks, 2 the same, 0 differing; 1 unpaired\n");
+}
+
+// Copies that differ in a few records (saved-game data) group together,
+// and a disk that differs everywhere doesn't; with K below their
+// difference, none do.
+TEST_F(Compare, NearDuplicatesGroupDisksThatDifferInFewRecords) {
+  DiskLayout saved = twoTracks();
+  saved.tracks[0][1].data[3] ^= 0x01;
+  saved.tracks[1][2].data[0] ^= 0x80;
+  DiskLayout other = twoTracks();
+  for (auto& [track, records] : other.tracks) {
+    for (SectorRecord& record : records) record.data[0] ^= 0x40;
+  }
+  writeFile(work.file("base.d88"), buildDisk(twoTracks()));
+  writeFile(work.file("copy.d88"), buildDisk(twoTracks()));
+  writeFile(work.file("saved.d88"), buildDisk(saved));
+  writeFile(work.file("other.d88"), buildDisk(other));
+  const std::vector<std::string> images = {"base.d88", "copy.d88", "saved.d88", "other.d88"};
+  std::vector<std::string> args = {"--duplicates", "--near", "2"};
+  args.insert(args.end(), images.begin(), images.end());
+  const ProcessResult near = runInfo(args);
+  ASSERT_EQ(near.exitStatus, 0) << near.err;
+  EXPECT_NE(
+      near.out.find("3 disks differ in at most 2 records:\n"
+                    "  base.d88: disk 0, name \"COMPARED\"\n"
+                    "  copy.d88: disk 0, name \"COMPARED\"; the same content as the first\n"
+                    "  saved.d88: disk 0, name \"COMPARED\"; 2 records differ from the first's: "
+                    "track 0 C 0 H 0 R 2 N 1, track 1 C 0 H 1 R 3 N 1\n"),
+      std::string::npos)
+      << near.out;
+  EXPECT_EQ(near.out.find("other.d88"), std::string::npos) << near.out;
+  args[2] = "1";
+  const ProcessResult closer = runInfo(args);
+  EXPECT_NE(closer.out.find("no two of the 4 disks differ in 1 to 1 record\n"), std::string::npos)
+      << closer.out;
+  args.push_back("--json");
+  args[2] = "2";
+  const Json document = Json::parse(runInfo(args).out);
+  ASSERT_EQ(document["near"]["groups"].size(), 1u);
+  EXPECT_EQ(document["near"]["groups"][0]["disks"][2]["differingRecords"].size(), 2u);
+  const ProcessResult alone = runInfo({"--near", "2", "base.d88"});
+  EXPECT_EQ(alone.exitStatus, 2);
+  EXPECT_NE(alone.err.find("--near takes a number of records"), std::string::npos) << alone.err;
 }
 
 TEST_F(Compare, TroubleIsExitStatus2) {

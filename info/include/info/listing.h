@@ -11,12 +11,14 @@
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "d88/d88_image.h"
 #include "d88/raw_image.h"
+#include "inspect/compare.h"
 #include "inspect/disk_report.h"
 #include "inspect/findings.h"
 
@@ -29,6 +31,7 @@ struct ListingOptions {
   bool brief = false;       // one line per disk
   bool check = false;       // only the findings, one per line
   bool duplicates = false;  // nothing per image: the caller lists the groups
+  int near = -1;            // --duplicates --near K: each disk's records hashed too, for K
   bool separated = false;   // the text listing starts with a blank line
   // The image's name inside the archive at the image path, for an image
   // that is an archive's member: it is shown as ARCHIVE:MEMBER, and JSON
@@ -59,6 +62,10 @@ struct DiskEntry {
   std::string contentSha256;
   std::string member;  // inside the archive `image`; empty for an image file
   bool raw = false;    // the disk of a raw sector image, which has no name
+  // With --near: the disk's records (none where it has too many to be
+  // matched record by record, `tooManyRecords`).
+  std::shared_ptr<const std::vector<RecordHash>> records;
+  bool tooManyRecords = false;
 };
 
 // What the listing of one image found.
@@ -129,6 +136,9 @@ std::string notReadFileText(const std::string& path, const char* what,
 // or more, in the order of their first disk; in JSON, as one document.
 // Disks without content (no formatted track) are in no group.
 // Returns false when a write failed, with `*error` set.
-bool writeDuplicates(std::FILE* out, const std::vector<DiskEntry>& disks, bool json, int* error);
+// `near` K >= 0 also lists the groups of disks whose records differ in at
+// most K records.
+bool writeDuplicates(std::FILE* out, const std::vector<DiskEntry>& disks, bool json, int near,
+                     int* error);
 
 #endif  // INFO_LISTING_H_

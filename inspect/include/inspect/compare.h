@@ -69,4 +69,31 @@ struct Comparison {
 // sector image as the D88 disk of its sectors).
 Comparison compareImages(d88::D88Image& a, d88::D88Image& b);
 
+// One record of a disk, by where it is and what it holds: its track, its
+// identifier and which record of that identifier on the track it is, and a
+// 64-bit hash of its deleted mark, data length and data (std::hash, for
+// speed: records made to collide could pass for alike).
+struct RecordHash {
+  int track = 0;
+  int c = 0, h = 0, r = 0, n = 0;
+  int occurrence = 0;
+  std::uint64_t hash = 0;
+  bool sameRecord(const RecordHash& other) const {
+    return track == other.track && c == other.c && h == other.h && r == other.r && n == other.n &&
+           occurrence == other.occurrence;
+  }
+  bool operator<(const RecordHash& other) const;
+};
+
+// The records of the disk selected in `image`, in order of track and
+// identifier, or none when it has more than `mostRecords` (a disk no drive
+// wrote), with `*tooMany` set.
+std::vector<RecordHash> recordHashes(d88::D88Image& image, std::size_t mostRecords, bool* tooMany);
+
+// The records that differ between two disks' recordHashes(): those whose
+// hashes differ and those only one holds, each once, as the first disk
+// has it where it has one; at most `most` + 1 of them (then there are more).
+std::vector<RecordHash> differingRecords(const std::vector<RecordHash>& a,
+                                         const std::vector<RecordHash>& b, std::size_t most);
+
 #endif  // INSPECT_COMPARE_H_

@@ -1,0 +1,97 @@
+// d88edit split and join: a chain's disks a file each, and files' disks
+// as one chain.
+#include "edit_command.h"
+
+namespace d88edit {
+
+int split(const Request& request) {
+  const std::string& path = request.images.front();
+  InputImage image;
+  if (!image.open(path)) return kExitFailure;
+  std::error_code made;
+  std::filesystem::create_directories(std::filesystem::u8path(request.folder), made);
+  if (made) {
+    error("cannot make " + escapedPath(request.folder) + ": " + made.message());
+    return kExitFailure;
+  }
+  const std::filesystem::path name = std::filesystem::u8path(path).filename();
+  const std::string extension = name.has_extension() ? name.extension().u8string() : ".d88";
+  const std::string stem = name.stem().u8string();
+  DistinctNames names;
+  bool failed = false;
+  // One disk at a time: the memory a split takes is that of one disk.
+  for (int index = 0; index < image.diskCount(); ++index) {
+    d88::DiskToWrite disk;
+    std::vector<std::uint8_t> stored;
+    if (!image.readDisk(index, &disk, &stored)) {
+      failed = true;
+      continue;
+    }
+    const std::string diskName(reinterpret_cast<const char*>(disk.name.data()));
+    std::string file = stem + "-" + std::to_string(index);
+    if (!diskName.empty()) file += "-" + utf8FromShiftJis(diskName);
+    file = names.take(safeFileName(file + extension));
+    const std::string out =
+        (std::filesystem::u8path(request.folder) / std::filesystem::u8path(file))
+            .make_preferred()
+            .u8string();
+    std::string why;
+    const std::optional<std::vector<std::uint8_t>> bytes = d88::writeD88({disk}, &why);
+    if (!bytes) {
+      error(escapedPath(path) + " disk " + std::to_string(index) + ": " + why);
+      failed = true;
+      continue;
+    }
+    if (!writeOutput(out, *bytes, request.images, request.force)) {
+      failed = true;
+      continue;
+    }
+    say(stdout, escapedPath(path) + " disk " + std::to_string(index) + " -> " + escapedPath(out) +
+                    rewritten(stored, *bytes) + "\n");
+  }
+  return failed ? kExitFailure : 0;
+}
+
+int join(const Request& request) {
+  // The chain is made a disk at a time: its memory is the file's and one
+  // disk's.
+  std::vector<std::uint8_t> file;
+  std::error_code unknown;
+  std::uintmax_t inputs = 0;
+  for (const std::string& path : request.images) {
+    const std::uintmax_t size = std::filesystem::file_size(std::filesystem::u8path(path), unknown);
+    if (!unknown) inputs += size;
+  }
+  file.reserve(static_cast<std::size_t>(std::min<std::uintmax_t>(inputs, std::uintmax_t{1} << 30)));
+  std::size_t disks = 0;
+  bool anew = false;
+  for (const std::string& path : request.images) {
+    InputImage image;
+    if (!image.open(path)) return kExitFailure;
+    for (int index = 0; index < image.diskCount(); ++index) {
+      if (disks == kMostDisks) {
+        error("the images hold more than the 64 disks a D88 file may chain");
+        return kExitFailure;
+      }
+      d88::DiskToWrite disk;
+      std::vector<std::uint8_t> stored;
+      if (!image.readDisk(index, &disk, &stored)) return kExitFailure;
+      const std::size_t start = file.size();
+      std::string why;
+      if (!d88::appendD88Disk(disk, disks, &file, &why)) {
+        error(why);
+        return kExitFailure;
+      }
+      anew = anew || !std::equal(file.begin() + static_cast<std::ptrdiff_t>(start), file.end(),
+                                 stored.begin(), stored.end());
+      ++disks;
+    }
+  }
+  if (!writeOutput(request.output, file, request.images, request.force)) return kExitFailure;
+  say(stdout, escapedPath(request.output) + ": " + std::to_string(disks) +
+                  (disks == 1 ? " disk" : " disks") +
+                  (anew ? " (laid out anew in the canonical layout)" : "") + "\n");
+  return 0;
+}
+
+}  // namespace d88edit

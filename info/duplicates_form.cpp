@@ -90,10 +90,12 @@ std::vector<std::vector<std::size_t>> nearGroups(const std::vector<DiskEntry>& d
     if (matched[i]) byRoot[root(i)].push_back(i);
   }
   std::vector<std::vector<std::size_t>> groups;
-  for (auto& [top, members] : byRoot) {
+  for (const auto& rooted : byRoot) {
+    const std::vector<std::size_t>& members = rooted.second;
     if (members.size() < 2) continue;
+    const std::string& content = disks[members.front()].contentSha256;
     const bool allSame = std::all_of(members.begin(), members.end(), [&](std::size_t i) {
-      return disks[i].contentSha256 == disks[members.front()].contentSha256;
+      return disks[i].contentSha256 == content;
     });
     if (!allSame) groups.push_back(members);
   }

@@ -181,8 +181,9 @@ bool hasFinding(const DiskReport& report, FindingCode code) {
 
 bool planRepair(d88::D88Image& image, Repair* repair, std::string* why) {
   std::int64_t chainEnd = 0;
+  InspectScratch scratch;  // one room for every disk's inspection
   for (int index = 0; index < image.diskCount(); ++index) {
-    const DiskReport report = inspectDisk(image, index);
+    const DiskReport report = inspectDisk(image, index, scratch, Fingerprints::kNone);
     d88::DiskToWrite disk;
     if (!report.headerRead || !d88::readDiskToWrite(image, index, &disk)) {
       *why = "disk " + std::to_string(index) + "'s header can't be read";
@@ -287,13 +288,9 @@ bool repairFile(d88::D88Image& image, const std::uint8_t* input, std::size_t siz
     repair.changes.push_back(
         {-1, -1, "layout", "the disks' records laid out anew in the canonical layout"});
   }
-  // Nothing to change: the output is the input's bytes, whatever the
-  // writer would make of them.
-  if (repair.changes.empty()) {
-    output->assign(input, input + size);
-  } else {
-    *output = std::move(repair.file);
-  }
+  // Nothing to change: the output is the input's bytes, which the writer
+  // made again (a layout that differs at all is a change).
+  *output = std::move(repair.file);
   *changes = std::move(repair.changes);
   return true;
 }

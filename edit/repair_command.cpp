@@ -1,5 +1,7 @@
 // d88edit repair: the canonical image (repair.h), a line or JSON entry
 // per change.
+#include <memory>
+
 #include "edit_command.h"
 
 namespace d88edit {
@@ -25,19 +27,20 @@ int repairImage(const Request& request) {
     error(escapedPath(path) + ": repair reads images of under 2 GiB");
     return kExitFailure;
   }
-  std::vector<std::uint8_t> input(static_cast<std::size_t>(image.fileSize()));
-  if (image.readFileBytes(0, input.data(), static_cast<int>(input.size())) !=
-      static_cast<int>(input.size())) {
+  // Not filled first: every byte is read into it.
+  const std::size_t size = static_cast<std::size_t>(image.fileSize());
+  const std::unique_ptr<std::uint8_t[]> input(new std::uint8_t[size]);
+  if (image.readFileBytes(0, input.get(), static_cast<int>(size)) != static_cast<int>(size)) {
     error(escapedPath(path) + ": it can't be read in full");
     return kExitFailure;
   }
   // Read from memory from here on: the file once, its bytes in place.
   d88::D88Image held;
-  held.openBytes(input.data(), input.size());
+  held.openBytes(input.get(), size);
   std::vector<std::uint8_t> bytes;
   std::vector<RepairChange> changes;
   std::string why;
-  if (!repairFile(held, input.data(), input.size(), &bytes, &changes, &why)) {
+  if (!repairFile(held, input.get(), size, &bytes, &changes, &why)) {
     error(escapedPath(path) + ": " + why);
     return kExitFailure;
   }

@@ -19,10 +19,11 @@ int split(const Request& request) {
   const std::string stem = name.stem().u8string();
   DistinctNames names;
   bool failed = false;
-  // One disk at a time: the memory a split takes is that of one disk.
+  // One disk at a time: the memory a split takes is that of one disk,
+  // whose buffers serve the next.
+  std::vector<std::uint8_t> stored, bytes;
   for (int index = 0; index < image.diskCount(); ++index) {
     d88::DiskToWrite disk;
-    std::vector<std::uint8_t> stored;
     if (!image.readDisk(index, &disk, &stored)) {
       failed = true;
       continue;
@@ -36,18 +37,18 @@ int split(const Request& request) {
             .make_preferred()
             .u8string();
     std::string why;
-    const std::optional<std::vector<std::uint8_t>> bytes = d88::writeD88({disk}, &why);
-    if (!bytes) {
+    bytes.clear();
+    if (!d88::appendD88Disk(disk, 0, &bytes, &why)) {
       error(escapedPath(path) + " disk " + std::to_string(index) + ": " + why);
       failed = true;
       continue;
     }
-    if (!writeOutput(out, *bytes, request.images, request.force)) {
+    if (!writeOutput(out, bytes, request.images, request.force)) {
       failed = true;
       continue;
     }
     say(stdout, escapedPath(path) + " disk " + std::to_string(index) + " -> " + escapedPath(out) +
-                    rewritten(stored, *bytes) + "\n");
+                    rewritten(stored, bytes) + "\n");
   }
   return failed ? kExitFailure : 0;
 }
@@ -65,6 +66,7 @@ int join(const Request& request) {
   file.reserve(static_cast<std::size_t>(std::min<std::uintmax_t>(inputs, std::uintmax_t{1} << 30)));
   std::size_t disks = 0;
   bool anew = false;
+  std::vector<std::uint8_t> stored;  // a disk's bytes as stored, its room kept for the next
   for (const std::string& path : request.images) {
     InputImage image;
     if (!image.open(path)) return kExitFailure;
@@ -74,7 +76,6 @@ int join(const Request& request) {
         return kExitFailure;
       }
       d88::DiskToWrite disk;
-      std::vector<std::uint8_t> stored;
       if (!image.readDisk(index, &disk, &stored)) return kExitFailure;
       const std::size_t start = file.size();
       std::string why;

@@ -577,7 +577,9 @@ DiskReport inspectDisk(d88::D88Image& image, int index, InspectScratch& scratch,
   findRpmFlags(report, image, findings);
   report.findings = findings.finish();
   judgeSystemDisk(report, image, scratch.buffer.get());
-  const std::string content = contentSha256(image, *report.records, report.tracks);
+  const std::string content = fingerprints == Fingerprints::kNone
+                                  ? std::string()
+                                  : contentSha256(image, *report.records, report.tracks);
   if (stored.valid()) report.fingerprint = stored.get();
   report.fingerprint.contentSha256 = content;
   return report;

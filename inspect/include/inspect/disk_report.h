@@ -140,8 +140,9 @@ struct DiskReport {
 
 // Which fingerprints inspectDisk() computes: all three, or the content's
 // only, for a caller that shows neither the CRC-32 nor the SHA-1 (they are
-// then left empty), which spares a pass over the disk's bytes.
-enum class Fingerprints { kAll, kContentOnly };
+// then left empty), which spares a pass over the disk's bytes, or none, for
+// a caller that uses none (d88edit repair), which spares another.
+enum class Fingerprints { kAll, kContentOnly, kNone };
 
 // The room an inspection works in, kept by its caller so that a chain of
 // disks doesn't allocate it again for each. What it holds between

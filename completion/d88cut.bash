@@ -43,13 +43,22 @@ _d88info() {
       80/2/15/512 80/2/18/512 77/2/8/1024 77/2/26/256' -- "$cur"))
     return 0
   fi
+  # --dat takes a dat file (.dat or .xml); --make-dat a name, not completed.
+  if ((COMP_CWORD > 1)) && [[ ${COMP_WORDS[COMP_CWORD - 1]} == --dat ]]; then
+    compopt -o filenames 2>/dev/null
+    COMPREPLY=($(compgen -f -X '!*.@(dat|DAT|xml|XML)' -- "$cur") $(compgen -d -- "$cur"))
+    return 0
+  fi
+  if ((COMP_CWORD > 1)) && [[ ${COMP_WORDS[COMP_CWORD - 1]} == --make-dat ]]; then
+    return 0
+  fi
   # --extract takes the folder to write into.
   if ((COMP_CWORD > 1)) && [[ ${COMP_WORDS[COMP_CWORD - 1]} == --extract ]]; then
     COMPREPLY=($(compgen -d -- "$cur"))
     return 0
   fi
   if [[ $cur == -* ]] && ! _d88cut_options_ended; then
-    local options='-s --sectors --json --map --files --brief --duplicates --near --check --compare --geometry --extract --force --disk -h --help --version --'
+    local options='-s --sectors --json --map --files --brief --duplicates --near --check --compare --dat --make-dat --geometry --extract --force --disk -h --help --version --'
     COMPREPLY=($(compgen -W "$options" -- "$cur"))
     return 0
   fi

@@ -6,7 +6,8 @@
 // search target's records of colliding identifiers; into DIR/file_systems,
 // the file system target's inputs: the start of a 360 KB FAT12 disk holding
 // a file and a folder, and the system tracks of an F-BASIC and an N88-BASIC
-// disk holding a file each.
+// disk holding a file each; into DIR/dat, a dat of each form the dat target
+// reads.
 
 #include <cstdio>
 #include <iterator>
@@ -171,5 +172,30 @@ int main(int argc, char** argv) {
     n88[table + 74] = n88[table + 75] = 0xFE;
   }
   writeFile(dir + "/file_systems/n88-basic.bin", n88);
+
+  // Dats: a Logiqx entry with its content fingerprint, a software list's
+  // disk in a part's data area, a ClrMamePro entry.
+  const std::string dats[][2] = {
+      {"logiqx.dat",
+       "<?xml version=\"1.0\"?>\n<datafile><header><name>Set</name></header>\n"
+       "<game name=\"Game\"><comment>content-sha256 "
+       "13f1731122951fd69b5c5159219b197d7df21d72919ab4b332ccebb0f4377f7c</comment>"
+       "<description>Game &amp; more</description><rom name=\"g.d88\" size=\"7760\" "
+       "crc=\"d8d19dc5\" md5=\"2d50139571b059189ea53325231ecbbe\" "
+       "sha1=\"47595d365a434b9299194423105948e4e992fd10\"/></game></datafile>\n"},
+      {"softlist.xml",
+       "<softwarelist name=\"x1_flop\"><software name=\"game\"><description>Game</description>"
+       "<part name=\"flop1\" interface=\"floppy_5_25\"><dataarea name=\"flop\" size=\"7760\">"
+       "<rom name=\"g.d88\" size=\"7760\" crc=\"d8d19dc5\" "
+       "sha1=\"47595d365a434b9299194423105948e4e992fd10\"/></dataarea></part></software>"
+       "</softwarelist>\n"},
+      {"cmpro.dat",
+       "clrmamepro ( name \"Set\" )\ngame ( name \"Game\" description \"Game (1985)\" "
+       "comment \"content-sha256 "
+       "13f1731122951fd69b5c5159219b197d7df21d72919ab4b332ccebb0f4377f7c\"\n"
+       "\trom ( name g.d88 size 7760 crc D8D19DC5 ) )\n"}};
+  for (const auto& [name, text] : dats) {
+    writeFile(dir + "/dat/" + name, Bytes(text.begin(), text.end()));
+  }
   return 0;
 }

@@ -79,6 +79,10 @@ bool writeArchiveListing(std::FILE* out, ImageArchive& archive, const d88::FileS
       if (!writeListing(out, image, archivePath, memberOptions, &one, error)) return false;
       image.open(nullptr);
       outcome->findings += one.findings;
+      for (ImageHashes& listed : one.images) {
+        listed.firstDisk += outcome->disks.size();
+        outcome->images.push_back(listed);
+      }
       outcome->disks.insert(outcome->disks.end(), one.disks.begin(), one.disks.end());
       memberOptions.separated = true;
       continue;

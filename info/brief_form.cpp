@@ -9,9 +9,18 @@ std::string systemText(const DiskReport& disk) {
   return disk.cutsCompletely() ? "system disk, cuts completely" : "system disk, cuts incompletely";
 }
 
+// "known as A; B", or that the dats given know it not.
+std::string knownText(const std::vector<std::string>& phrases) {
+  if (phrases.empty()) return kNotKnown;
+  std::string text = "known as ";
+  for (std::size_t i = 0; i < phrases.size(); ++i) text += (i > 0 ? "; " : "") + phrases[i];
+  return text;
+}
+
 }  // namespace
 
-std::string diskLine(const std::string& shown, const DiskReport& disk) {
+std::string diskLine(const std::string& shown, const DiskReport& disk,
+                     const std::vector<KnownAs>* fileKnown) {
   std::string line = shown + ": disk " + std::to_string(disk.index) + ": ";
   if (!disk.headerRead) return line + "the header can't be read\n";
   const std::string& inferred = disk.layout.inferredMedia;
@@ -26,7 +35,7 @@ std::string diskLine(const std::string& shown, const DiskReport& disk) {
                            counted(static_cast<std::int64_t>(disk.files->fileSystem.files.size()),
                                    "file", "files")
                      : "") +
-         "\n";
+         (fileKnown != nullptr ? ", " + knownText(knownPhrases(*fileKnown, disk)) : "") + "\n";
 }
 
 }  // namespace forms

@@ -85,9 +85,39 @@ std::size_t sharedStartRunEnd(const std::vector<TrackSummary>& tracks, std::size
   return end;
 }
 
+std::vector<std::string> knownPhrases(const std::vector<KnownAs>& fileKnown,
+                                      const DiskReport& disk) {
+  std::vector<std::string> phrases;
+  for (const std::vector<KnownAs>* list : {&fileKnown, &disk.known}) {
+    for (const KnownAs& known : *list) {
+      const char* how = known.match == "file"   ? "by its file"
+                        : known.match == "disk" ? "by its disk's bytes"
+                                                : "by its content";
+      std::string phrase =
+          "\"" + escapedText(known.name) + "\" " + how + " in " + escapedPath(known.dat);
+      if (!known.description.empty() && known.description != known.name) {
+        phrase += " (\"" + escapedText(known.description) + "\")";
+      }
+      phrases.push_back(phrase);
+    }
+  }
+  return phrases;
+}
+
+Json knownJson(const std::vector<KnownAs>& known) {
+  Json list = Json::array();
+  for (const KnownAs& entry : known) {
+    list.push_back({{"dat", pathJson(entry.dat)},
+                    {"name", entry.name},
+                    {"description", entry.description},
+                    {"match", entry.match}});
+  }
+  return list;
+}
+
 Form formOf(const ListingOptions& options) {
   if (options.extract) return Form::kExtract;
-  if (options.duplicates) return Form::kNothing;
+  if (options.duplicates || options.makeDat) return Form::kNothing;
   if (options.check) return Form::kCheck;
   if (options.json) return Form::kJson;
   return options.brief ? Form::kBrief : Form::kText;

@@ -123,6 +123,16 @@ std::string shownName(const std::string& imagePath, const std::string& member);
 // escaped there).
 Json imageJson(const std::string& imagePath, const std::string& member);
 
+// What a disk is said to be where no dat given knows it.
+inline constexpr char kNotKnown[] = "not in the dats given";
+// What the dats know a disk as, a phrase each: "\"NAME\" by its file in
+// DAT (\"DESCRIPTION\")", its file's entries (`fileKnown`) first, then its
+// own (by its bytes, by its content); none when no dat knows it.
+std::vector<std::string> knownPhrases(const std::vector<KnownAs>& fileKnown,
+                                      const DiskReport& disk);
+// The entries as JSON: [{"dat", "name", "description", "match"}...].
+Json knownJson(const std::vector<KnownAs>& known);
+
 // The end of the run of tracks from `tracks[first]` that the records
 // listing names in one entry: neighbouring track indices, each formatted and
 // starting where one earlier track starts (the same `sameAs`), as the tracks
@@ -132,16 +142,28 @@ std::size_t sharedStartRunEnd(const std::vector<TrackSummary>& tracks, std::size
 
 // The text form of one disk: its block, then with -s its tracks' records and
 // with --map its map (text_form.cpp).
-void writeDiskText(Sink& sink, const DiskReport& disk, const ListingOptions& options);
+// With dats given, `fileKnown` is what they know its file as (else null).
+void writeDiskText(Sink& sink, const DiskReport& disk, const ListingOptions& options,
+                   const std::vector<KnownAs>* fileKnown);
 // The brief form: the line of one disk, its image shown as `shown`
 // (brief_form.cpp).
-std::string diskLine(const std::string& shown, const DiskReport& disk);
+// With dats given, `fileKnown` is what they know its file as (else null).
+std::string diskLine(const std::string& shown, const DiskReport& disk,
+                     const std::vector<KnownAs>* fileKnown);
 // The JSON object of one disk, with -s its tracks' records written one at a
 // time (json_form.cpp).
 void writeDiskJson(Sink& sink, const DiskReport& disk, const ListingOptions& options);
 // The check form: a finding per line, in text or as a JSON object.
 std::string findingLine(const std::string& imagePath, const std::string& member,
                         const Finding& finding, bool json);
+
+// d88info --make-dat NAME (make_dat_form.cpp): a Logiqx dat named `name`
+// of `images`, whose disks are in `disks`: an entry per image, its file's
+// size and hashes, and for a chain (or a disk with bytes after it) an entry
+// per disk too, its own bytes'; each entry of one disk with its content
+// fingerprint in a comment.
+std::string logiqxDat(const std::string& name, const std::vector<ImageHashes>& images,
+                      const std::vector<DiskEntry>& disks);
 
 // d88info --compare A B (compare_form.cpp): the pairs and their
 // differences as text lines, a summary line last, or as one JSON document.

@@ -213,6 +213,7 @@ Json fileSystemJson(const DiskFiles& files) {
 
 void writeDiskJson(Sink& sink, const DiskReport& disk, const ListingOptions& options) {
   Json json = diskJson(disk);
+  if (options.dats && disk.headerRead) json["known"] = knownJson(disk.known);
   if (options.files && disk.headerRead) {
     json["fileSystem"] = disk.files ? fileSystemJson(*disk.files) : Json(nullptr);
   }

@@ -29,12 +29,21 @@ void writeListingTo(Sink& sink, d88::D88Image& image, const std::string& imagePa
   const int disks = fileCheck.isImage ? disksImage.diskCount() : 0;
   const std::string& member = options.member;
   const std::string shown = shownName(imagePath, member);
+  // What the dats know the file as, told before its disks.
+  std::vector<KnownAs> fileKnown;
+  if (options.dats && fileCheck.isImage) {
+    fileKnown = options.dats->knownBytes(image, 0, image.fileSize(), "file");
+  }
+  if (options.makeDat && fileCheck.isImage) {
+    outcome->images.push_back({imagePath, member, storedHashes(image, 0, image.fileSize()), 0, 0});
+  }
   if (form == Form::kJson) {
     const std::string names = dumped(imageJson(imagePath, member));
     const std::string format = !fileCheck.isImage ? "null" : fileCheck.raw ? "\"raw\"" : "\"d88\"";
     sink.write("{\"version\":" + std::to_string(kJsonVersion) + "," +
                names.substr(1, names.size() - 2) + ",\"format\":" + format +
-               ",\"diskCount\":" + std::to_string(disks) + ",\"disks\":[");
+               ",\"diskCount\":" + std::to_string(disks) +
+               (options.dats ? ",\"known\":" + dumped(knownJson(fileKnown)) : "") + ",\"disks\":[");
   } else if ((form == Form::kText || form == Form::kBrief || form == Form::kExtract) &&
              !fileCheck.isImage) {
     sink.write((options.separated && form == Form::kText ? "\n" : "") + shown +
@@ -77,10 +86,22 @@ void writeListingTo(Sink& sink, d88::D88Image& image, const std::string& imagePa
         last.fingerprint.sha1 = stored.sha1;
       }
     }
+    // A disk that is the whole file is known by the file's bytes.
+    const bool wholeFile =
+        fileCheck.raw || (last.fileOffset == 0 && last.spanEnd == image.fileSize());
+    if (options.dats && last.headerRead && form != Form::kExtract) {
+      if (!wholeFile) {
+        last.known = options.dats->knownBytes(disksImage, last.fileOffset,
+                                              last.spanEnd - last.fileOffset, "disk");
+      }
+      for (KnownAs& known : options.dats->knownContent(last.fingerprint.contentSha256)) {
+        last.known.push_back(std::move(known));
+      }
+    }
     findings.insert(findings.end(), last.findings.begin(), last.findings.end());
     if (last.headerRead) {
       outcome->disks.push_back({imagePath, index, last.nameBytes, last.fingerprint.contentSha256,
-                                member, last.raw.has_value(), nullptr, false});
+                                member, last.raw.has_value(), nullptr, false, std::nullopt});
       if (options.near >= 0) {
         // A disk's records, hashed again for --near: a drive's disk has
         // some thousands.
@@ -89,14 +110,21 @@ void writeListingTo(Sink& sink, d88::D88Image& image, const std::string& imagePa
         entry.records = std::make_shared<const std::vector<RecordHash>>(
             recordHashes(disksImage, kMostNearRecords, &entry.tooManyRecords));
       }
+      if (options.makeDat && !outcome->images.empty()) {
+        if (!wholeFile) {
+          outcome->disks.back().stored =
+              storedHashes(disksImage, last.fileOffset, last.spanEnd - last.fileOffset);
+        }
+        ++outcome->images.back().disks;
+      }
     }
     if (form == Form::kJson) {
       if (index > 0) sink.write(",");
       writeDiskJson(sink, last, jsonOptions);
     } else if (form == Form::kBrief) {
-      sink.write(diskLine(shown, last));
+      sink.write(diskLine(shown, last, options.dats ? &fileKnown : nullptr));
     } else if (form == Form::kText) {
-      writeDiskText(sink, last, options);
+      writeDiskText(sink, last, options, options.dats ? &fileKnown : nullptr);
     } else if (form == Form::kExtract) {
       sink.write(options.extract(imagePath, member, last, disksImage));
     }

@@ -32,6 +32,8 @@
 #include "info/platform.h"
 #include "info/progress.h"
 #include "inspect/compare.h"
+#include "inspect/dat_file.h"
+#include "inspect/identify.h"
 #include "options.h"
 #include "text/escaped_text.h"
 #include "text/unicode_text.h"
@@ -94,6 +96,7 @@ bool parseCommandLine(const std::vector<std::string>& args, Options* options) {
   bool extractGiven = false;
   bool diskGiven = false;
   bool nearGiven = false;
+  bool makeDatGiven = false;
   for (std::size_t index = 1; index < args.size(); ++index) {
     const std::string& arg = args[index];
     // "--geometry=40/2/16/256" is "--geometry 40/2/16/256".
@@ -117,6 +120,8 @@ bool parseCommandLine(const std::vector<std::string>& args, Options* options) {
       extractGiven = extractGiven || option->value == &Options::extractDir;
       diskGiven = diskGiven || option->value == &Options::diskText;
       nearGiven = nearGiven || option->value == &Options::nearText;
+      makeDatGiven = makeDatGiven || option->value == &Options::makeDatName;
+      if (option->value == &Options::datText) options->datPaths.push_back(options->datText);
     } else {
       writeText(stderr, "d88info: unknown option " + arg + "\n");
       return false;
@@ -183,6 +188,23 @@ bool parseCommandLine(const std::vector<std::string>& args, Options* options) {
       return false;
     }
   }
+  if (makeDatGiven &&
+      (options->makeDatName.empty() || extractGiven || options->compare || options->json ||
+       options->brief || options->check || options->duplicates || options->map ||
+       options->sectors || options->files || !options->datPaths.empty())) {
+    writeText(stderr,
+              "d88info: --make-dat NAME writes a dat and nothing else: it takes a name and none of "
+              "--json, --brief, --check, --duplicates, --map, -s, --files, --dat, --extract and "
+              "--compare\n");
+    return false;
+  }
+  if (!options->datPaths.empty() && (extractGiven || options->compare || options->duplicates)) {
+    writeText(stderr,
+              "d88info: --dat goes with the listings, not with --extract, --compare and "
+              "--duplicates\n");
+    return false;
+  }
+  options->makeDat = makeDatGiven;
   if (options->force && !extractGiven) {
     writeText(stderr, "d88info: --force is for --extract: it lets it replace files\n");
     return false;
@@ -441,6 +463,44 @@ PreparedImage takeImage(Workers& workers, std::size_t index) {
   return prepared;
 }
 
+// The largest dat file read: MAME's own lists are some hundreds of MB.
+constexpr std::int64_t kMostDatBytes = std::int64_t{1} << 30;
+
+// The dat files named with --dat, read and indexed; null, with a message on
+// standard error, when one can't be read.
+std::shared_ptr<const DatIndex> readDats(const std::vector<std::string>& paths) {
+  std::vector<DatFile> dats;
+  for (const std::string& path : paths) {
+    const std::string shown = escapedPath(path);
+    int error = 0;
+    const std::unique_ptr<d88::ByteSource> file = d88::openFileSource(path.c_str(), &error);
+    if (file == nullptr) {
+      writeText(stderr,
+                "d88info: cannot open the dat " + shown + ": " + d88::openErrorText(error) + "\n");
+      return nullptr;
+    }
+    const std::int64_t size = file->size();
+    if (size > kMostDatBytes) {
+      writeText(stderr, "d88info: the dat " + shown + " is larger than 1 GiB\n");
+      return nullptr;
+    }
+    std::string bytes(static_cast<std::size_t>(size), '\0');
+    if (file->readAt(0, bytes.data(), size) != size) {
+      writeText(stderr, "d88info: cannot read the dat " + shown + "\n");
+      return nullptr;
+    }
+    DatFile dat;
+    dat.path = path;
+    std::string why;
+    if (!readDat(bytes, &dat, &why)) {
+      writeText(stderr, "d88info: the dat " + shown + " can't be read: " + why + "\n");
+      return nullptr;
+    }
+    dats.push_back(std::move(dat));
+  }
+  return std::make_shared<const DatIndex>(std::move(dats));
+}
+
 }  // namespace
 
 // d88info --compare A B: the pairs of disks and their differences; 0 when
@@ -505,6 +565,10 @@ int main(int argc, char** argv) {
   if (options.compare) return compareImagesNamed(options);
 
   ListingOptions& listing = options;
+  if (!options.datPaths.empty()) {
+    listing.dats = readDats(options.datPaths);
+    if (listing.dats == nullptr) return kExitFailure;
+  }
   // NO_COLOR set to anything but the empty string turns colour off.
   const char* noColour = std::getenv("NO_COLOR");
   listing.colour = options.map && isTerminal(stdout) && (noColour == nullptr || *noColour == '\0');
@@ -525,6 +589,7 @@ int main(int argc, char** argv) {
   int findings = 0;
   bool listed = false;
   std::vector<DiskEntry> disks;
+  std::vector<ImageHashes> datImages;  // with --make-dat
   // libarchive, loaded at the first archive, when there is one.
   std::unique_ptr<ArchiveLibrary> archiveLibrary;
   // A folder named is read as the files below it, in its walk's order.
@@ -542,8 +607,8 @@ int main(int argc, char** argv) {
   // thread, several at once; the others have the next image opened while
   // this one is listed. The listings are written in the images' order.
   // --extract too, each image's files written by the thread that lists it.
-  const bool listAhead =
-      options.brief || options.check || options.duplicates || extraction.has_value();
+  const bool listAhead = options.brief || options.check || options.duplicates || options.makeDat ||
+                         extraction.has_value();
   if (extraction) {
     for (const FileToRead& file : files) extraction->reserveImageFolder(file.path);
   }
@@ -645,6 +710,10 @@ int main(int argc, char** argv) {
     current.image.reset();
     keepMemory(workers, std::move(current.memory));
     findings += outcome.findings;
+    for (ImageHashes& listedImage : outcome.images) {
+      listedImage.firstDisk += disks.size();
+      datImages.push_back(std::move(listedImage));
+    }
     disks.insert(disks.end(), outcome.disks.begin(), outcome.disks.end());
   }
   progress.clear();
@@ -652,6 +721,11 @@ int main(int argc, char** argv) {
     int error = 0;
     if (!writeDuplicates(stdout, disks, options.json, options.near, &error))
       return outputFailure(error);
+  }
+  if (options.makeDat) {
+    errno = 0;
+    if (!writeText(stdout, forms::logiqxDat(options.makeDatName, datImages, disks)))
+      return outputFailure(errno != 0 ? errno : EIO);
   }
   // The flush before an open error may have been the write that failed.
   errno = 0;

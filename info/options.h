@@ -15,12 +15,15 @@
 struct Options : ListingOptions {
   bool help = false;
   bool version = false;
-  std::string geometryText;  // as given to --geometry
-  std::string extractDir;    // as given to --extract
-  bool force = false;        // --extract replaces files already there
-  bool compare = false;      // --compare A B
-  std::string diskText;      // as given to --disk
-  std::string nearText;      // as given to --near
+  std::string geometryText;           // as given to --geometry
+  std::string extractDir;             // as given to --extract
+  bool force = false;                 // --extract replaces files already there
+  bool compare = false;               // --compare A B
+  std::string diskText;               // as given to --disk
+  std::string nearText;               // as given to --near
+  std::string datText;                // the last --dat given
+  std::vector<std::string> datPaths;  // every --dat, in order
+  std::string makeDatName;            // as given to --make-dat
   // --extract --disk N: the disk, and the names of the files to extract
   // (the arguments after the image), none for all.
   int disk = -1;
@@ -43,6 +46,14 @@ inline constexpr CommandOption<Options> kInfoOptions[] = {
     {"", "--check", &Options::check, "only the findings; exit 3 when there is one"},
     {"", "--compare", &Options::compare,
      "compare the disks of two images, A B: exit 0 when only their headers differ, else 1"},
+    {"", "--dat", nullptr,
+     "say what the dat file FILE (Logiqx, ClrMamePro, MAME software list) knows each image "
+     "and disk as; may be given again",
+     &Options::datText, "FILE"},
+    {"", "--make-dat", nullptr,
+     "write a Logiqx dat named NAME of the images, with each disk's content fingerprint, and "
+     "nothing else",
+     &Options::makeDatName, "NAME"},
     {"", "--geometry", nullptr, "read a file no geometry is known for as a raw sector image",
      &Options::geometryText, "C/H/S/BYTES"},
     {"", "--extract", nullptr,

@@ -187,7 +187,7 @@ void writeTrackText(Sink& sink, const DiskRecords& records, const TrackSummary& 
   sink.write(text);
 }
 
-std::string diskText(const DiskReport& disk) {
+std::string diskText(const DiskReport& disk, const std::vector<KnownAs>* fileKnown) {
   std::ostringstream out;
   out << "\ndisk " << disk.index << '\n';
   if (disk.raw) {
@@ -254,6 +254,11 @@ std::string diskText(const DiskReport& disk) {
   field(out, "content",
         disk.fingerprint.contentSha256.empty() ? "none: no track is formatted"
                                                : disk.fingerprint.contentSha256 + " (sha256)");
+  if (fileKnown != nullptr && disk.headerRead) {
+    const std::vector<std::string> phrases = knownPhrases(*fileKnown, disk);
+    if (phrases.empty()) field(out, "known", kNotKnown);
+    for (const std::string& phrase : phrases) field(out, "known as", phrase);
+  }
   for (const Finding& finding : disk.findings) {
     field(out, "finding", codeAndMessage(finding));
   }
@@ -307,8 +312,9 @@ std::string filesText(const DiskReport& disk) {
 
 }  // namespace
 
-void writeDiskText(Sink& sink, const DiskReport& disk, const ListingOptions& options) {
-  sink.write(diskText(disk));
+void writeDiskText(Sink& sink, const DiskReport& disk, const ListingOptions& options,
+                   const std::vector<KnownAs>* fileKnown) {
+  sink.write(diskText(disk, fileKnown));
   if (options.files && disk.headerRead) sink.write(filesText(disk));
   if (options.sectors && disk.headerRead) {
     sink.write("  records of each present track, in file order (C H R N)\n");

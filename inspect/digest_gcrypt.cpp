@@ -15,6 +15,8 @@ int algorithmOf(DigestKind kind) {
       return GCRY_MD_CRC32;
     case DigestKind::kSha1:
       return GCRY_MD_SHA1;
+    case DigestKind::kMd5:
+      return GCRY_MD_MD5;
     case DigestKind::kSha256:
       break;
   }
@@ -35,7 +37,7 @@ void initialize() {
 
 }  // namespace
 
-Digest::Digest(std::initializer_list<DigestKind> kinds) {
+Digest::Digest(const std::vector<DigestKind>& kinds) {
   initialize();
   gcry_md_hd_t handle = nullptr;
   if (gcry_md_open(&handle, 0, 0) != 0) throw std::runtime_error("libgcrypt: no digest");

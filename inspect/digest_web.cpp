@@ -1,5 +1,5 @@
 // The web build's Digest: the page embeds well-kept JavaScript libraries
-// (js-sha1, js-sha256 and SheetJS's crc-32, from the npm registry), and each
+// (js-md5, js-sha1, js-sha256 and SheetJS's crc-32, from the npm registry), and each
 // digest is an object of theirs in a table of the page, reached by number.
 
 #include <emscripten.h>
@@ -13,13 +13,14 @@ const bool kDigestOnAnyThread = false;
 namespace {
 
 // clang-format off
-EM_JS(int, openDigest, (int crc32, int sha1, int sha256), {
+EM_JS(int, openDigest, (int crc32, int sha1, int sha256, int md5), {
   if (!Module.digests) Module.digests = {next: 1};
   const id = Module.digests.next++;
   Module.digests[id] = {
     crc32: crc32 ? 0 : null,
     sha1: sha1 ? globalThis.sha1.create() : null,
-    sha256: sha256 ? globalThis.sha256.create() : null
+    sha256: sha256 ? globalThis.sha256.create() : null,
+    md5: md5 ? globalThis.md5.create() : null
   };
   return id;
 });
@@ -30,13 +31,14 @@ EM_JS(void, addToDigest, (int id, const std::uint8_t* bytes, int size), {
   if (digest.crc32 !== null) digest.crc32 = CRC32.buf(data, digest.crc32);
   if (digest.sha1) digest.sha1.update(data);
   if (digest.sha256) digest.sha256.update(data);
+  if (digest.md5) digest.md5.update(data);
 });
 
 // The sum in hex, written as a C string of up to 64 digits into `dest`.
 EM_JS(void, digestHex, (int id, int kind, char* dest), {
   const digest = Module.digests[id];
   const text = kind === 0 ? (digest.crc32 >>> 0).toString(16).padStart(8, "0")
-             : kind === 1 ? digest.sha1.hex() : digest.sha256.hex();
+             : kind === 1 ? digest.sha1.hex() : kind === 2 ? digest.sha256.hex() : digest.md5.hex();
   stringToUTF8(text, dest, 65);
 });
 
@@ -47,14 +49,15 @@ int idOf(void* state) { return static_cast<int>(reinterpret_cast<std::intptr_t>(
 
 }  // namespace
 
-Digest::Digest(std::initializer_list<DigestKind> kinds) {
-  bool crc32 = false, sha1 = false, sha256 = false;
+Digest::Digest(const std::vector<DigestKind>& kinds) {
+  bool crc32 = false, sha1 = false, sha256 = false, md5 = false;
   for (const DigestKind kind : kinds) {
     crc32 |= kind == DigestKind::kCrc32;
     sha1 |= kind == DigestKind::kSha1;
     sha256 |= kind == DigestKind::kSha256;
+    md5 |= kind == DigestKind::kMd5;
   }
-  state = reinterpret_cast<void*>(static_cast<std::intptr_t>(openDigest(crc32, sha1, sha256)));
+  state = reinterpret_cast<void*>(static_cast<std::intptr_t>(openDigest(crc32, sha1, sha256, md5)));
 }
 
 Digest::~Digest() { closeDigest(idOf(state)); }

@@ -149,40 +149,54 @@ void addContent(Digest& digest, d88::D88Image& image, const DiskRecords& disk,
 
 }  // namespace
 
+void addStoredBytes(Digest& digest, d88::D88Image& image, std::int64_t fileOffset,
+                    std::int64_t bytes) {
+  const std::int64_t end = std::min(fileOffset + bytes, image.fileSize());
+  if (const std::uint8_t* memory = image.fileMemory()) {
+    if (end > fileOffset)
+      digest.add(memory + fileOffset, static_cast<std::size_t>(end - fileOffset));
+    return;
+  }
+  std::vector<std::uint8_t> buffer(
+      static_cast<std::size_t>(std::clamp<std::int64_t>(end - fileOffset, 0, kChunkBytes)));
+  for (std::int64_t at = fileOffset; at < end;) {
+    const int wanted = static_cast<int>(std::min<std::int64_t>(kChunkBytes, end - at));
+    const int got = image.readFileBytes(at, buffer.data(), wanted);
+    if (got <= 0) break;
+    digest.add(buffer.data(), static_cast<std::size_t>(got));
+    at += got;
+  }
+}
+
+StoredHashes storedHashes(d88::D88Image& image, std::int64_t fileOffset, std::int64_t bytes) {
+  Digest digest({DigestKind::kCrc32, DigestKind::kMd5, DigestKind::kSha1});
+  addStoredBytes(digest, image, fileOffset, bytes);
+  StoredHashes hashes;
+  hashes.size = std::clamp<std::int64_t>(image.fileSize() - fileOffset, 0, bytes);
+  hashes.crc32 = digest.hex(DigestKind::kCrc32);
+  hashes.md5 = digest.hex(DigestKind::kMd5);
+  hashes.sha1 = digest.hex(DigestKind::kSha1);
+  return hashes;
+}
+
 std::future<DiskFingerprint> startStoredChecksums(d88::D88Image& image, std::int64_t fileOffset,
                                                   std::int64_t bytes) {
-  const std::int64_t end = std::min(fileOffset + bytes, image.fileSize());
-  auto finish = [](Digest& digest) {
+  auto checksums = [&image, fileOffset, bytes] {
+    Digest digest({DigestKind::kCrc32, DigestKind::kSha1});
+    addStoredBytes(digest, image, fileOffset, bytes);
     DiskFingerprint fingerprint;
     fingerprint.crc32 = digest.hex(DigestKind::kCrc32);
     fingerprint.sha1 = digest.hex(DigestKind::kSha1);
     return fingerprint;
   };
-  const std::uint8_t* memory = image.fileMemory();
-  if (memory != nullptr) {
-    // A small disk is hashed where it is asked for: a thread of its own
-    // would cost more than it saves.
-    const bool threaded = kDigestOnAnyThread && end - fileOffset >= kThreadedChecksumBytes;
-    return std::async(threaded ? std::launch::async : std::launch::deferred, [=] {
-      Digest digest({DigestKind::kCrc32, DigestKind::kSha1});
-      if (end > fileOffset) {
-        digest.add(memory + fileOffset, static_cast<std::size_t>(end - fileOffset));
-      }
-      return finish(digest);
-    });
-  }
-  return std::async(std::launch::deferred, [&image, fileOffset, end, finish] {
-    std::vector<std::uint8_t> buffer(kChunkBytes);
-    Digest digest({DigestKind::kCrc32, DigestKind::kSha1});
-    for (std::int64_t at = fileOffset; at < end;) {
-      const int wanted = static_cast<int>(std::min<std::int64_t>(kChunkBytes, end - at));
-      const int got = image.readFileBytes(at, buffer.data(), wanted);
-      if (got <= 0) break;
-      digest.add(buffer.data(), static_cast<std::size_t>(got));
-      at += got;
-    }
-    return finish(digest);
-  });
+  // The bytes of an image in memory may be hashed on a thread of their own,
+  // beside whatever else is done with `image`, which then reads nothing
+  // through it; a small disk is hashed where it is asked for, since a
+  // thread would cost more than it saves.
+  const std::int64_t end = std::min(fileOffset + bytes, image.fileSize());
+  const bool threaded = image.fileMemory() != nullptr && kDigestOnAnyThread &&
+                        end - fileOffset >= kThreadedChecksumBytes;
+  return std::async(threaded ? std::launch::async : std::launch::deferred, checksums);
 }
 
 std::string contentSha256(d88::D88Image& image, const DiskRecords& records,

@@ -21,6 +21,7 @@
 #include "inspect/compare.h"
 #include "inspect/disk_report.h"
 #include "inspect/findings.h"
+#include "inspect/identify.h"
 
 struct ListingOptions {
   bool sectors = false;  // every record of every present track
@@ -33,6 +34,10 @@ struct ListingOptions {
   bool duplicates = false;  // nothing per image: the caller lists the groups
   int near = -1;            // --duplicates --near K: each disk's records hashed too, for K
   bool separated = false;   // the text listing starts with a blank line
+  // --dat: what the dats given know each image and disk as, shown in every
+  // form; null when none was given.
+  std::shared_ptr<const DatIndex> dats;
+  bool makeDat = false;  // --make-dat: nothing per image: the caller writes a dat of them
   // The image's name inside the archive at the image path, for an image
   // that is an archive's member: it is shown as ARCHIVE:MEMBER, and JSON
   // gives it as "member". Empty for an image file.
@@ -66,12 +71,25 @@ struct DiskEntry {
   // matched record by record, `tooManyRecords`).
   std::shared_ptr<const std::vector<RecordHash>> records;
   bool tooManyRecords = false;
+  // With --make-dat, for a disk of a chain (or one with bytes after it):
+  // its stored bytes' hashes. A file of one disk is the file's.
+  std::optional<StoredHashes> stored;
+};
+
+// One image as --make-dat lists it: the whole file's hashes and its disks.
+struct ImageHashes {
+  std::string image;
+  std::string member;
+  StoredHashes file;
+  std::size_t firstDisk = 0;  // its disks in ImageOutcome::disks, from here
+  std::size_t disks = 0;
 };
 
 // What the listing of one image found.
 struct ImageOutcome {
   int findings = 0;              // of its disks and of the file as a whole
   std::vector<DiskEntry> disks;  // every disk whose header was read
+  std::vector<ImageHashes> images;  // with --make-dat: each image listed
 };
 
 // Inspects every disk of `image`, which must be open, writes its listing to

@@ -1,4 +1,4 @@
-// Digest: running CRC-32, SHA-1 and SHA-256 sums of a stream of bytes, all
+// Digest: running CRC-32, MD5, SHA-1 and SHA-256 sums of a stream of bytes, all
 // computed by a well-kept library rather than by code of our own. The
 // native builds use libgcrypt (digest_gcrypt.cpp); the web build uses the
 // page's JavaScript libraries (digest_web.cpp).
@@ -11,8 +11,9 @@
 #include <cstdint>
 #include <initializer_list>
 #include <string>
+#include <vector>
 
-enum class DigestKind { kCrc32, kSha1, kSha256 };
+enum class DigestKind { kCrc32, kSha1, kSha256, kMd5 };
 
 // Whether a Digest may be used on a thread of its own. The page's
 // JavaScript libraries live on its main thread only.
@@ -21,7 +22,7 @@ extern const bool kDigestOnAnyThread;
 class Digest {
  public:
   // A digest that computes each of `kinds` over the same bytes.
-  explicit Digest(std::initializer_list<DigestKind> kinds);
+  explicit Digest(const std::vector<DigestKind>& kinds);
   Digest(const Digest&) = delete;
   Digest& operator=(const Digest&) = delete;
   ~Digest();

@@ -21,6 +21,7 @@
 #include "inspect/disk_records.h"
 #include "inspect/findings.h"
 #include "inspect/fingerprint.h"
+#include "inspect/identify.h"
 #include "inspect/path_tallies.h"
 #include "inspect/record_counts.h"
 #include "plan/extraction_plan.h"
@@ -131,6 +132,9 @@ struct DiskReport {
   // The files of its file system, where they were asked for and one is
   // recognised; else null.
   std::shared_ptr<const DiskFiles> files;
+  // With dat files given: the entries that know the disk by its bytes
+  // (where they aren't the whole file's) or its content.
+  std::vector<KnownAs> known;
   // The records of the tracks' walks, which every form of the listing shows
   // from; null when the header could not be read.
   std::shared_ptr<const DiskRecords> records;

@@ -64,6 +64,23 @@ struct TrackSummary;
 std::future<DiskFingerprint> startStoredChecksums(d88::D88Image& image, std::int64_t fileOffset,
                                                   std::int64_t bytes);
 
+class Digest;
+
+// The size and the hashes of a run of stored bytes, as dat files give them.
+struct StoredHashes {
+  std::int64_t size = 0;
+  std::string crc32, md5, sha1;  // lower-case hex
+};
+
+// The hashes of the `bytes` bytes of `image` from `fileOffset`, those the
+// file holds.
+StoredHashes storedHashes(d88::D88Image& image, std::int64_t fileOffset, std::int64_t bytes);
+
+// Adds the `bytes` bytes of `image` from `fileOffset` to `digest`, those
+// the file holds.
+void addStoredBytes(Digest& digest, d88::D88Image& image, std::int64_t fileOffset,
+                    std::int64_t bytes);
+
 // The content fingerprint of the disk selected in `image`, whose tracks are
 // `tracks` and their records `records`; empty when none of them is
 // formatted.

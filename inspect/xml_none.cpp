@@ -1,0 +1,11 @@
+// A build without an XML library (Windows and the page, for now) reads no
+// XML dat files; the ClrMamePro text form needs none.
+
+#include "inspect/xml_tree.h"
+
+const bool kXmlReadable = false;
+
+bool parseXml(std::string_view, XmlElement*, std::string* why) {
+  *why = "this build of d88info reads no XML dat files (ClrMamePro text dats it reads)";
+  return false;
+}

@@ -1,7 +1,6 @@
 #include "inspect/dat_file.h"
 
 #include <algorithm>
-#include <cctype>
 #include <charconv>
 
 #include "inspect/xml_tree.h"
@@ -124,11 +123,12 @@ std::string hashOf(std::string_view text, std::size_t digits, bool padded, bool*
   }
   std::string hash(digits - text.size(), '0');
   for (const char c : text) {
-    if (!std::isxdigit(static_cast<unsigned char>(c))) {
+    const char lower = c >= 'A' && c <= 'F' ? static_cast<char>(c - 'A' + 'a') : c;
+    if (!((lower >= '0' && lower <= '9') || (lower >= 'a' && lower <= 'f'))) {
       *malformed = true;
       return "";
     }
-    hash += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    hash += lower;
   }
   return hash;
 }

@@ -13,17 +13,20 @@ DatIndex::DatIndex(std::vector<DatFile> given) : dats(std::move(given)) {
       for (std::size_t r = 0; r < entries[e].roms.size(); ++r) {
         const DatRom& rom = entries[e].roms[r];
         if (rom.malformed || (rom.crc32.empty() && rom.md5.empty() && rom.sha1.empty())) continue;
-        if (rom.size) {
-          bySize.emplace(*rom.size, Place{d, e, r});
-        } else {
-          unsized.push_back({d, e, r});
-        }
+        const int strongest = !rom.sha1.empty() ? kSha1 : !rom.md5.empty() ? kMd5 : kCrc32;
+        const std::string* hashes[kHashKinds] = {&rom.crc32, &rom.md5, &rom.sha1};
+        (rom.size ? kindsBySize[*rom.size] : unsizedKinds) |= 1u << strongest;
+        byHash[strongest].emplace(*hashes[strongest], Place{d, e, r});
       }
       for (const std::string& content : entries[e].contentSha256) {
         byContent.emplace(content, Place{d, e, 0});
       }
     }
   }
+}
+
+const DatRom& DatIndex::romAt(const Place& place) const {
+  return dats[place.dat].entries[place.entry].roms[place.rom];
 }
 
 KnownAs DatIndex::knownAs(const Place& place, const char* match) const {
@@ -45,42 +48,37 @@ void addOnce(std::vector<KnownAs>* all, KnownAs known) {
 
 std::vector<KnownAs> DatIndex::knownBytes(d88::D88Image& image, std::int64_t offset,
                                           std::int64_t size, const char* match) const {
-  std::vector<const Place*> candidates;
-  const auto [first, last] = bySize.equal_range(size);
-  for (auto it = first; it != last; ++it) candidates.push_back(&it->second);
-  for (const Place& place : unsized) candidates.push_back(&place);
-  if (candidates.empty()) return {};
-  // In the order of the dats and their entries.
-  std::sort(candidates.begin(), candidates.end(), [](const Place* a, const Place* b) {
-    return std::tie(a->dat, a->entry, a->rom) < std::tie(b->dat, b->entry, b->rom);
-  });
-  const auto romAt = [this](const Place& place) -> const DatRom& {
-    return dats[place.dat].entries[place.entry].roms[place.rom];
-  };
-  bool crc32 = false, md5 = false, sha1 = false;
-  for (const Place* place : candidates) {
-    const DatRom& rom = romAt(*place);
-    crc32 |= !rom.crc32.empty();
-    md5 |= !rom.md5.empty();
-    sha1 |= !rom.sha1.empty();
+  const auto sized = kindsBySize.find(size);
+  const unsigned kinds = unsizedKinds | (sized != kindsBySize.end() ? sized->second : 0);
+  if (kinds == 0) return {};
+  const DigestKind digestKinds[kHashKinds] = {DigestKind::kCrc32, DigestKind::kMd5,
+                                              DigestKind::kSha1};
+  std::vector<DigestKind> wanted;
+  for (int kind = 0; kind < kHashKinds; ++kind) {
+    if (kinds & 1u << kind) wanted.push_back(digestKinds[kind]);
   }
-  std::vector<DigestKind> kinds;
-  if (crc32) kinds.push_back(DigestKind::kCrc32);
-  if (md5) kinds.push_back(DigestKind::kMd5);
-  if (sha1) kinds.push_back(DigestKind::kSha1);
-  Digest digest(kinds);
+  Digest digest(wanted);
   addStoredBytes(digest, image, offset, size);
-  const std::string ours[] = {crc32 ? digest.hex(DigestKind::kCrc32) : "",
-                              md5 ? digest.hex(DigestKind::kMd5) : "",
-                              sha1 ? digest.hex(DigestKind::kSha1) : ""};
-  std::vector<KnownAs> known;
-  for (const Place* place : candidates) {
-    const DatRom& rom = romAt(*place);
-    const std::string* theirs[] = {&rom.crc32, &rom.md5, &rom.sha1};
-    bool matches = true;
-    for (int i = 0; i < 3; ++i) matches &= theirs[i]->empty() || *theirs[i] == ours[i];
-    if (matches) addOnce(&known, knownAs(*place, match));
+  std::string ours[kHashKinds];
+  for (int kind = 0; kind < kHashKinds; ++kind) {
+    if (kinds & 1u << kind) ours[kind] = digest.hex(digestKinds[kind]);
   }
+  // The roms filed under one of the bytes' hashes and of their size, in the
+  // order of the dats and entries.
+  std::vector<Place> candidates;
+  for (int kind = 0; kind < kHashKinds; ++kind) {
+    if (ours[kind].empty()) continue;
+    const auto [first, last] = byHash[kind].equal_range(ours[kind]);
+    for (auto it = first; it != last; ++it) {
+      const DatRom& rom = romAt(it->second);
+      if (!rom.size || *rom.size == size) candidates.push_back(it->second);
+    }
+  }
+  std::sort(candidates.begin(), candidates.end(), [](const Place& a, const Place& b) {
+    return std::tie(a.dat, a.entry, a.rom) < std::tie(b.dat, b.entry, b.rom);
+  });
+  std::vector<KnownAs> known;
+  for (const Place& place : candidates) addOnce(&known, knownAs(place, match));
   return known;
 }
 

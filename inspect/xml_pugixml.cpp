@@ -13,6 +13,12 @@ namespace {
 bool copyElement(const pugi::xml_node& node, int depth, XmlElement* element) {
   if (depth > kMostXmlDepth) return false;
   element->name = node.name();
+  std::size_t attributes = 0, children = 0;
+  for (auto it = node.attributes_begin(); it != node.attributes_end(); ++it) ++attributes;
+  for (const pugi::xml_node& child : node.children())
+    children += child.type() == pugi::node_element;
+  element->attributes.reserve(attributes);
+  element->children.reserve(children);
   for (const pugi::xml_attribute& attribute : node.attributes()) {
     element->attributes.emplace_back(attribute.name(), attribute.value());
   }

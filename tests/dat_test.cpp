@@ -1,6 +1,6 @@
 // d88info --dat FILE and --make-dat NAME end to end: an image is known by the
 // entry of a dat (Logiqx, MAME software list, ClrMamePro) whose rom's size
-// and every hash it gives are the file's, the disk's or whose content
+// and strongest hash are the file's, the disk's or whose content
 // fingerprint is the disk's, and by no other; a dat that d88info writes
 // knows the same images by file, and by content once their headers change.
 
@@ -80,7 +80,7 @@ struct DatCase {
 
 class Dats : public D88infoTest {};
 
-TEST_F(Dats, AnEntryKnowsTheImageOnlyWhenItsSizeAndEveryHashItGivesAreTheFiles) {
+TEST_F(Dats, AnEntryKnowsTheImageOnlyWhenItsSizeAndStrongestHashAreTheFiles) {
   // A disk whose CRC-32 starts with a zero, for a dat that leaves it out.
   Bytes image = buildDisk(smallDisk("KNOWN", 0));
   for (std::uint8_t seed = 1; hexOf(image, DigestKind::kCrc32)[0] != '0'; ++seed) {
@@ -106,6 +106,12 @@ TEST_F(Dats, AnEntryKnowsTheImageOnlyWhenItsSizeAndEveryHashItGivesAreTheFiles) 
       {"Logiqx, a SHA-1 that is no hash and the CRC-32 right",
        logiqx + "<rom name=\"g.d88\" size=\"{size}\" crc=\"{crc}\" "
                 "sha1=\"zz00000000000000000000000000000000000000\"/></game></datafile>",
+       unknown, true},
+      {"Logiqx, the hashes right and another size, beside a rom of its size",
+       logiqx + "<rom name=\"g.d88\" size=\"1\" sha1=\"{sha1}\"/></game>"
+                "<game name=\"Else\"><rom name=\"e.d88\" size=\"{size}\" "
+                "sha1=\"0000000000000000000000000000000000000000\"/>"
+                "</game></datafile>",
        unknown, true},
       {"Logiqx, another size",
        logiqx + "<rom name=\"g.d88\" size=\"1\" crc=\"{crc}\" sha1=\"{sha1}\"/></game></datafile>",

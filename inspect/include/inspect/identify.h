@@ -4,10 +4,11 @@
 // out), or whose content fingerprint is the disk's (`content`).
 //
 // A rom matches bytes when its size (where the dat gives one) is theirs and
-// every hash that it gives is theirs; a rom that gives no hash matches
-// nothing. The bytes are hashed only where a rom of their size is known, and
-// only with the hashes such roms give, so an image no dat lists costs no
-// more than its size.
+// the strongest hash it gives (SHA-1, else MD5, else CRC-32) is theirs; a
+// rom that gives no hash matches nothing. The bytes are hashed only where a
+// rom of their size is known, and only with the hashes such roms are known
+// by, so an image no dat lists costs no more than its size, and one that a
+// dat of SHA-1s lists one SHA-1.
 
 #ifndef INSPECT_IDENTIFY_H_
 #define INSPECT_IDENTIFY_H_
@@ -45,10 +46,17 @@ class DatIndex {
   struct Place {
     std::size_t dat, entry, rom;
   };
+  enum HashKind { kCrc32, kMd5, kSha1, kHashKinds };
   KnownAs knownAs(const Place& place, const char* match) const;
+  const DatRom& romAt(const Place& place) const;
   std::vector<DatFile> dats;
-  std::unordered_multimap<std::int64_t, Place> bySize;
-  std::vector<Place> unsized;
+  // The strongest hashes the roms of each size give (a bit per HashKind),
+  // and those of the roms that give no size.
+  std::unordered_map<std::int64_t, unsigned> kindsBySize;
+  unsigned unsizedKinds = 0;
+  // Each rom under the strongest hash it gives: SHA-1, else MD5, else
+  // CRC-32.
+  std::unordered_multimap<std::string, Place> byHash[kHashKinds];
   std::unordered_multimap<std::string, Place> byContent;  // rom unused
 };
 

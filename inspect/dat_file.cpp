@@ -186,7 +186,31 @@ bool isEntry(const std::string& name) {
   return name == "game" || name == "machine" || name == "software" || name == "resource";
 }
 
+void addEntries(const XmlElement& root, DatFile* dat) {
+  for (const XmlElement& child : root.children) {
+    if (isEntry(child.name)) dat->entries.push_back(entryOf(child));
+  }
+}
+
 }  // namespace
+
+bool readXmlDat(const XmlElement& root, DatFile* dat, std::string* why) {
+  if (root.name == "datafile" || root.name == "mame") {
+    dat->form = "logiqx";
+    for (const XmlElement& child : root.children) {
+      if (child.name == "header") dat->name = fieldOf(child, "name");
+    }
+  } else if (root.name == "softwarelist") {
+    dat->form = "software-list";
+    dat->name = fieldOf(root, "name");
+  } else {
+    *why = "its XML document is <" + root.name +
+           ">, neither a Logiqx dat (<datafile>) nor a MAME software list (<softwarelist>)";
+    return false;
+  }
+  addEntries(root, dat);
+  return true;
+}
 
 bool readDat(std::string_view bytes, DatFile* dat, std::string* why) {
   std::string_view text = bytes;
@@ -194,34 +218,18 @@ bool readDat(std::string_view bytes, DatFile* dat, std::string* why) {
   text = trimmed(text);
   XmlElement root;
   if (!text.empty() && text.front() == '<') {
-    if (!parseXml(bytes, &root, why)) return false;
-    if (root.name == "datafile" || root.name == "mame") {
-      dat->form = "logiqx";
-      for (const XmlElement& child : root.children) {
-        if (child.name == "header") dat->name = fieldOf(child, "name");
-      }
-    } else if (root.name == "softwarelist") {
-      dat->form = "software-list";
-      dat->name = fieldOf(root, "name");
-    } else {
-      *why = "its XML document is <" + root.name +
-             ">, neither a Logiqx dat (<datafile>) nor a MAME software list (<softwarelist>)";
-      return false;
-    }
-  } else {
-    const std::string_view start = text.substr(0, text.find_first_of(" \t\r\n("));
-    if (start != "clrmamepro" && !isEntry(std::string(start))) {
-      *why = "it is not a dat file: neither XML nor a ClrMamePro dat";
-      return false;
-    }
-    if (!ClrMameProReader(text).read(&root, why)) return false;
-    dat->form = "clrmamepro";
-    for (const XmlElement& child : root.children) {
-      if (child.name == "clrmamepro") dat->name = fieldOf(child, "name");
-    }
+    return parseXml(bytes, &root, why) && readXmlDat(root, dat, why);
   }
+  const std::string_view start = text.substr(0, text.find_first_of(" \t\r\n("));
+  if (start != "clrmamepro" && !isEntry(std::string(start))) {
+    *why = "it is not a dat file: neither XML nor a ClrMamePro dat";
+    return false;
+  }
+  if (!ClrMameProReader(text).read(&root, why)) return false;
+  dat->form = "clrmamepro";
   for (const XmlElement& child : root.children) {
-    if (isEntry(child.name)) dat->entries.push_back(entryOf(child));
+    if (child.name == "clrmamepro") dat->name = fieldOf(child, "name");
   }
+  addEntries(root, dat);
   return true;
 }

@@ -851,6 +851,40 @@ async function main() {
       });
     }
 
+    // Dat files given with images identify them, as d88info --dat does: a
+    // Logiqx dat that d88info wrote knows a copy whose name changed by its
+    // content, and a ClrMamePro dat knows the sample by its file.
+    await check("dats picked with an image identify it as d88info --dat does", async () => {
+      const d88info = path.join(opt.native, "info", "d88info");
+      fs.writeFileSync(path.join(work, "samples.dat"),
+                       execFileSync(d88info, ["--make-dat", "Samples", "sample.d88"], { cwd: work }));
+      const sample = fs.readFileSync(path.join(work, "sample.d88"));
+      const renamed = Buffer.from(sample);
+      renamed[0] ^= 0x20;  // the disk name's first letter in the other case
+      fs.writeFileSync(path.join(work, "renamed.d88"), renamed);
+      const sha1 = require("node:crypto").createHash("sha1").update(sample).digest("hex");
+      fs.writeFileSync(path.join(work, "cmpro.dat"),
+                       `game ( name "Sample" description "The sample" rom ( name sample.d88 size ${sample.length} sha1 ${sha1} ) )\n`);
+      const before = await page.locator("section.image").count();
+      await page.setInputFiles("#pick", ["renamed.d88", "samples.dat", "cmpro.dat"].map((f) => path.join(work, f)));
+      await sectionsDone(page, "section.image", before + 3);
+      const sections = page.locator("section.image");
+      assert.match(await sections.nth(before).innerText(),
+                   /^samples\.dat\n+A Logiqx dat "Samples" of 1 entry: the images read after it are said to be known/);
+      assert.match(await sections.nth(before + 1).innerText(), /^cmpro\.dat\n+A ClrMamePro dat of 1 entry/);
+      assert.match(await sections.nth(before + 2).locator("ul.known").innerText(),
+                   /^Known as “sample” \(sample\.d88: .*\) by its content, in samples\.dat$/);
+      const expected = (file) => JSON.parse(execFileSync(
+        d88info, ["--json", "--files", "--dat", "samples.dat", "--dat", "cmpro.dat", file], { cwd: work }));
+      assert.deepEqual(await page.evaluate(() => window.d88report), expected("renamed.d88"));
+      const shown = await readInPage(page, path.join(work, "sample.d88"));
+      assert.deepEqual(shown.report, expected("sample.d88"));
+      assert.match(await shown.section.locator("ul.known").innerText(),
+                   /^Known as “sample” .* by its file, in samples\.dat\nKnown as “Sample” \(The sample\) by its file, in cmpro\.dat\nKnown as “sample” .* by its content, in samples\.dat$/);
+      assert.deepEqual(errors, []);
+      assert.deepEqual(await seriousViolations(page), []);
+    });
+
     await check(`no sideways scrolling at ${kWidths.join(", ")} px with every kind of image on the page`, async () => {
       for (const width of kWidths) {
         await page.setViewportSize({ width, height: 800 });

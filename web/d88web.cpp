@@ -4,7 +4,9 @@
 // `d88info --json`, the text listing, the cells of one disk's map, the seven
 // files that `d88cut` would write, the files of a disk's file system, each
 // disk as a file of its own, the image repaired, whether a ZIP member is a
-// disk image and the bounds a ZIP is read within.
+// disk image and the bounds a ZIP is read within; and the dat files given,
+// which every report and listing after them says what they know the
+// image as by.
 // Each
 // returns a text that stays valid until the next call, or null when the
 // module ran out of memory on the way; the page then says so in words.
@@ -28,9 +30,12 @@
 #include "edit/repair.h"
 #include "fs/file_system.h"
 #include "info/listing.h"
+#include "inspect/dat_file.h"
 #include "inspect/disk_map.h"
 #include "inspect/disk_report.h"
 #include "inspect/findings.h"
+#include "inspect/identify.h"
+#include "inspect/xml_tree.h"
 #include "plan/extraction_plan.h"
 #include "plan/system_disk_walk.h"
 
@@ -44,6 +49,8 @@ std::vector<std::uint8_t> diskFiles;  // the files of the last d88webDiskFiles()
 std::vector<std::uint8_t> diskImage;  // the file of the last d88webDiskImage()
 std::vector<std::uint8_t> repaired;   // the file of the last d88webRepair()
 std::vector<std::uint8_t> rawExport;  // the raw image of the last d88webRawDisk()
+std::vector<DatFile> dats;            // the dats given, in order
+std::shared_ptr<const DatIndex> datIndex;  // of `dats`; null before the first
 
 // Runs `make` and keeps its text for the caller; null when memory ran out.
 template <typename Make>
@@ -61,7 +68,8 @@ const char* keep(Make make) {
 }
 
 std::string listingOf(const std::uint8_t* data, int size, const char* name,
-                      const ListingOptions& options) {
+                      ListingOptions options) {
+  options.dats = datIndex;
   d88::D88Image image;
   image.openBytes(data, static_cast<std::size_t>(size));
   ImageOutcome outcome;
@@ -89,6 +97,45 @@ Json trackCells(const TrackMapRuns& runs) {
   Json beyond = Json::object();
   for (const auto& [mark, count] : runs.beyond) beyond[std::string(1, mark)] = count;
   return {{"cells", shown}, {"beyond", beyond}};
+}
+
+// The tree of an XML document as the page sends it: {"n": name, "a":
+// [[name, value]...], "t": text, "c": [children]}; false when it nests
+// deeper than an XML dat may.
+bool elementOf(const nlohmann::json& json, int depth, XmlElement* element) {
+  if (depth > kMostXmlDepth || !json.is_object()) return false;
+  const auto name = json.find("n"), text = json.find("t"), attributes = json.find("a"),
+             children = json.find("c");
+  if (name == json.end() || !name->is_string() || text == json.end() || !text->is_string() ||
+      attributes == json.end() || !attributes->is_array() || children == json.end() ||
+      !children->is_array()) {
+    return false;
+  }
+  element->name = name->get<std::string>();
+  element->text = text->get<std::string>();
+  for (const nlohmann::json& attribute : *attributes) {
+    if (!attribute.is_array() || attribute.size() != 2 || !attribute[0].is_string() ||
+        !attribute[1].is_string()) {
+      return false;
+    }
+    element->attributes.emplace_back(attribute[0].get<std::string>(),
+                                     attribute[1].get<std::string>());
+  }
+  for (const nlohmann::json& child : *children) {
+    element->children.emplace_back();
+    if (!elementOf(child, depth + 1, &element->children.back())) return false;
+  }
+  return true;
+}
+
+// Keeps `dat`, read or not, and says so: {"form", "name", "entries"}, or
+// {"failed": why}.
+std::string keptDat(bool read, DatFile dat, const std::string& why) {
+  if (!read) return Json{{"failed", why}}.dump();
+  Json said = {{"form", dat.form}, {"name", dat.name}, {"entries", dat.entries.size()}};
+  dats.push_back(std::move(dat));
+  datIndex = std::make_shared<const DatIndex>(dats);
+  return said.dump();
 }
 
 }  // namespace
@@ -266,7 +313,8 @@ EMSCRIPTEN_KEEPALIVE const char* d88webRepair(const std::uint8_t* data, int size
     d88::D88Image image;
     image.openBytes(data, static_cast<std::size_t>(size));
     const d88::ImageFileCheck check = d88::checkImageFile(image);
-    if (!check.isImage || check.raw || image.diskCount() == 0) return std::string(R"({"changes":null})");
+    if (!check.isImage || check.raw || image.diskCount() == 0)
+      return std::string(R"({"changes":null})");
     std::vector<RepairChange> changes;
     std::string why;
     if (!repairFile(image, data, static_cast<std::size_t>(size), &repaired, &changes, &why)) {
@@ -304,6 +352,37 @@ EMSCRIPTEN_KEEPALIVE const char* d88webRawDisk(const std::uint8_t* data, int siz
 }
 
 EMSCRIPTEN_KEEPALIVE const std::uint8_t* d88webRawDiskBytes() { return rawExport.data(); }
+
+// Reads the dat file of the `size` bytes at `data`, named `name` (its text
+// form; the page parses XML itself, d88webAddXmlDat()), and keeps it for the
+// reports and listings that follow: {"form", "name", "entries"} or
+// {"failed": why}.
+EMSCRIPTEN_KEEPALIVE const char* d88webAddDat(const std::uint8_t* data, int size,
+                                              const char* name) {
+  return keep([&] {
+    DatFile dat;
+    dat.path = name;
+    std::string why;
+    const bool read = readDat(
+        std::string_view(reinterpret_cast<const char*>(data), static_cast<std::size_t>(size)), &dat,
+        &why);
+    return keptDat(read, std::move(dat), why);
+  });
+}
+
+// The same for an XML dat that the page has parsed, its document element's
+// tree as JSON (elementOf()).
+EMSCRIPTEN_KEEPALIVE const char* d88webAddXmlDat(const char* tree, const char* name) {
+  return keep([&] {
+    DatFile dat;
+    dat.path = name;
+    std::string why = "its XML elements nest more than " + std::to_string(kMostXmlDepth) + " deep";
+    XmlElement root;
+    const nlohmann::json json = nlohmann::json::parse(tree, nullptr, false);
+    const bool read = elementOf(json, 1, &root) && readXmlDat(root, &dat, &why);
+    return keptDat(read, std::move(dat), why);
+  });
+}
 
 // The bytes of the files of the last d88webCut().
 EMSCRIPTEN_KEEPALIVE const std::uint8_t* d88webCutBytes() { return cut.data(); }

@@ -21,6 +21,8 @@
 #include <string_view>
 #include <vector>
 
+struct XmlElement;
+
 struct DatRom {
   std::string name;
   std::optional<std::int64_t> size;
@@ -53,5 +55,9 @@ inline constexpr std::string_view kContentComment = "content-sha256 ";
 // path). False, with `*why` in words, when it is none of the three forms or
 // can't be read as its form.
 bool readDat(std::string_view bytes, DatFile* dat, std::string* why);
+
+// The same for an XML dat already parsed into its document element `root`
+// (the page parses XML with the browser's own parser).
+bool readXmlDat(const XmlElement& root, DatFile* dat, std::string* why);
 
 #endif  // INSPECT_DAT_FILE_H_

@@ -165,13 +165,6 @@ std::string findingLine(const std::string& imagePath, const std::string& member,
 std::string logiqxDat(const std::string& name, const std::vector<ImageHashes>& images,
                       const std::vector<DiskEntry>& disks);
 
-// d88info --compare A B (compare_form.cpp): the pairs and their
-// differences as text lines, a summary line last, or as one JSON document.
-std::string comparisonText(const Comparison& comparison, const std::string& shownA,
-                           const std::string& shownB);
-std::string comparisonJson(const Comparison& comparison, const std::string& pathA,
-                           const std::string& pathB);
-
 }  // namespace forms
 
 #endif  // INFO_FORMS_H_

@@ -885,6 +885,31 @@ async function main() {
       assert.deepEqual(await seriousViolations(page), []);
     });
 
+    // Two images compared: the lines of d88info --compare, and both maps
+    // with the records that differ outlined.
+    await check("two images picked with Compare on give d88info --compare's lines and outlined maps", async () => {
+      const sample = fs.readFileSync(path.join(work, "sample.d88"));
+      const changed = Buffer.from(sample);
+      const firstTrack = changed.readUInt32LE(0x20);
+      changed[firstTrack + 16 + 100] ^= 0xff;  // the data of track 0's first record
+      changed[firstTrack + 8] = 0xb0;          // and its status
+      fs.writeFileSync(path.join(work, "changed.d88"), changed);
+      const expected = spawnSync(path.join(opt.native, "info", "d88info"), ["--compare", "sample.d88", "changed.d88"],
+                                 { cwd: work }).stdout.toString().trimEnd().split("\n");
+      await page.check("#compare");
+      const before = await page.locator("section.image").count();
+      await page.setInputFiles("#pick", ["sample.d88", "changed.d88"].map((f) => path.join(work, f)));
+      await sectionsDone(page, "section.image", before + 1);
+      await page.uncheck("#compare");
+      const section = page.locator("section.image").last();
+      assert.equal(await section.locator(".verdict").innerText(), expected[expected.length - 1]);
+      assert.equal(await section.locator("pre.listing").innerText(), expected.slice(0, -1).join("\n"));
+      assert.equal(await section.locator("svg.map").count(), 2);
+      assert.equal(await section.locator("rect.differs").count(), 2);
+      assert.deepEqual(errors, []);
+      assert.deepEqual(await seriousViolations(page), []);
+    });
+
     await check(`no sideways scrolling at ${kWidths.join(", ")} px with every kind of image on the page`, async () => {
       for (const width of kWidths) {
         await page.setViewportSize({ width, height: 800 });

@@ -30,6 +30,7 @@
 #include "edit/repair.h"
 #include "fs/file_system.h"
 #include "info/listing.h"
+#include "inspect/compare.h"
 #include "inspect/dat_file.h"
 #include "inspect/disk_map.h"
 #include "inspect/disk_report.h"
@@ -352,6 +353,26 @@ EMSCRIPTEN_KEEPALIVE const char* d88webRawDisk(const std::uint8_t* data, int siz
 }
 
 EMSCRIPTEN_KEEPALIVE const std::uint8_t* d88webRawDiskBytes() { return rawExport.data(); }
+
+// The two images A (the `sizeA` bytes at `dataA`, named `nameA`) and B
+// compared as `d88info --compare` compares them: {"comparison": its JSON
+// document, "text": its text}; {"notAnImage": name} when one holds no image.
+EMSCRIPTEN_KEEPALIVE const char* d88webCompare(const std::uint8_t* dataA, int sizeA,
+                                               const char* nameA, const std::uint8_t* dataB,
+                                               int sizeB, const char* nameB) {
+  return keep([&] {
+    d88::D88Image a, b;
+    std::vector<std::uint8_t> rawA, rawB;
+    openDisks(a, dataA, sizeA, &rawA);
+    openDisks(b, dataB, sizeB, &rawB);
+    for (const auto& [image, name] : {std::pair{&a, nameA}, std::pair{&b, nameB}}) {
+      if (!d88::checkImageFile(*image).isImage) return Json{{"notAnImage", name}}.dump();
+    }
+    const Comparison comparison = compareImages(a, b);
+    return R"({"comparison":)" + forms::comparisonJson(comparison, nameA, nameB) +
+           R"(,"text":)" + Json(forms::comparisonText(comparison, nameA, nameB)).dump() + "}";
+  });
+}
 
 // Reads the dat file of the `size` bytes at `data`, named `name` (its text
 // form; the page parses XML itself, d88webAddXmlDat()), and keeps it for the

@@ -159,4 +159,16 @@ std::string notReadFileText(const std::string& path, const char* what,
 bool writeDuplicates(std::FILE* out, const std::vector<DiskEntry>& disks, bool json, int near,
                      int* error);
 
+namespace forms {
+
+// d88info --compare A B (compare_form.cpp), for the command and the page:
+// the pairs and their differences as text lines, a summary line last, or as
+// one JSON document.
+std::string comparisonText(const Comparison& comparison, const std::string& shownA,
+                           const std::string& shownB);
+std::string comparisonJson(const Comparison& comparison, const std::string& pathA,
+                           const std::string& pathB);
+
+}  // namespace forms
+
 #endif  // INFO_LISTING_H_

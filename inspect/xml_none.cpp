@@ -1,5 +1,6 @@
-// A build without an XML library (Windows and the page, for now) reads no
-// XML dat files; the ClrMamePro text form needs none.
+// A build without an XML library reads no XML dat files; the ClrMamePro
+// text form needs none. The page parses XML with the browser's own parser
+// and hands the module its tree (readXmlDat()).
 
 #include "inspect/xml_tree.h"
 

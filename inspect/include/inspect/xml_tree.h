@@ -1,6 +1,7 @@
 // An XML document as a plain tree of elements, for the dat files
 // (dat_file.h). Each platform parses XML with a library of its own
-// (xml_pugixml.cpp with pugixml, xml_none.cpp where none is built in); what
+// (xml_pugixml.cpp with pugixml, xml_windows.cpp with XmlLite, xml_none.cpp
+// where none is built in); what
 // the elements mean is read from this tree, once, for all of them.
 
 #ifndef INSPECT_XML_TREE_H_

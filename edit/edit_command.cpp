@@ -10,8 +10,14 @@ void error(const std::string& line) {
   say(stderr, "d88edit: " + line + "\n");
 }
 
-// Writes `bytes` to `path`, refusing the inputs; false, said, when it can't.
 bool writeOutput(const std::string& path, const std::vector<std::uint8_t>& bytes,
+                 const std::vector<std::string>& inputs, bool force) {
+  return writeOutput(
+      path, [&](const AppendBytes& append) { return append(bytes.data(), bytes.size()); }, inputs,
+      force);
+}
+
+bool writeOutput(const std::string& path, const WholeFileContent& content,
                  const std::vector<std::string>& inputs, bool force) {
   for (const std::string& input : inputs) {
     std::error_code notComparable;
@@ -21,9 +27,10 @@ bool writeOutput(const std::string& path, const std::vector<std::uint8_t>& bytes
       return false;
     }
   }
-  const WholeFileResult result = writeWholeFile(path, bytes.data(), bytes.size(),
-                                                WholeFileRules{inputs.front().c_str(), force});
+  const WholeFileResult result =
+      writeWholeFile(path, content, WholeFileRules{inputs.front().c_str(), force});
   if (result.written()) return true;
+  if (result.outcome == WholeFileOutcome::kAbandoned) return false;
   error("cannot write " + escapedPath(path) + ": " + result.reason +
         (result.outcome == WholeFileOutcome::kExists ? " (--force replaces it)" : ""));
   return false;

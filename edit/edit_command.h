@@ -130,6 +130,10 @@ class InputImage {
   d88::D88Image rawDisk_;
 };
 
+// Writes `content` to `path`, refusing the inputs; false, said, when it
+// can't (a `content` that abandons the file says its own reason).
+bool writeOutput(const std::string& path, const WholeFileContent& content,
+                 const std::vector<std::string>& inputs, bool force);
 // Writes `bytes` to `path`, refusing the inputs; false, said, when it can't.
 bool writeOutput(const std::string& path, const std::vector<std::uint8_t>& bytes,
                  const std::vector<std::string>& inputs, bool force);

@@ -181,16 +181,38 @@ bool hasFinding(const DiskReport& report, FindingCode code) {
 
 bool planRepair(d88::D88Image& image, Repair* repair, std::string* why) {
   std::int64_t chainEnd = 0;
-  InspectScratch scratch;  // one room for every disk's inspection
+  InspectScratch scratch;               // one room for every disk's inspection
+  std::vector<std::uint8_t> diskBytes;  // each disk's, where `emit` takes them
+  d88::D88Image view;                   // one disk's bytes, read from memory
   for (int index = 0; index < image.diskCount(); ++index) {
-    const DiskReport report = inspectDisk(image, index, scratch, Fingerprints::kNone);
-    d88::DiskToWrite disk;
-    if (!report.headerRead || !d88::readDiskToWrite(image, index, &disk)) {
+    // The disk's bytes as stored, read once. Where they are all the reader
+    // sees of the disk (a disk before the last stops at its size field; the
+    // last may run on to the end of the file), the disk is read from them,
+    // and the file's reads are not made again for each pass.
+    if (!image.selectDisk(index)) {
       *why = "disk " + std::to_string(index) + "'s header can't be read";
       return false;
     }
-    const std::vector<std::uint8_t> header(image.diskHeader(),
-                                           image.diskHeader() + format::kDiskHeaderSize);
+    const std::int64_t offset = image.diskFileOffset(index);
+    const std::int64_t held = std::min(image.diskExtent(), image.fileSize() - offset);
+    repair->stored.resize(static_cast<std::size_t>(std::max<std::int64_t>(held, 0)));
+    repair->stored.resize(static_cast<std::size_t>(std::max(
+        image.readFileBytes(offset, repair->stored.data(), static_cast<int>(repair->stored.size())),
+        0)));
+    const bool whole = index + 1 < image.diskCount() || offset + held == image.fileSize();
+    const bool fromMemory = whole && static_cast<std::int64_t>(repair->stored.size()) == held &&
+                            view.openBytes(repair->stored.data(), repair->stored.size()) &&
+                            view.diskCount() == 1;
+    d88::D88Image& source = fromMemory ? view : image;
+    const int sourceIndex = fromMemory ? 0 : index;
+    const DiskReport report = inspectDisk(source, sourceIndex, scratch, Fingerprints::kNone);
+    d88::DiskToWrite disk;
+    if (!report.headerRead || !d88::readDiskToWrite(source, sourceIndex, &disk)) {
+      *why = "disk " + std::to_string(index) + "'s header can't be read";
+      return false;
+    }
+    const std::vector<std::uint8_t> header(source.diskHeader(),
+                                           source.diskHeader() + format::kDiskHeaderSize);
     const bool shortHeader = hasFinding(report, FindingCode::kShortHeader);
     const bool rawTable = hasFinding(report, FindingCode::kRawTrackTable);
     const int tableTracks = shortHeader ? format::kShortHeaderTracks : format::kTrackCount;
@@ -214,14 +236,20 @@ bool planRepair(d88::D88Image& image, Repair* repair, std::string* why) {
       records.resize(std::min(records.size(), static_cast<std::size_t>(taken[track])));
       const int t = static_cast<int>(track);
       if (records.empty()) {
-        if (image.trackPresent(t)) absent.push_back(t);
+        if (source.trackPresent(t)) absent.push_back(t);
         continue;
       }
       std::vector<std::array<std::uint8_t, 16>> stored;
-      image.walkTrack(t, [&](const d88::TrackRecord& record) {
+      source.walkTrack(t, [&](const d88::TrackRecord& record) {
         if (stored.size() == records.size()) return false;
         std::array<std::uint8_t, 16> bytes{};
-        image.readFileBytes(record.headerOffset, bytes.data(), format::kSectorHeaderSize);
+        const std::int64_t within = record.headerOffset - (fromMemory ? 0 : offset);
+        if (within >= 0 && within + format::kSectorHeaderSize <=
+                               static_cast<std::int64_t>(repair->stored.size())) {
+          std::copy_n(repair->stored.begin() + within, format::kSectorHeaderSize, bytes.begin());
+        } else {
+          source.readFileBytes(record.headerOffset, bytes.data(), format::kSectorHeaderSize);
+        }
         stored.push_back(bytes);
         distinct.emplace(record.headerOffset, format::kSectorHeaderSize + record.dataPresent);
         return true;
@@ -229,11 +257,16 @@ bool planRepair(d88::D88Image& image, Repair* repair, std::string* why) {
       recordsWritten += static_cast<std::int64_t>(records.size());
       compareRecords(index, t, stored, records, &trackChanges);
     }
-    const std::size_t start = repair->file.size();
-    if (!d88::appendD88Disk(disk, static_cast<std::size_t>(index), &repair->file, why))
+    std::vector<std::uint8_t>& written = repair->emit ? diskBytes : repair->file;
+    if (repair->emit) diskBytes.clear();
+    const std::size_t start = written.size();
+    if (!d88::appendD88Disk(disk, static_cast<std::size_t>(index), &written, why)) return false;
+    compareHeader(index, header.data(), written.data() + start, tableTracks, shortHeader, rawTable,
+                  absent, &repair->changes);
+    if (repair->emit && !repair->emit(diskBytes)) {
+      *why = "the output can't be written";
       return false;
-    compareHeader(index, header.data(), repair->file.data() + start, tableTracks, shortHeader,
-                  rawTable, absent, &repair->changes);
+    }
     repair->changes.insert(repair->changes.end(), trackChanges.begin(), trackChanges.end());
     if (!absent.empty()) {
       const bool one = absent.size() == 1;
@@ -247,8 +280,6 @@ bool planRepair(d88::D88Image& image, Repair* repair, std::string* why) {
     }
 
     // The bytes of the disk that no record of the output comes from.
-    const std::int64_t offset = image.diskFileOffset(index);
-    const std::int64_t held = std::min(image.diskExtent(), image.fileSize() - offset);
     std::int64_t carried = shortHeader ? format::kShortHeaderSize
                            : rawTable  ? format::kRawTableHeaderSize
                                        : format::kDiskHeaderSize;
@@ -266,7 +297,10 @@ bool planRepair(d88::D88Image& image, Repair* repair, std::string* why) {
                                      " that the walks of several tracks share written again for "
                                      "each track after the first"});
     }
-    chainEnd = std::max(chainEnd, offset + held);
+    // Where the disk ends as read: its last record may run on past its
+    // size field to the file's end.
+    chainEnd =
+        std::max({chainEnd, offset + held, fromMemory ? offset + report.spanEnd : report.spanEnd});
     if (repair->keepDisks) repair->disks.push_back(std::move(disk));
   }
   if (image.fileSize() > chainEnd) {
@@ -277,22 +311,40 @@ bool planRepair(d88::D88Image& image, Repair* repair, std::string* why) {
   return true;
 }
 
-bool repairFile(d88::D88Image& image, const std::uint8_t* input, std::size_t size,
-                std::vector<std::uint8_t>* output, std::vector<RepairChange>* changes,
-                std::string* why) {
+bool repairImage(d88::D88Image& image,
+                 const std::function<bool(const std::vector<std::uint8_t>& disk)>& emit,
+                 std::vector<RepairChange>* changes, std::string* why) {
+  // Each disk's bytes are held to the input's: while all before it are the
+  // same, it starts where its input disk does, whose bytes repair holds.
+  std::int64_t at = 0;
+  bool same = true;
   Repair repair;
-  repair.file.reserve(size);
+  repair.emit = [&](const std::vector<std::uint8_t>& disk) {
+    same = same && disk == repair.stored;
+    at += static_cast<std::int64_t>(disk.size());
+    return emit(disk);
+  };
   if (!planRepair(image, &repair, why)) return false;
-  const bool same = std::equal(repair.file.begin(), repair.file.end(), input, input + size);
+  same = same && at == image.fileSize();
   if (!same && repair.changes.empty()) {
     repair.changes.push_back(
         {-1, -1, "layout", "the disks' records laid out anew in the canonical layout"});
   }
-  // Nothing to change: the output is the input's bytes, which the writer
-  // made again (a layout that differs at all is a change).
-  *output = std::move(repair.file);
   *changes = std::move(repair.changes);
   return true;
+}
+
+bool repairFile(d88::D88Image& image, std::vector<std::uint8_t>* output,
+                std::vector<RepairChange>* changes, std::string* why) {
+  output->clear();
+  output->reserve(static_cast<std::size_t>(image.fileSize()));
+  return repairImage(
+      image,
+      [output](const std::vector<std::uint8_t>& disk) {
+        output->insert(output->end(), disk.begin(), disk.end());
+        return true;
+      },
+      changes, why);
 }
 
 std::string changesJson(const std::vector<RepairChange>& changes) {

@@ -1,6 +1,5 @@
 // d88edit repair: the canonical image (repair.h), a line or JSON entry
 // per change.
-#include <memory>
 
 #include "edit_command.h"
 
@@ -22,29 +21,24 @@ int repairImage(const Request& request) {
     error(escapedPath(path) + ": a raw sector image has no D88 layout to mend (import makes one)");
     return kExitFailure;
   }
+  // Read from the file and written a disk at a time: the memory a repair
+  // takes is one disk's, whatever the image's size.
   d88::D88Image& image = opened.disks();
-  if (image.fileSize() > (std::int64_t{1} << 31) - 1) {
-    error(escapedPath(path) + ": repair reads images of under 2 GiB");
-    return kExitFailure;
-  }
-  // Not filled first: every byte is read into it.
-  const std::size_t size = static_cast<std::size_t>(image.fileSize());
-  const std::unique_ptr<std::uint8_t[]> input(new std::uint8_t[size]);
-  if (image.readFileBytes(0, input.get(), static_cast<int>(size)) != static_cast<int>(size)) {
-    error(escapedPath(path) + ": it can't be read in full");
-    return kExitFailure;
-  }
-  // Read from memory from here on: the file once, its bytes in place.
-  d88::D88Image held;
-  held.openBytes(input.get(), size);
-  std::vector<std::uint8_t> bytes;
   std::vector<RepairChange> changes;
   std::string why;
-  if (!repairFile(held, input.get(), size, &bytes, &changes, &why)) {
-    error(escapedPath(path) + ": " + why);
-    return kExitFailure;
-  }
-  if (!writeOutput(request.output, bytes, request.images, request.force)) return kExitFailure;
+  bool repaired = false;
+  const bool written = writeOutput(
+      request.output,
+      [&](const AppendBytes& append) {
+        repaired = repairImage(
+            image,
+            [&](const std::vector<std::uint8_t>& disk) { return append(disk.data(), disk.size()); },
+            &changes, &why);
+        return repaired;
+      },
+      request.images, request.force);
+  if (!repaired && !why.empty()) error(escapedPath(path) + ": " + why);
+  if (!written) return kExitFailure;
   if (request.json) {
     // The document around the changes' JSON, as d88info writes its own:
     // the paths as given, on one line.

@@ -54,41 +54,40 @@ int split(const Request& request) {
 }
 
 int join(const Request& request) {
-  // The chain is made a disk at a time: its memory is the file's and one
-  // disk's.
-  std::vector<std::uint8_t> file;
-  std::error_code unknown;
-  std::uintmax_t inputs = 0;
-  for (const std::string& path : request.images) {
-    const std::uintmax_t size = std::filesystem::file_size(std::filesystem::u8path(path), unknown);
-    if (!unknown) inputs += size;
-  }
-  file.reserve(static_cast<std::size_t>(std::min<std::uintmax_t>(inputs, std::uintmax_t{1} << 30)));
+  // The chain is written a disk at a time as each is read: its memory is
+  // one disk's, whatever the chain's size.
   std::size_t disks = 0;
   bool anew = false;
-  std::vector<std::uint8_t> stored;  // a disk's bytes as stored, its room kept for the next
-  for (const std::string& path : request.images) {
-    InputImage image;
-    if (!image.open(path)) return kExitFailure;
-    for (int index = 0; index < image.diskCount(); ++index) {
-      if (disks == kMostDisks) {
-        error("the images hold more than the 64 disks a D88 file may chain");
-        return kExitFailure;
-      }
-      d88::DiskToWrite disk;
-      if (!image.readDisk(index, &disk, &stored)) return kExitFailure;
-      const std::size_t start = file.size();
-      std::string why;
-      if (!d88::appendD88Disk(disk, disks, &file, &why)) {
-        error(why);
-        return kExitFailure;
-      }
-      anew = anew || !std::equal(file.begin() + static_cast<std::ptrdiff_t>(start), file.end(),
-                                 stored.begin(), stored.end());
-      ++disks;
-    }
-  }
-  if (!writeOutput(request.output, file, request.images, request.force)) return kExitFailure;
+  // A disk's bytes as stored and as written, their room kept for the next.
+  std::vector<std::uint8_t> stored, bytes;
+  const bool written = writeOutput(
+      request.output,
+      [&](const AppendBytes& append) {
+        for (const std::string& path : request.images) {
+          InputImage image;
+          if (!image.open(path)) return false;
+          for (int index = 0; index < image.diskCount(); ++index) {
+            if (disks == kMostDisks) {
+              error("the images hold more than the 64 disks a D88 file may chain");
+              return false;
+            }
+            d88::DiskToWrite disk;
+            if (!image.readDisk(index, &disk, &stored)) return false;
+            bytes.clear();
+            std::string why;
+            if (!d88::appendD88Disk(disk, disks, &bytes, &why)) {
+              error(why);
+              return false;
+            }
+            anew = anew || bytes != stored;
+            if (!append(bytes.data(), bytes.size())) return false;
+            ++disks;
+          }
+        }
+        return true;
+      },
+      request.images, request.force);
+  if (!written) return kExitFailure;
   say(stdout, escapedPath(request.output) + ": " + std::to_string(disks) +
                   (disks == 1 ? " disk" : " disks") +
                   (anew ? " (laid out anew in the canonical layout)" : "") + "\n");

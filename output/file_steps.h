@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <string>
 
+#include "output/whole_file.h"
+
 // What is at an output's name before it is replaced.
 struct ExistingFile {
   bool present = false;  // anything at all, a dangling link too
@@ -46,6 +48,11 @@ constexpr int kMostTemporaryFiles = 64;
 // would have without them (a signal ignored when the process started stays
 // ignored).
 int writeNewFile(const char* path, const std::uint8_t* data, std::size_t length, int mode,
+                 Flush flush = Flush::kNow);
+// The same with the bytes supplied by `content` in pieces, through the
+// AppendBytes it is given; a `content` that returns false abandons the
+// file, which is removed, and ECANCELED is returned.
+int writeNewFile(const char* path, const WholeFileContent& content, int mode,
                  Flush flush = Flush::kNow);
 
 // Brings the bytes of the file `path`, written with Flush::kStarted, to the

@@ -135,6 +135,11 @@ ExistingFile existingFile(const char* path) {
 
 int writeNewFile(const char* path, const std::uint8_t* data, std::size_t length, int mode,
                  Flush flush) {
+  return writeNewFile(
+      path, [&](const AppendBytes& append) { return append(data, length); }, mode, flush);
+}
+
+int writeNewFile(const char* path, const WholeFileContent& content, int mode, Flush flush) {
   if (std::strlen(path) >= PATH_MAX) return ENAMETOOLONG;
   handleEndingSignals();
   int fd = -1;
@@ -169,15 +174,19 @@ int writeNewFile(const char* path, const std::uint8_t* data, std::size_t length,
   int error = 0;
   // The umask has no say over the bits of the file being replaced.
   if (mode >= 0 && ::fchmod(fd, static_cast<mode_t>(mode)) != 0) error = errno;
-  std::size_t written = 0;
-  while (written < length && error == 0) {
-    const ssize_t got = ::write(fd, data + written, length - written);
-    if (got > 0) {
-      written += static_cast<std::size_t>(got);
-    } else if (got < 0 && errno != EINTR) {
-      error = errno;
+  const AppendBytes append = [&](const std::uint8_t* data, std::size_t length) {
+    std::size_t written = 0;
+    while (written < length && error == 0) {
+      const ssize_t got = ::write(fd, data + written, length - written);
+      if (got > 0) {
+        written += static_cast<std::size_t>(got);
+      } else if (got < 0 && errno != EINTR) {
+        error = errno;
+      }
     }
-  }
+    return error == 0;
+  };
+  if (error == 0 && !content(append) && error == 0) error = ECANCELED;
   // Before the rename: a file system that doesn't order the two could
   // otherwise leave the name on an empty file after a power loss. Started
   // only, the writes go on while the next files are written; a file system

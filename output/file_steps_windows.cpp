@@ -84,7 +84,13 @@ ExistingFile existingFile(const char* path) {
   return existing;
 }
 
-int writeNewFile(const char* path, const std::uint8_t* data, std::size_t length, int, Flush flush) {
+int writeNewFile(const char* path, const std::uint8_t* data, std::size_t length, int mode,
+                 Flush flush) {
+  return writeNewFile(
+      path, [&](const AppendBytes& append) { return append(data, length); }, mode, flush);
+}
+
+int writeNewFile(const char* path, const WholeFileContent& content, int, Flush flush) {
   const std::wstring name = widePath(path);
   // CREATE_NEW refuses any existing name. No sharing: nobody else opens the
   // file while it is written.
@@ -92,18 +98,22 @@ int writeNewFile(const char* path, const std::uint8_t* data, std::size_t length,
                                   FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return lastError();
   int error = 0;
-  std::size_t written = 0;
-  while (written < length && error == 0) {
-    const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(length - written, 1u << 30));
-    DWORD got = 0;
-    if (!WriteFile(file, data + written, chunk, &got, nullptr)) {
-      error = lastError();
-    } else if (got == 0) {
-      error = ENOSPC;
-    } else {
-      written += got;
+  const AppendBytes append = [&](const std::uint8_t* data, std::size_t length) {
+    std::size_t written = 0;
+    while (written < length && error == 0) {
+      const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(length - written, 1u << 30));
+      DWORD got = 0;
+      if (!WriteFile(file, data + written, chunk, &got, nullptr)) {
+        error = lastError();
+      } else if (got == 0) {
+        error = ENOSPC;
+      } else {
+        written += got;
+      }
     }
-  }
+    return error == 0;
+  };
+  if (error == 0 && !content(append) && error == 0) error = ECANCELED;
   // The bytes reach the disk before the new file takes the old one's name,
   // so that a crash leaves the old file or the whole new one. Windows can't
   // begin the writes alone: flushFile() does it all.

@@ -28,12 +28,12 @@ std::string temporaryName(const std::string& path, std::mt19937& random) {
 
 // Writes the bytes to a new temporary file beside `path`; returns its name,
 // or an empty name with `*error` set.
-std::string writeTemporaryFile(const std::string& path, const std::uint8_t* data,
-                               std::size_t length, int mode, Flush flush, int* error) {
+std::string writeTemporaryFile(const std::string& path, const WholeFileContent& content, int mode,
+                               Flush flush, int* error) {
   thread_local std::mt19937 random{std::random_device{}()};
   for (int attempt = 0; attempt < kTemporaryNameAttempts; ++attempt) {
     std::string temporary = temporaryName(path, random);
-    *error = writeNewFile(temporary.c_str(), data, length, mode, flush);
+    *error = writeNewFile(temporary.c_str(), content, mode, flush);
     if (*error == 0) return temporary;
     if (*error != EEXIST) return "";
   }
@@ -75,6 +75,7 @@ WholeFileResult checkTarget(const std::string& path, const WholeFileRules& rules
 // written is kExists where the rules keep it.
 WholeFileResult resultOf(int error, bool replace) {
   if (error == EEXIST && !replace) return failed(WholeFileOutcome::kExists, errorText(EEXIST));
+  if (error == ECANCELED) return failed(WholeFileOutcome::kAbandoned, "abandoned");
   if (error != 0) return failed(WholeFileOutcome::kFailed, errorText(error));
   return {};
 }
@@ -86,16 +87,26 @@ int moveOrRemove(const std::string& temporary, const std::string& path, bool rep
   return error;
 }
 
+// The content of the `length` bytes at `data`.
+WholeFileContent bytesOf(const std::uint8_t* data, std::size_t length) {
+  return [data, length](const AppendBytes& append) { return append(data, length); };
+}
+
 }  // namespace
 
 WholeFileResult writeWholeFile(const std::string& path, const std::uint8_t* data,
                                std::size_t length, const WholeFileRules& rules) {
+  return writeWholeFile(path, bytesOf(data, length), rules);
+}
+
+WholeFileResult writeWholeFile(const std::string& path, const WholeFileContent& content,
+                               const WholeFileRules& rules) {
   int mode = -1;
   if (WholeFileResult checked = checkTarget(path, rules, &mode); !checked.written()) {
     return checked;
   }
   int error = 0;
-  const std::string temporary = writeTemporaryFile(path, data, length, mode, Flush::kNow, &error);
+  const std::string temporary = writeTemporaryFile(path, content, mode, Flush::kNow, &error);
   if (!temporary.empty()) error = moveOrRemove(temporary, path, rules.replace);
   return resultOf(error, rules.replace);
 }
@@ -112,7 +123,8 @@ WholeFileResult WholeFileBatch::add(const std::string& path, const std::uint8_t*
   }
   if (pending_.size() == kMostPending) flushPending();
   int error = 0;
-  std::string temporary = writeTemporaryFile(path, data, length, mode, Flush::kStarted, &error);
+  std::string temporary =
+      writeTemporaryFile(path, bytesOf(data, length), mode, Flush::kStarted, &error);
   if (temporary.empty()) return resultOf(error, rules.replace);
   pending_.push_back({std::move(temporary), path, rules.replace});
   return {};

@@ -361,6 +361,12 @@ std::vector<RepairCase> repairCases() {
   padded.resize(canonical.size() + 4096, 0);
   cases.push_back(
       {"a size field over bytes on no track", padded, canonical, {"size-field", "dropped"}});
+  // The size field 100 bytes short: the last record runs on past it to the
+  // end of the file, as the reader reads a chain's last disk; all of it is
+  // kept, and no byte is said to be left out.
+  Bytes shortSized = canonical;
+  putFixed32(shortSized, kDiskSizeField, static_cast<std::uint32_t>(canonical.size() - 100));
+  cases.push_back({"a size field short of the last record", shortSized, canonical, {"size-field"}});
   // Track 1's records stored before track 0's.
   Bytes outOfOrder = canonical;
   const std::size_t track = 4 * 272;

@@ -318,7 +318,7 @@ EMSCRIPTEN_KEEPALIVE const char* d88webRepair(const std::uint8_t* data, int size
       return std::string(R"({"changes":null})");
     std::vector<RepairChange> changes;
     std::string why;
-    if (!repairFile(image, data, static_cast<std::size_t>(size), &repaired, &changes, &why)) {
+    if (!repairFile(image, &repaired, &changes, &why)) {
       return Json{{"failed", why}}.dump();
     }
     return R"({"changes":)" + changesJson(changes) + R"(,"length":)" +

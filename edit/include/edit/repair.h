@@ -13,6 +13,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -28,7 +29,12 @@ struct RepairChange {
 };
 
 struct Repair {
-  bool keepDisks = false;               // set by the caller: keep `disks` too
+  bool keepDisks = false;  // set by the caller: keep `disks` too
+  // Set by a caller that takes each disk's bytes in the canonical layout as
+  // it is made, in order (the bytes are then not kept in `file`); false
+  // stops the repair.
+  std::function<bool(const std::vector<std::uint8_t>& disk)> emit;
+  std::vector<std::uint8_t> stored;     // the disk being repaired as the file holds it
   std::vector<std::uint8_t> file;       // the disks written in the canonical layout
   std::vector<d88::DiskToWrite> disks;  // what `file` holds, when kept
   std::vector<RepairChange> changes;
@@ -40,14 +46,19 @@ struct Repair {
 // disk's header can't be read.
 bool planRepair(d88::D88Image& image, Repair* repair, std::string* why);
 
-// The D88 file that `image` holds, whose bytes are the `size` at `input`,
-// repaired: `*output` the file to write and `*changes` each change. With no
-// change `*output` is the input's bytes; when the canonical layout changes
-// bytes no other change names, a change says the disks were laid out anew.
-// False, with `*why`, when a disk can't be read or written.
-bool repairFile(d88::D88Image& image, const std::uint8_t* input, std::size_t size,
-                std::vector<std::uint8_t>* output, std::vector<RepairChange>* changes,
-                std::string* why);
+// The D88 file that `image` holds repaired, handed to `emit` a disk at a
+// time, so that its memory is one disk's whatever the file's size, and
+// `*changes` each change. With no change the bytes are the input's; when
+// the canonical layout changes bytes no other change names, a change says
+// the disks were laid out anew. False, with `*why`, when a disk can't be
+// read or written, or `emit` returned false.
+bool repairImage(d88::D88Image& image,
+                 const std::function<bool(const std::vector<std::uint8_t>& disk)>& emit,
+                 std::vector<RepairChange>* changes, std::string* why);
+
+// The same with the whole file in `*output`, for the page.
+bool repairFile(d88::D88Image& image, std::vector<std::uint8_t>* output,
+                std::vector<RepairChange>* changes, std::string* why);
 
 // `changes` as the JSON of `d88edit repair --json` and of the page: an
 // array of {"disk", "track" (null for the file's or the disk's own),

@@ -13,6 +13,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -29,10 +30,11 @@ struct WholeFileRules {
 
 enum class WholeFileOutcome {
   kWritten,
-  kExists,   // the name is taken and the rules keep it
-  kIsInput,  // the name is `notOver`: "it is the image being read"
-  kFailed,   // a step failed, or the name is a file this user could not
-             // write in place (a read-only file, for anyone but root)
+  kExists,     // the name is taken and the rules keep it
+  kIsInput,    // the name is `notOver`: "it is the image being read"
+  kFailed,     // a step failed, or the name is a file this user could not
+               // write in place (a read-only file, for anyone but root)
+  kAbandoned,  // the WholeFileContent gave up; nothing was written
 };
 
 struct WholeFileResult {
@@ -48,6 +50,19 @@ struct WholeFileResult {
 // the process as it would have).
 WholeFileResult writeWholeFile(const std::string& path, const std::uint8_t* data,
                                std::size_t length, const WholeFileRules& rules);
+
+// Appends `length` bytes to the file being written; false once a write has
+// failed (the file is then not written, whatever follows).
+using AppendBytes = std::function<bool(const std::uint8_t* data, std::size_t length)>;
+// A file's bytes, supplied in pieces through `append`, so that a file made
+// a part at a time needs no room for all of it. Returns true when all are
+// supplied, false to abandon the file.
+using WholeFileContent = std::function<bool(const AppendBytes& append)>;
+
+// The same with the bytes supplied by `content`. A file abandoned by
+// `content` is not written (kAbandoned); what the name held stays.
+WholeFileResult writeWholeFile(const std::string& path, const WholeFileContent& content,
+                               const WholeFileRules& rules);
 
 // Many files written whole, by the same rules as writeWholeFile(), faster:
 // each file's bytes go to its temporary file as add() is called and the

@@ -58,7 +58,7 @@ _d88info() {
     return 0
   fi
   if [[ $cur == -* ]] && ! _d88cut_options_ended; then
-    local options='-s --sectors --json --map --files --brief --duplicates --near --check --compare --dat --make-dat --geometry --extract --force --disk -h --help --version --'
+    local options='-s --sectors --json --map --files --brief --duplicates --near --check --compat --compare --dat --make-dat --geometry --extract --force --disk -h --help --version --'
     COMPREPLY=($(compgen -W "$options" -- "$cur"))
     return 0
   fi

@@ -115,6 +115,29 @@ Json knownJson(const std::vector<KnownAs>& known) {
   return list;
 }
 
+std::string readerWords(const ReaderVerdict& verdict) {
+  std::string words = verdict.reader + " " + acceptanceWords(verdict.acceptance) + " it";
+  if (verdict.acceptance == Acceptance::kAccepts) return words;
+  words += ": ";
+  if (verdict.disk >= 0) words += "disk " + std::to_string(verdict.disk) + ", ";
+  if (verdict.track >= 0) words += "track " + std::to_string(verdict.track) + ", ";
+  if (verdict.disk >= 0 || verdict.track >= 0) words.replace(words.size() - 2, 2, ": ");
+  return words + verdict.reason;
+}
+
+Json readersJson(const std::vector<ReaderVerdict>& verdicts) {
+  Json list = Json::array();
+  for (const ReaderVerdict& verdict : verdicts) {
+    const bool accepts = verdict.acceptance == Acceptance::kAccepts;
+    list.push_back({{"reader", verdict.reader},
+                    {"verdict", acceptanceCode(verdict.acceptance)},
+                    {"reason", accepts ? Json(nullptr) : Json(verdict.reason)},
+                    {"disk", verdict.disk >= 0 ? Json(verdict.disk) : Json(nullptr)},
+                    {"track", verdict.track >= 0 ? Json(verdict.track) : Json(nullptr)}});
+  }
+  return list;
+}
+
 Form formOf(const ListingOptions& options) {
   if (options.extract) return Form::kExtract;
   if (options.duplicates || options.makeDat) return Form::kNothing;

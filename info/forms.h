@@ -20,6 +20,7 @@
 
 #include "info/listing.h"
 #include "inspect/compare.h"
+#include "inspect/compat.h"
 #include "inspect/disk_report.h"
 #include "inspect/findings.h"
 #include "text/unicode_text.h"
@@ -132,6 +133,13 @@ std::vector<std::string> knownPhrases(const std::vector<KnownAs>& fileKnown,
                                       const DiskReport& disk);
 // The entries as JSON: [{"dat", "name", "description", "match"}...].
 Json knownJson(const std::vector<KnownAs>& known);
+
+// A reader's verdict in words: "greaseweazle refuses it: disk 0, track 5:
+// status 0xB0 on C 2 H 1 R 3 N 1: it takes no error status", "MAME
+// accepts it".
+std::string readerWords(const ReaderVerdict& verdict);
+// The verdicts as JSON: [{"reader", "verdict", "reason", "disk", "track"}].
+Json readersJson(const std::vector<ReaderVerdict>& verdicts);
 
 // The end of the run of tracks from `tracks[first]` that the records
 // listing names in one entry: neighbouring track indices, each formatted and

@@ -8,6 +8,23 @@ using namespace forms;
 
 namespace {
 
+// The readers' verdicts in the text form: with --compat a line each; else
+// one line naming those that refuse the image, if any do.
+std::string readersText(const std::vector<ReaderVerdict>& verdicts, bool all) {
+  std::string text;
+  std::string refusing;
+  for (const ReaderVerdict& verdict : verdicts) {
+    if (all) text += "reader  " + readerWords(verdict) + "\n";
+    if (verdict.acceptance == Acceptance::kRefuses) {
+      refusing += (refusing.empty() ? "" : ", ") + verdict.reader;
+    }
+  }
+  if (!all && !refusing.empty()) {
+    text = "readers  refused by " + refusing + " (d88info --compat says why)\n";
+  }
+  return text.empty() ? "" : "\n" + text;
+}
+
 void writeListingTo(Sink& sink, d88::D88Image& image, const std::string& imagePath,
                     const ListingOptions& options, ImageOutcome* outcome) {
   *outcome = ImageOutcome{};
@@ -62,6 +79,12 @@ void writeListingTo(Sink& sink, d88::D88Image& image, const std::string& imagePa
   std::vector<Finding> findings;
   DiskReport last;
   InspectScratch scratch;
+  // Which other readers accept the image: asked for, or in the text form
+  // to name those that refuse it.
+  const bool tallied =
+      fileCheck.isImage && !fileCheck.raw &&
+      (options.compat ? form != Form::kExtract && form != Form::kNothing : form == Form::kText);
+  CompatTally compat(member.empty() ? imagePath : member);
   for (int index = 0; index < disks; ++index) {
     if (form == Form::kExtract) {
       // It shows nothing of the disk but its files, which it reads itself.
@@ -86,6 +109,7 @@ void writeListingTo(Sink& sink, d88::D88Image& image, const std::string& imagePa
         last.fingerprint.sha1 = stored.sha1;
       }
     }
+    if (tallied) compat.addDisk(disksImage, last);
     // A disk that is the whole file is known by the file's bytes.
     const bool wholeFile =
         fileCheck.raw || (last.fileOffset == 0 && last.spanEnd == image.fileSize());
@@ -140,10 +164,14 @@ void writeListingTo(Sink& sink, d88::D88Image& image, const std::string& imagePa
   }
   findings.insert(findings.end(), fileFindings.begin(), fileFindings.end());
   outcome->findings = static_cast<int>(findings.size());
+  std::vector<ReaderVerdict> verdicts;
+  if (tallied) verdicts = compat.finish(disksImage, disks);
   if (form == Form::kJson) {
     Json all = Json::array();
     for (const Finding& finding : findings) all.push_back(findingJson(finding));
-    sink.write("],\"findings\":" + dumped(all) + "}\n");
+    sink.write("],\"findings\":" + dumped(all) +
+               (options.compat && tallied ? ",\"readers\":" + dumped(readersJson(verdicts)) : "") +
+               "}\n");
   } else if (form == Form::kCheck) {
     for (const Finding& finding : findings) {
       sink.write(findingLine(imagePath, member, finding, options.json));
@@ -154,11 +182,17 @@ void writeListingTo(Sink& sink, d88::D88Image& image, const std::string& imagePa
     for (const Finding& finding : fileFindings) {
       sink.write(findingLine(imagePath, member, finding, false));
     }
-  } else if (form == Form::kText && !fileFindings.empty()) {
-    sink.write("\n");
+    for (const ReaderVerdict& verdict : verdicts) {
+      if (verdict.acceptance != Acceptance::kAccepts) {
+        sink.write(shown + ": " + readerWords(verdict) + "\n");
+      }
+    }
+  } else if (form == Form::kText) {
+    if (!fileFindings.empty()) sink.write("\n");
     for (const Finding& finding : fileFindings) {
       sink.write("finding " + codeAndMessage(finding) + "\n");
     }
+    sink.write(readersText(verdicts, options.compat));
   }
 }
 

@@ -44,6 +44,9 @@ inline constexpr CommandOption<Options> kInfoOptions[] = {
      "with --duplicates: also the groups of disks whose records differ in K at most",
      &Options::nearText, "K"},
     {"", "--check", &Options::check, "only the findings; exit 3 when there is one"},
+    {"", "--compat", &Options::compat,
+     "also say which of MAME, greaseweazle, HxC, FluxEngine and SAMdisk accept each image, "
+     "and why not"},
     {"", "--compare", &Options::compare,
      "compare the disks of two images, A B: exit 0 when only their headers differ, else 1"},
     {"", "--dat", nullptr,

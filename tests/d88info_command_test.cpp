@@ -25,7 +25,8 @@ TEST_F(D88infoTest, CommandLineErrorsAndHelp) {
   writeFile(imagePath, buildDisk(sampleSystemDisk()));
   const std::string usage =
       "Usage: d88info [-s|--sectors] [--json] [--map] [--files] [--brief] [--duplicates] "
-      "[--near K] [--check] [--compare] [--dat FILE] [--make-dat NAME] [--geometry C/H/S/BYTES] "
+      "[--near K] [--check] [--compat] [--compare] [--dat FILE] [--make-dat NAME] "
+      "[--geometry C/H/S/BYTES] "
       "[--extract DIR] [--force] "
       "[--disk N] IMAGE...\n";
   struct Case {

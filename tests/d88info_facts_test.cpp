@@ -96,6 +96,8 @@ disk 1
   crc32          3c99d083
   sha1           3f8c93b69a57c04c8a1ef16f9be27da6e1782b33
   content        none: no track is formatted
+
+readers  refused by MAME, HxC, SAMdisk (d88info --compat says why)
 )");
 }
 

@@ -5,12 +5,15 @@
 # imported; each output, a split of their chain, and a repair of a variant
 # floptool refuses (the disk followed by bytes and with unused entries of
 # 0xFFFFFFFF) must be identified by floptool as D88 and convert back to the
-# raw sectors they came from, byte for byte.
+# raw sectors they came from, byte for byte. And d88info --compat's word
+# for MAME is floptool's: each file floptool doesn't identify is one MAME
+# refuses, and each it does one MAME doesn't.
 #
-#   floptool_test.sh D88EDIT FLOPTOOL
+#   floptool_test.sh D88EDIT FLOPTOOL D88INFO
 set -euo pipefail
 d88edit=$1
 floptool=$2
+d88info=$3
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work"
@@ -64,5 +67,16 @@ fi
 readsBack repaired.d88 xdf raw.xdf
 cmp -s repaired.d88 x68k.d88 || fail "the repair of the variant isn't the disk imported"
 
-[ $failed -eq 0 ] && echo "floptool reads every file d88edit wrote as their raw sectors"
+# MAME's verdict in d88info --compat against floptool's identify.
+for file in x68k.d88 2dd.d88 chain.d88 variant.d88 repaired.d88; do
+  verdict=$("$d88info" --compat --json "$file" |
+    sed -n 's/.*"readers":\[{"reader":"MAME","verdict":"\([a-z-]*\)".*/\1/p')
+  if "$floptool" identify "$file" | grep -q ' - d88 '; then
+    [ "$verdict" != refuses ] || fail "$file: floptool identifies it, and d88info says MAME refuses it"
+  else
+    [ "$verdict" = refuses ] || fail "$file: floptool doesn't identify it, and d88info says MAME $verdict it"
+  fi
+done
+
+[ $failed -eq 0 ] && echo "floptool reads every file d88edit wrote as their raw sectors, and refuses what d88info says MAME refuses"
 exit $failed

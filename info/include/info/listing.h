@@ -38,6 +38,7 @@ struct ListingOptions {
   // form; null when none was given.
   std::shared_ptr<const DatIndex> dats;
   bool makeDat = false;  // --make-dat: nothing per image: the caller writes a dat of them
+  bool compat = false;   // --compat: which other programs' readers accept each image
   // The image's name inside the archive at the image path, for an image
   // that is an archive's member: it is shown as ARCHIVE:MEMBER, and JSON
   // gives it as "member". Empty for an image file.

@@ -89,13 +89,14 @@ _d88edit() {
     -o | --output) COMPREPLY=($(compgen -f -- "$cur")); return 0 ;;
     --protect) COMPREPLY=($(compgen -W 'on off' -- "$cur")); return 0 ;;
     --media) COMPREPLY=($(compgen -W '2D 2DD 2HD 1D 1DD' -- "$cur")); return 0 ;;
+    --for) COMPREPLY=($(compgen -W 'MAME greaseweazle HxC FluxEngine SAMdisk' -- "$cur")); return 0 ;;
     --geometry) COMPREPLY=($(compgen -W '40/1/16/256 40/2/16/256 80/2/16/256 40/2/9/512 80/2/9/512
       80/2/15/512 80/2/18/512 77/2/8/1024 77/2/26/256' -- "$cur")); return 0 ;;
     --disk | --name) return 0 ;;
   esac
   if [[ $cur == -* ]] && ! _d88cut_options_ended; then
     COMPREPLY=($(compgen -W '-o --output -d --directory --disk --protect --name --media --geometry
-      --lossy --json --force
+      --for --lossy --json --force
       -h --help --version --' -- "$cur"))
     return 0
   fi

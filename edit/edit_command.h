@@ -25,6 +25,7 @@
 #include "d88/raw_export.h"
 #include "d88/raw_image.h"
 #include "edit/merge.h"
+#include "edit/reader_fit.h"
 #include "edit/repair.h"
 #include "output/safe_name.h"
 #include "output/whole_file.h"
@@ -51,6 +52,7 @@ struct Request {
   std::string geometry;  // --geometry, as given
   bool lossy = false;
   bool json = false;
+  std::string forReader;  // repair --for READER
   std::string command;
   std::vector<std::string> images;
 };

@@ -25,8 +25,9 @@ inline constexpr CommandOption<Request> kEditOptions[] = {
      &Request::output, "OUT"},
     {"-d", "--directory", nullptr, "split: the folder to write the disks' files into",
      &Request::folder, "DIR"},
-    {"", "--disk", nullptr, "set: only disk N (0 to 63), not every disk; export: disk N",
-     &Request::disk, "N"},
+    {"", "--disk", nullptr,
+     "set: only disk N (0 to 63), not every disk; export, repair --for: disk N", &Request::disk,
+     "N"},
     {"", "--protect", nullptr, "set: write protection on or off", &Request::protect, "on|off"},
     {"", "--name", nullptr, "set, import: the disk's name, stored in Shift_JIS, 16 bytes at most",
      &Request::name, "TEXT"},
@@ -35,7 +36,11 @@ inline constexpr CommandOption<Request> kEditOptions[] = {
     {"", "--geometry", nullptr,
      "export, import: the raw image's cylinders/heads/sectors per track/bytes per sector",
      &Request::geometry, "C/H/S/BYTES"},
-    {"", "--lossy", &Request::lossy, "export: write the raw image though it loses something"},
+    {"", "--for", nullptr,
+     "repair: the copy READER (MAME, greaseweazle, HxC, FluxEngine, SAMdisk) accepts",
+     &Request::forReader, "READER"},
+    {"", "--lossy", &Request::lossy,
+     "export, repair --for: write the file though it loses something"},
     {"", "--json", &Request::json, "repair: the changes as one JSON document"},
     {"", "--force", &Request::force, "replace files that are there"},
     {"-h", "--help", &Request::help, "show this help"},
@@ -48,7 +53,7 @@ constexpr char kUsage[] =
     "       d88edit merge DUMP... -o OUT [--force]\n"
     "       d88edit set IMAGE -o OUT [--disk N] [--protect on|off] [--name TEXT]\n"
     "                   [--media 2D|2DD|2HD|1D|1DD] [--force]\n"
-    "       d88edit repair IMAGE -o OUT [--json] [--force]\n"
+    "       d88edit repair IMAGE -o OUT [--for READER [--disk N] [--lossy]] [--json] [--force]\n"
     "       d88edit export IMAGE -o OUT [--disk N] [--geometry C/H/S/BYTES] [--lossy] [--force]\n"
     "       d88edit import RAW -o OUT [--geometry C/H/S/BYTES] [--media TYPE] [--name TEXT]\n"
     "                   [--force]\n";
@@ -66,7 +71,9 @@ constexpr char kHelp[] =
     "  repair IMAGE as OUT with its structure mended (size fields, header,\n"
     "         track table, counts, bytes on no track), a line for each change;\n"
     "         sector IDs, data, statuses and deleted marks are kept, and with\n"
-    "         no change OUT holds IMAGE's bytes\n"
+    "         no change OUT holds IMAGE's bytes; with --for READER, the copy\n"
+    "         that reader accepts (d88info --compat), refused when it can't be\n"
+    "         made, or loses something without --lossy\n"
     "  export a disk of IMAGE as a raw sector image OUT (its sectors one after\n"
     "         another), refused with what it would lose unless --lossy\n"
     "  import a raw sector image RAW as the D88 disk of its sectors, OUT\n"
@@ -133,6 +140,14 @@ bool parseCommandLine(const std::vector<std::string>& args, Request* request) {
   } else if (request->command == "repair") {
     if (request->images.size() != 1 || request->output.empty() || !request->folder.empty()) {
       error("repair takes one IMAGE and -o OUT");
+      return false;
+    }
+    if (!request->forReader.empty() && readerNamed(request->forReader).empty()) {
+      error("--for takes a reader: " + readerNames());
+      return false;
+    }
+    if (request->forReader.empty() && (request->lossy || !request->disk.empty())) {
+      error("repair takes --disk and --lossy with --for READER only");
       return false;
     }
   } else if (request->command == "export" || request->command == "import") {

@@ -474,4 +474,117 @@ TEST_F(D88editTest, RepairSaysEachChangeInALine) {
   EXPECT_EQ(readFile(work.file("in.d88")), image);
 }
 
+// repair --for READER: the copy that reader accepts, as d88info --compat
+// judges it, written only with --lossy where it loses something, and
+// refused where no change can make it.
+TEST_F(D88editTest, RepairForAReaderWritesTheCopyItAccepts) {
+  DiskLayout plain = twoTracks();
+  for (auto& [track, records] : plain.tracks) {
+    for (SectorRecord& record : records) record.deleted = 0;
+  }
+  DiskLayout error = plain;
+  error.tracks[1][2].status = 0xB0;
+  DiskLayout twice = plain;
+  twice.tracks[0].push_back(twice.tracks[0][0]);  // R 1 again
+  twice.tracks[0].back().data = Bytes(256, 0x77);
+  DiskLayout longData = plain;
+  longData.tracks[0][1].data = Bytes(300, 1);
+  DiskLayout mixed = plain;
+  mixed.tracks[0][3].density = 0x40;
+  struct Case {
+    const char* name;
+    Bytes image;
+    std::vector<std::string> args;  // after repair in.d88 -o OUT
+    const char* out;
+    int exitStatus;
+    const char* said;  // in the standard output, or the error when refused
+  };
+  const Case cases[] = {
+      {"a data error, for greaseweazle",
+       buildDisk(error),
+       {"--for", "greaseweazle"},
+       "g.d88",
+       1,
+       "loses what these lines say; --lossy writes it:\n  g.d88 disk 0 track 1: status 0xB0 on C "
+       "0 H 1 R 3 N 1 written as 0x00, read cleanly (lossy)\n"},
+      {"a data error, for greaseweazle, lossy",
+       buildDisk(error),
+       {"--for", "GreaseWeazle", "--lossy"},
+       "g.d88",
+       0,
+       "g.d88: 1 change; greaseweazle accepts it\n"},
+      {"a data error, for MAME, which keeps 0xB0",
+       buildDisk(error),
+       {"--for", "mame"},
+       "m.d88",
+       0,
+       "m.d88: 0 changes; MAME accepts it\n"},
+      {"a deleted-data mark, for FluxEngine",
+       buildDisk(twoTracks()),
+       {"--for", "fluxengine", "--lossy"},
+       "f.d88",
+       0,
+       "f.d88 disk 0 track 0: the deleted-data mark of C 0 H 0 R 2 N 1 cleared (lossy)\n"},
+      {"a record twice, for FluxEngine",
+       buildDisk(twice),
+       {"--for", "fluxengine", "--lossy"},
+       "f.d88",
+       0,
+       "f.d88 disk 0 track 0: an earlier record C 0 H 0 R 1 N 1 left out (lossy)\n"},
+      {"more data than the size, for SAMdisk",
+       buildDisk(longData),
+       {"--for", "samdisk", "--lossy"},
+       "s.d88",
+       0,
+       "C 0 H 0 R 2 N 1's 300 bytes of data cut to 256 (lossy)"},
+      {"a chain, for MAME",
+       buildChain({plain, error}),
+       {"--for", "mame"},
+       "c.d88",
+       1,
+       "that MAME accepts: it refuses it: a file of 2 disks"},
+      {"a chain's disk 1, for MAME",
+       buildChain({plain, error}),
+       {"--for", "mame", "--disk", "1"},
+       "c.d88",
+       0,
+       "c.d88: disk 1 of in.d88 alone, as --disk asks\nc.d88: 1 change; MAME accepts it\n"},
+      {"FM and MFM on a track, for greaseweazle",
+       buildDisk(mixed),
+       {"--for", "greaseweazle", "--lossy"},
+       "g.d88",
+       1,
+       "it refuses it: disk 0, track 0: FM and MFM records on one track"},
+      {"a file named .dsk, for HxC",
+       buildDisk(plain),
+       {"--for", "hxc"},
+       "h.dsk",
+       1,
+       "by its name's extension only, and not .dsk"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    writeFile(work.file("in.d88"), c.image);
+    std::filesystem::remove(work.file(c.out));
+    std::vector<std::string> args = {"repair", "in.d88", "-o", c.out};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const ProcessResult result = run(args);
+    EXPECT_EQ(result.exitStatus, c.exitStatus) << result.err;
+    const std::string& said = c.exitStatus == 0 ? result.out : result.err;
+    EXPECT_NE(said.find(c.said), std::string::npos) << said;
+    EXPECT_EQ(std::filesystem::exists(work.file(c.out)), c.exitStatus == 0);
+    if (c.exitStatus != 0) continue;
+    // d88info says the reader accepts what was written.
+    const ProcessResult info = runProcess({kD88infoPath, "--compat", "--json", c.out}, work.path());
+    const std::string reader = result.out.substr(result.out.rfind("; ") + 2);
+    for (const auto& verdict : nlohmann::json::parse(info.out)["readers"]) {
+      if (reader.rfind(verdict["reader"].get<std::string>() + " ", 0) == 0) {
+        EXPECT_EQ(verdict["verdict"], "accepts") << verdict.dump();
+      }
+    }
+  }
+  // The chain's disk 1 for MAME is that disk in the canonical layout.
+  EXPECT_EQ(readFile(work.file("c.d88")), buildDisk(error));
+}
+
 }  // namespace

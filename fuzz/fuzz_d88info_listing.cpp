@@ -193,6 +193,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   require(!text.empty(), "a text listing");
 
   options.json = true;
+  options.compat = true;
   const Json document = Json::parse(listing(image, options));  // throws, and aborts, if broken
   require(document.at("version") == 7, "version 7");
   const Json& findings = document.at("findings");
@@ -209,6 +210,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   require(document.at("format") == (notAnImage ? Json(nullptr) : Json("d88")), "the format");
   const int disks = notAnImage ? 0 : image.diskCount();
+  // Each of the five readers judged, with a reason exactly when it doesn't
+  // accept the image, and the disk and track of it within the chain.
+  if (!notAnImage) {
+    const Json& readers = document.at("readers");
+    require(readers.size() == 5, "five readers judged");
+    for (const Json& reader : readers) {
+      const std::string verdict = reader.at("verdict");
+      require(verdict == "accepts" || verdict == "misreads" || verdict == "reads-part" ||
+                  verdict == "refuses",
+              "a verdict of the four");
+      require(reader.at("reason").is_null() == (verdict == "accepts"),
+              "a reason exactly when it doesn't accept");
+      require(reader.at("disk").is_null() ||
+                  (reader.at("disk") >= 0 && reader.at("disk") < image.diskCount()),
+              "a reader's disk is one of the chain");
+      require(reader.at("track").is_null() ||
+                  (reader.at("track") >= 0 && reader.at("track") < d88::D88Image::kTrackCount),
+              "a reader's track is in the table");
+    }
+  }
   require(document.at("diskCount") == disks, "the disk count");
   const Json& listed = document.at("disks");
   require(listed.size() == static_cast<std::size_t>(disks), "one entry per disk");

@@ -577,7 +577,8 @@ TEST_F(D88editTest, RepairForAReaderWritesTheCopyItAccepts) {
     // d88info says the reader accepts what was written.
     const ProcessResult info = runProcess({kD88infoPath, "--compat", "--json", c.out}, work.path());
     const std::string reader = result.out.substr(result.out.rfind("; ") + 2);
-    for (const auto& verdict : nlohmann::json::parse(info.out)["readers"]) {
+    const nlohmann::json document = nlohmann::json::parse(info.out);
+    for (const auto& verdict : document["readers"]) {
       if (reader.rfind(verdict["reader"].get<std::string>() + " ", 0) == 0) {
         EXPECT_EQ(verdict["verdict"], "accepts") << verdict.dump();
       }

@@ -285,10 +285,11 @@ constexpr std::size_t kKeptRoom = std::size_t{2} << 20;
 // report's passes go), with the interpreter's lock let go; a path that
 // can't be opened so is read with Python's open(), whose OSError an
 // unreadable file raises.
-py::object inspect(const py::object& given, bool listing) {
+py::object inspect(const py::object& given, bool listing, bool compat) {
   ListingOptions options;
   options.json = true;
   options.sectors = listing;
+  options.compat = compat;
   std::string document;
   if (const auto path = pathOf(given)) {
     py::gil_scoped_release unlocked;
@@ -467,5 +468,7 @@ PYBIND11_MODULE(d88, module) {
              "bytes. Raises OSError when the file can't be read, NotAnImageError when it holds "
              "no image.");
   module.def("inspect", &inspect, py::arg("source"), py::arg("listing") = false,
-             "d88info --json of the image (with -s when listing), as Python objects.");
+             py::arg("compat") = false,
+             "d88info --json of the image (with -s when listing, --compat when compat), as "
+             "Python objects.");
 }

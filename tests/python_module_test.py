@@ -80,11 +80,13 @@ class ModuleTest(unittest.TestCase):
         self.assertEqual([len(record.data) for record in records], [256, 84])
 
     def test_inspect_gives_d88infos_json(self):
-        for listing, flags in ((False, ["--json"]), (True, ["--json", "-s"])):
-            with self.subTest(listing=listing):
+        for listing, compat, flags in ((False, False, ["--json"]), (True, False, ["--json", "-s"]),
+                                       (False, True, ["--json", "--compat"])):
+            with self.subTest(listing=listing, compat=compat):
                 printed = subprocess.run([os.environ["D88INFO"], *flags, self.chain],
                                          check=True, capture_output=True).stdout
-                self.assertEqual(d88.inspect(self.chain, listing=listing), json.loads(printed))
+                self.assertEqual(d88.inspect(self.chain, listing=listing, compat=compat),
+                                 json.loads(printed))
 
     def test_cut_gives_the_files_d88cut_writes(self):
         with tempfile.TemporaryDirectory() as out:

@@ -52,19 +52,6 @@ std::optional<std::uint8_t> mediaByte(const std::string& name) {
   return std::nullopt;
 }
 
-// A byte as "0xB0".
-std::string hexByteText(int value) {
-  char hex[8];
-  std::snprintf(hex, sizeof hex, "0x%02X", value & 0xFF);
-  return hex;
-}
-
-std::string mediaWords(int media) {
-  const std::string name = d88::format::mediaTypeName(media);
-  const std::string hex = hexByteText(media);
-  return name.empty() ? hex : name + " (" + hex + ")";
-}
-
 std::string nameWords(const std::string& bytes) { return "\"" + utf8FromShiftJis(bytes) + "\""; }
 
 // Reads `request`'s values into `*values`; false, said, with `*status` the

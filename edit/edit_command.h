@@ -145,10 +145,9 @@ bool writeOutput(const std::string& path, const std::vector<std::uint8_t>& bytes
 std::string rewritten(const std::vector<std::uint8_t>& stored,
                       const std::vector<std::uint8_t>& bytes);
 
-// A byte as "0xB0".
-std::string hexByteText(int value);
-// The media byte as "2HD (0x20)", or the byte alone for one no writer uses.
-std::string mediaWords(int media);
+// A byte as "0xB0"; the media byte as "2HD (0x20)".
+using d88::format::hexByte;
+using d88::format::mediaText;
 // Shift_JIS bytes as quoted UTF-8.
 std::string nameWords(const std::string& bytes);
 

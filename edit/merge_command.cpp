@@ -73,7 +73,7 @@ int merge(const Request& request) {
       } else {
         ++unclean;
         lines += record + ": no dump holds it clean; " + taken + "'s taken (status " +
-                 hexByteText(note.status) + ")\n";
+                 hexByte(note.status) + ")\n";
       }
     }
     merged.push_back(std::move(disk.disk));

@@ -84,7 +84,7 @@ int importRaw(const Request& request) {
   }
   if (!writeOutput(request.output, *bytes, request.images, request.force)) return kExitFailure;
   say(stdout, escapedPath(request.output) + ": " + escapedPath(path) + " as the D88 disk of its " +
-                  d88::rawImageText(*check.raw) + ", media " + mediaWords(toWrite.media) + "\n");
+                  d88::rawImageText(*check.raw) + ", media " + mediaText(toWrite.media) + "\n");
   return 0;
 }
 

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cstdio>
 #include <set>
 #include <tuple>
 
+#include "d88/format.h"
 #include "inspect/disk_report.h"
 
 namespace {
@@ -14,12 +14,6 @@ const char* const kReaders[] = {"MAME", "greaseweazle", "HxC", "FluxEngine", "SA
 
 std::string lower(std::string text) {
   for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return text;
-}
-
-std::string hex(int value) {
-  char text[8];
-  std::snprintf(text, sizeof text, "0x%02X", value & 0xFF);
   return text;
 }
 
@@ -95,14 +89,15 @@ void fitForReader(const std::string& reader, std::vector<d88::DiskToWrite>* disk
         const std::size_t size = record.n <= 8 ? std::size_t{128} << record.n : 0;
         if (record.status != 0 &&
             (needs.anyStatus || (needs.statusButB0 && record.status != 0xB0))) {
-          fix("status-cleared", "status " + hex(record.status) + " on " + idOf(record) +
-                                    " written as 0x00, read cleanly");
+          fix("status-cleared", "status " + d88::format::hexByte(record.status) + " on " +
+                                    idOf(record) + " written as 0x00, read cleanly");
           record.status = 0;
         }
         if (needs.errorData && (record.status == 0xA0 || record.status == 0xF0) &&
             !record.data.empty()) {
           fix("data-dropped", std::to_string(record.data.size()) + " bytes of data of " +
-                                  idOf(record) + " (status " + hex(record.status) + ") left out");
+                                  idOf(record) + " (status " + d88::format::hexByte(record.status) +
+                                  ") left out");
           record.data.clear();
         }
         if (needs.deleted && record.deleted != 0) {

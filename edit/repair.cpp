@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
-#include <cstdio>
 #include <nlohmann/json.hpp>
 #include <set>
 #include <utility>
@@ -17,12 +16,6 @@ namespace {
 
 namespace format = d88::format;
 
-std::string hexText(int value) {
-  char text[8];
-  std::snprintf(text, sizeof text, "0x%02X", static_cast<unsigned>(value));
-  return text;
-}
-
 std::string records(std::int64_t count) {
   return std::to_string(count) + (count == 1 ? " record" : " records");
 }
@@ -32,8 +25,8 @@ std::string recordsOf(std::int64_t count) {
   return std::to_string(count) + (count == 1 ? " record's" : " records'");
 }
 
-// The values a field held, as the line about it names them: "0x1000", or
-// "0x1000, 0x0010 and 2 more" for several.
+// The values a field held, as the line about it names them: "4096", or
+// "4096, 16 and 2 more" for several; bytes in hex ("0x30") where `hex`.
 std::string valuesText(const std::set<int>& values, bool hex) {
   std::string text;
   int shown = 0;
@@ -43,7 +36,7 @@ std::string valuesText(const std::set<int>& values, bool hex) {
       break;
     }
     if (shown > 0) text += ", ";
-    text += hex ? hexText(value) : std::to_string(value);
+    text += hex ? format::hexByte(value) : std::to_string(value);
     ++shown;
   }
   return text;
@@ -66,7 +59,7 @@ void compareHeader(int disk, const std::uint8_t* stored, const std::uint8_t* wri
   }
   const int nameEnd = format::kNameOffset + format::kNameFieldSize - 1;
   if (stored[nameEnd] != 0) {
-    add("name", "the name field's last byte (0x10), " + hexText(stored[nameEnd]) +
+    add("name", "the name field's last byte (0x10), " + format::hexByte(stored[nameEnd]) +
                     ", written as 0, the zero that ends the name");
   }
   std::set<int> reserved;
@@ -79,8 +72,8 @@ void compareHeader(int disk, const std::uint8_t* stored, const std::uint8_t* wri
   }
   const int protect = stored[format::kWriteProtectOffset];
   if (protect != written[format::kWriteProtectOffset]) {
-    add("write-protect", "the write-protect byte " + hexText(protect) + " written as " +
-                             hexText(written[format::kWriteProtectOffset]) +
+    add("write-protect", "the write-protect byte " + format::hexByte(protect) + " written as " +
+                             format::hexByte(written[format::kWriteProtectOffset]) +
                              ", the value writers store for it");
   }
   const std::uint32_t size = d88::decodeFixed32(stored + format::kDiskSizeOffset);

@@ -49,7 +49,7 @@ int set(const Request& request) {
       disk.writeProtected = *protect;
     }
     if (media && *media != disk.media) {
-      changes.push_back(which + "media " + mediaWords(*media) + ", was " + mediaWords(disk.media));
+      changes.push_back(which + "media " + mediaText(*media) + ", was " + mediaText(disk.media));
       disk.media = *media;
     }
     const std::string oldName(reinterpret_cast<const char*>(disk.name.data()));

@@ -12,17 +12,6 @@ std::string codeAndMessage(const Finding& finding) {
   return std::string(findingCodeName(finding.code)) + ": " + finding.message;
 }
 
-std::string hexByte(int value) {
-  std::ostringstream text;
-  text << "0x" << std::hex << std::uppercase << std::setw(2) << std::setfill('0') << value;
-  return text.str();
-}
-
-std::string mediaText(int mediaType) {
-  const std::string name = d88::format::mediaTypeName(mediaType);
-  return name.empty() ? hexByte(mediaType) : name + " (" + hexByte(mediaType) + ")";
-}
-
 std::string quotedText(const std::string& bytes) {
   std::string text;
   for (const char ch : utf8FromShiftJis(bytes)) {

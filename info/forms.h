@@ -99,10 +99,9 @@ Form formOf(const ListingOptions& options);
 // "crc-error: track 3: 2 records ...": a finding's code and its sentence.
 std::string codeAndMessage(const Finding& finding);
 
-// A byte as "0x0A".
-std::string hexByte(int value);
-// The media byte as "2D (0x00)", or the byte alone for a value no writer uses.
-std::string mediaText(int mediaType);
+// A byte as "0x0A"; the media byte as "2D (0x00)".
+using d88::format::hexByte;
+using d88::format::mediaText;
 // Decoded text, escaped as utf8FromShiftJis() does, with the double quote
 // escaped too so that it can be quoted.
 std::string quotedText(const std::string& bytes);

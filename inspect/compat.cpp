@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cstdio>
 #include <filesystem>
 #include <optional>
 
@@ -14,12 +13,6 @@ enum Reader : std::size_t { kMame, kGreaseweazle, kHxc, kFluxEngine, kSamdisk, k
 const char* const kReaderNames[kReaders] = {"MAME", "greaseweazle", "HxC", "FluxEngine", "SAMdisk"};
 
 namespace format = d88::format;
-
-std::string hex(int value) {
-  char text[8];
-  std::snprintf(text, sizeof text, "0x%02X", value & 0xFF);
-  return text;
-}
 
 std::string idOf(const d88::TrackRecord& record) {
   return "C " + std::to_string(record.c) + " H " + std::to_string(record.h) + " R " +
@@ -70,11 +63,6 @@ bool knownMedia(int media) {
          media == format::kMedia1D || media == format::kMedia1DD;
 }
 
-std::string mediaName(int media) {
-  const std::string name = format::mediaTypeName(media);
-  return name.empty() ? hex(media) : name + " (" + hex(media) + ")";
-}
-
 }  // namespace
 
 const char* acceptanceWords(Acceptance acceptance) {
@@ -122,13 +110,14 @@ void CompatTally::addDisk(d88::D88Image& image, const DiskReport& disk) {
   // The media byte.
   if (!knownMedia(media)) {
     for (const std::size_t reader : {kMame, kHxc, kSamdisk}) {
-      say(reader, A::kRefuses, d, -1, "media byte " + hex(media) + " is none it knows");
+      say(reader, A::kRefuses, d, -1, "media byte " + format::hexByte(media) + " is none it knows");
     }
   }
   if (media == format::kMedia1D) say(kHxc, A::kRefuses, d, -1, "it takes no 1D (0x30) disk");
   if (media != format::kMedia2D && media != format::kMedia2HD) {
     say(kGreaseweazle, A::kMisreads, d, -1,
-        "media " + mediaName(media) + " is read as a high-density disk (500 kbps, 360 rpm)");
+        "media " + format::mediaText(media) +
+            " is read as a high-density disk (500 kbps, 360 rpm)");
   }
   if (disk.layout.oneTrackPerIndex) {
     say(kGreaseweazle, A::kMisreads, d, -1,
@@ -136,7 +125,7 @@ void CompatTally::addDisk(d88::D88Image& image, const DiskReport& disk) {
   }
   if (media != format::kMedia2HD && disk.layout.cylinders > 42) {
     say(kFluxEngine, A::kMisreads, d, -1,
-        std::to_string(disk.layout.cylinders) + " cylinders of media " + mediaName(media) +
+        std::to_string(disk.layout.cylinders) + " cylinders of media " + format::mediaText(media) +
             " are read as a 40-track disk's");
   }
   const bool shortHeader =
@@ -173,7 +162,7 @@ void CompatTally::addDisk(d88::D88Image& image, const DiskReport& disk) {
     if (t >= mameEntries) {
       say(kMame, A::kReadsPart, d, t,
           "it reads " + std::to_string(mameEntries) + " table entries of media " +
-              mediaName(media) + ", not this track");
+              format::mediaText(media) + ", not this track");
     }
     if ((oneHead ? t : t / 2) >= 82) {
       say(kSamdisk, A::kReadsPart, d, t, "it reads 82 cylinders at most, not this track");
@@ -203,15 +192,16 @@ void CompatTally::addDisk(d88::D88Image& image, const DiskReport& disk) {
     }
     const TrackScan scan = scanTrack(image, summary);
     if (scan.status) {
-      const std::string what = "status " + hex(scan.status->status) + " on " + idOf(*scan.status);
+      const std::string what =
+          "status " + format::hexByte(scan.status->status) + " on " + idOf(*scan.status);
       say(kGreaseweazle, A::kRefuses, d, t, what + ": it takes no error status");
       say(kFluxEngine, A::kRefuses, d, t, what + ": it takes no error status");
       say(kHxc, A::kMisreads, d, t, what + " is read as an ID CRC error");
     }
     if (scan.unusualStatus) {
       say(kMame, A::kMisreads, d, t,
-          "status " + hex(scan.unusualStatus->status) + " on " + idOf(*scan.unusualStatus) +
-              " is read as a good sector (it keeps 0xB0 only)");
+          "status " + format::hexByte(scan.unusualStatus->status) + " on " +
+              idOf(*scan.unusualStatus) + " is read as a good sector (it keeps 0xB0 only)");
     }
     if (scan.deleted) {
       const std::string what = "the deleted-data mark on " + idOf(*scan.deleted);
@@ -255,7 +245,8 @@ void CompatTally::addDisk(d88::D88Image& image, const DiskReport& disk) {
     }
     if (scan.errorWithData) {
       say(kSamdisk, A::kMisreads, d, t,
-          "status " + hex(scan.errorWithData->status) + " on " + idOf(*scan.errorWithData) +
+          "status " + format::hexByte(scan.errorWithData->status) + " on " +
+              idOf(*scan.errorWithData) +
               " with data: the data is read as the next record's header");
     }
   }

@@ -38,6 +38,8 @@
 #ifndef D88_FORMAT_H_
 #define D88_FORMAT_H_
 
+#include <string>
+
 namespace d88::format {
 
 // The disk header.
@@ -140,6 +142,19 @@ constexpr const char* mediaTypeName(int mediaType) {
     default:
       return "";
   }
+}
+
+// A byte as the format's descriptions write it: "0x0A".
+inline std::string hexByte(int value) {
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  return {'0', 'x', kDigits[(value >> 4) & 0xF], kDigits[value & 0xF]};
+}
+
+// The media byte as "2D (0x00)", or the byte alone for a value no writer
+// uses.
+inline std::string mediaText(int mediaType) {
+  const std::string name = mediaTypeName(mediaType);
+  return name.empty() ? hexByte(mediaType) : name + " (" + hexByte(mediaType) + ")";
 }
 
 }  // namespace d88::format

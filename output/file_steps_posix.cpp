@@ -34,10 +34,11 @@ std::mutex slotsMutex;
 // A signal sent to the process may be handled on one thread while another
 // creates a temporary file. `creating` counts the threads between a file's
 // creation and its slot; the handler sets `ending`, waits for them, then
-// removes what the slots hold, and a thread that finds `ending` set once
-// its file is in a slot removes the file itself (the two are sequentially
-// consistent: either the handler sees the slot or the thread sees the
-// flag).
+// removes what the slots hold. A thread that finds `ending` set before it
+// creates its file creates none (the two are sequentially consistent:
+// either the handler sees the thread counted and waits for it to fill its
+// slot, or the thread sees the flag), and one that finds it set once its
+// file is in a slot removes the file itself.
 std::atomic<int> ending{0};
 std::atomic<int> creating{0};
 constexpr int kCreationWaits = 1000;  // of a millisecond each
@@ -153,6 +154,13 @@ int writeNewFile(const char* path, const WholeFileContent& content, int mode, Fl
     }
     if (slot == kMostTemporaryFiles) return EMFILE;
     creating.fetch_add(1);
+    // Once an ending signal is being handled no file is created: the
+    // handler may have waited for the threads creating files already, and
+    // the process may end before this one could remove what it made.
+    if (ending.load() != 0) {
+      creating.fetch_sub(1);
+      return EINTR;
+    }
     // O_EXCL with O_CREAT refuses any existing name, a dangling link too.
     fd = ::open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode < 0 ? 0666 : 0600);
     const int openError = errno;

@@ -10,8 +10,6 @@
 
 namespace {
 
-const char* const kReaders[] = {"MAME", "greaseweazle", "HxC", "FluxEngine", "SAMdisk"};
-
 std::string lower(std::string text) {
   for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return text;
@@ -49,7 +47,7 @@ Needs needsOf(const std::string& reader) {
 }  // namespace
 
 std::string readerNamed(const std::string& name) {
-  for (const char* reader : kReaders) {
+  for (const char* reader : kReaderNames) {
     if (lower(reader) == lower(name)) return reader;
   }
   return "";
@@ -57,7 +55,8 @@ std::string readerNamed(const std::string& name) {
 
 std::string readerNames() {
   std::string names;
-  for (const char* reader : kReaders) names += (names.empty() ? "" : ", ") + std::string(reader);
+  for (const char* reader : kReaderNames)
+    names += (names.empty() ? "" : ", ") + std::string(reader);
   return names;
 }
 

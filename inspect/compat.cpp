@@ -3,14 +3,16 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
+#include <iterator>
 #include <optional>
 
 #include "d88/format.h"
 
 namespace {
 
+// The readers' places in kReaderNames.
 enum Reader : std::size_t { kMame, kGreaseweazle, kHxc, kFluxEngine, kSamdisk, kReaders };
-const char* const kReaderNames[kReaders] = {"MAME", "greaseweazle", "HxC", "FluxEngine", "SAMdisk"};
+static_assert(std::size(kReaderNames) == kReaders, "a place for each reader");
 
 namespace format = d88::format;
 
@@ -58,10 +60,8 @@ TrackScan scanTrack(d88::D88Image& image, const TrackSummary& summary) {
   return scan;
 }
 
-bool knownMedia(int media) {
-  return media == format::kMedia2D || media == format::kMedia2DD || media == format::kMedia2HD ||
-         media == format::kMedia1D || media == format::kMedia1DD;
-}
+// A media byte that writers use: one with a name.
+bool knownMedia(int media) { return *format::mediaTypeName(media) != '\0'; }
 
 }  // namespace
 

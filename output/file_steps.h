@@ -38,20 +38,16 @@ constexpr int kMostTemporaryFiles = 64;
 // Creates the file `path`, which must not exist yet under any kind of name (a
 // link there is not followed), with the permission bits `mode`, or when
 // `mode` is negative those a plain create gives (0666 less the umask on
-// POSIX; Windows has none); writes the `length` bytes at `data`, flushes
-// them as `flush` says and closes it. Returns 0, or the error of the step
-// that failed; a file that was created is then removed again. EEXIST means
-// the name is taken.
+// POSIX; Windows has none); writes the bytes `content` supplies in pieces
+// through the AppendBytes it is given, flushes them as `flush` says and
+// closes it. Returns 0, or the error of the step that failed (ECANCELED
+// when `content` returned false, abandoning the file); a file that was
+// created is then removed again. EEXIST means the name is taken.
 // From its creation until moveFile() or removeFile() is called with `path`,
 // the file is one of the run's temporary files: a SIGINT, SIGTERM or SIGHUP
 // then removes them and ends the process with that signal, as the signal
 // would have without them (a signal ignored when the process started stays
 // ignored).
-int writeNewFile(const char* path, const std::uint8_t* data, std::size_t length, int mode,
-                 Flush flush = Flush::kNow);
-// The same with the bytes supplied by `content` in pieces, through the
-// AppendBytes it is given; a `content` that returns false abandons the
-// file, which is removed, and ECANCELED is returned.
 int writeNewFile(const char* path, const WholeFileContent& content, int mode,
                  Flush flush = Flush::kNow);
 

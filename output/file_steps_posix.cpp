@@ -134,12 +134,6 @@ ExistingFile existingFile(const char* path) {
   return existing;
 }
 
-int writeNewFile(const char* path, const std::uint8_t* data, std::size_t length, int mode,
-                 Flush flush) {
-  return writeNewFile(
-      path, [&](const AppendBytes& append) { return append(data, length); }, mode, flush);
-}
-
 int writeNewFile(const char* path, const WholeFileContent& content, int mode, Flush flush) {
   if (std::strlen(path) >= PATH_MAX) return ENAMETOOLONG;
   handleEndingSignals();

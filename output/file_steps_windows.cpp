@@ -84,12 +84,6 @@ ExistingFile existingFile(const char* path) {
   return existing;
 }
 
-int writeNewFile(const char* path, const std::uint8_t* data, std::size_t length, int mode,
-                 Flush flush) {
-  return writeNewFile(
-      path, [&](const AppendBytes& append) { return append(data, length); }, mode, flush);
-}
-
 int writeNewFile(const char* path, const WholeFileContent& content, int, Flush flush) {
   const std::wstring name = widePath(path);
   // CREATE_NEW refuses any existing name. No sharing: nobody else opens the

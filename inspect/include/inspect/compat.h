@@ -14,6 +14,10 @@
 #include "d88/d88_image.h"
 #include "inspect/disk_report.h"
 
+// The readers judged, in the order their verdicts come.
+inline constexpr const char* kReaderNames[] = {"MAME", "greaseweazle", "HxC", "FluxEngine",
+                                               "SAMdisk"};
+
 // What a reader makes of an image, the gravest last.
 enum class Acceptance {
   kAccepts,    // reads it as d88info does, as far as its source shows
